@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display.h"
+
+using namespace tint;
+
+TEST(ColorCode, FormatsTwoCapitalDigits) {
+    const struct {
+        unsigned attr;
+        const char* code;
+    } cases[] = {{0x07, "@07@"}, {0x1F, "@1F@"}, {0x00, "@00@"}, {0x8E, "@8E@"}, {0xFF, "@FF@"}, {0xA0, "@A0@"}};
+    for (const auto& c : cases) {
+        char out[ColorCodeSize];
+        FormatColorCode(c.attr, out);
+        EXPECT_EQ(std::string(out, ColorCodeSize), c.code) << c.attr;
+    }
+}
+
+TEST(ColorCode, RecognisesAtHexHexAt) {
+    const struct {
+        const char* text;
+        bool code;
+    } cases[] = {
+        {"@1F@", true},  {"@1f@", true},   {"@00@x", true}, {"@1G@", false}, {"@G1@", false},
+        {"@1F#", false}, {"@1F", false},   {"@ 1F@", false}, {"@123@", false}, {"1F@@", false},
+        {"@\xB3" "1@", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsColorCode(c.text), c.code) << c.text;
+}
+
+TEST(ColorPermutation, IsItsOwnInverseInBothForms) {
+    for (unsigned n = 0; n < 8; ++n) {
+        EXPECT_EQ(ANSItoWC[ANSItoWC[n]], n);
+        EXPECT_EQ(WCtoANSI[n] - '0', ANSItoWC[n]);
+    }
+    EXPECT_EQ(WCtoANSI[4], '1');  // attribute blue is ANSI colour 1
+}
+
+TEST(HexValue, AcceptsOnlyAsciiHexDigits) {
+    EXPECT_EQ(HexValue('0'), 0);
+    EXPECT_EQ(HexValue('9'), 9);
+    EXPECT_EQ(HexValue('A'), 10);
+    EXPECT_EQ(HexValue('f'), 15);
+    for (int c : {int{'G'}, int{'g'}, int{'/'}, int{':'}, int{'@'}, int{'`'}, 0x00, 0x80, 0xC1, 0xFF}) EXPECT_EQ(HexValue(static_cast<unsigned char>(c)), -1) << c;
+}
