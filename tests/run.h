@@ -1,0 +1,32 @@
+// Runs the real programs for the command-line tests, each in a folder of
+// its own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int Status = -1;  // exit status, or 128 + signal
+    std::string Out;  // standard output as written, CR LF and all
+    std::string Err;
+};
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+              const std::filesystem::path& cwd);
+
+// A fresh folder, removed with everything in it when the test ends.
+struct TempDir {
+    std::filesystem::path Path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path operator/(const std::string& name) const { return Path / name; }
+};
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+// Text as a program prints it: every line feed as CR LF.
+std::string Dos(const std::string& text);

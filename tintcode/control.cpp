@@ -1,0 +1,98 @@
+// Control bytes that open no escape sequence: the single-byte macros, the
+// Ctrl-S and Ctrl-U pairs with their code byte, and everything else copied.
+#include "convert.h"
+
+#include <cstdint>
+
+namespace tint {
+
+// Macro tokens of the code byte after Ctrl-S, from 0x02 on; null is invalid.
+static constexpr const char* CtrlSMacro[21] = {
+    "@TIME@",   // 0x02
+    "@NODE@",   // 0x03
+    "@DATE@",   // 0x04
+    "@BBS@",    // 0x05
+    "@TFILE@",  // 0x06
+    nullptr,    // 0x07
+    nullptr,    // 0x08
+    nullptr,    // 0x09
+    nullptr,    // 0x0A
+    nullptr,    // 0x0B
+    "@PREVON@", // 0x0C
+    nullptr,    // 0x0D
+    "@TMSG@",   // 0x0E
+    nullptr,    // 0x0F
+    "@PAUSE@",  // 0x10
+    nullptr,    // 0x11
+    nullptr,    // 0x12
+    "@SYSOP@",  // 0x13
+    "@TCALLS@", // 0x14
+    "@TUSER@",  // 0x15
+    "@VER@",    // 0x16
+};
+
+// Macro tokens of the code byte after Ctrl-U, from 0x02 on; null is invalid.
+static constexpr const char* CtrlUMacro[22] = {
+    "@BDATE@",   // 0x02
+    "@CPU@",     // 0x03
+    "@CALLS@",   // 0x04
+    "@LEFT@",    // 0x05
+    "@FROM@",    // 0x06
+    "@UPK@",     // 0x07
+    "@DOWNK@",   // 0x08
+    nullptr,     // 0x09
+    "@DOWNS@",   // 0x0A
+    "@FIRST@",   // 0x0B
+    "@LASTON@",  // 0x0C
+    nullptr,     // 0x0D
+    "@USER@",    // 0x0E
+    "@UPS@",     // 0x0F
+    "@PHONE@",   // 0x10
+    "@MEMO@",    // 0x11
+    "@MAXDL@",   // 0x12
+    "@SINCE@",   // 0x13
+    "@TIMEON@",  // 0x14
+    nullptr,     // 0x15
+    "@LASTNEW@", // 0x16
+    "@SEC@",     // 0x17
+};
+
+template <std::size_t N>
+static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src,
+                        const char* const (&table)[N], std::string_view warning) {
+    // The code byte is taken as it comes, the line feed included; past the
+    // end of the line it reads as NUL. High bytes count as negative.
+    const unsigned char code = At(line, Src + 1);
+    const int index = static_cast<signed char>(code) - 2;
+    if (index >= 0 && index < static_cast<int>(N) && table[index] != nullptr) {
+        c.Out.append(table[index]);
+    } else {
+        // Shown as the code byte's signed value widened to 16 bits.
+        const auto shown = static_cast<std::uint16_t>(static_cast<signed char>(code));
+        constexpr char Hex[] = "0123456789ABCDEF";
+        char digits[4];
+        int n = 0;
+        for (int shift = 12; shift >= 0; shift -= 4)
+            if (const unsigned d = (shown >> shift) & 0xF; d != 0 || n > 0 || shift == 0)
+                digits[n++] = Hex[d];
+        c.Warnings += warning;
+        c.Warnings.append(digits, static_cast<std::size_t>(n));
+        c.Warnings += '\n';
+    }
+    return std::min(Src + 2, line.size());
+}
+
+std::size_t CtrlCode(Converter& c, std::string_view line, std::size_t Src) {
+    const auto ch = static_cast<unsigned char>(line[Src]);
+    switch (ch) {
+    case 0x02: c.Out.append("@NOSTOP@"); break;
+    case 0x03: c.Out.append("@NOPAUSE@"); break;
+    case 0x07: c.Out.append("@BELL@"); break;
+    case 0x13: return Pair(c, line, Src, CtrlSMacro, "invalid ^S code encountered: ");
+    case 0x15: return Pair(c, line, Src, CtrlUMacro, "invalid ^U code encountered: ");
+    default: c.Out.push_back(static_cast<char>(ch)); break;
+    }
+    return Src + 1;
+}
+
+}  // namespace tint

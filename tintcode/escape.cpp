@@ -1,0 +1,148 @@
+// ESC [ sequences. They are recognised by bytes at fixed places after the
+// bracket (b1, b2, b3), tried in a fixed order; whatever matches none of
+// them is read as a colour sequence.
+#include "convert.h"
+#include "display.h"
+
+namespace tint {
+
+// The byte as a signed 8-bit number minus '0'; nothing checks it is a digit.
+static int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
+
+static bool IsLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+static void Warn(Converter& c, std::string_view text, unsigned char byte) {
+    c.Warnings += text;
+    c.Warnings += static_cast<char>(byte);
+    c.Warnings += '\n';
+}
+
+struct Count {
+    int num;
+    std::size_t size;  // bytes of the sequence, ESC and bracket included
+};
+
+// Count of a cursor move whose letter L stands as b1, b2 or b3.
+static Count CountRule(unsigned char b1, unsigned char b2, unsigned char L) {
+    if (b1 == L) return {1, 3};
+    if (b2 == L) return {Digit(b1), 4};
+    return {10 * Digit(b1) + Digit(b2), 5};
+}
+
+// Cursor forward: spaces in the default colour, then the current colour again.
+static void CursorForward(Converter& c, int num) {
+    c.Out.append("@07@");
+    if (num > 0) c.Out.append(static_cast<std::size_t>(num), ' ');
+    AppendColorCode(c);
+}
+
+// Cursor back takes bytes off the pending output, never more than it holds.
+static void CursorBack(Converter& c, int num) {
+    if (num <= 0) return;
+    const std::size_t pending = c.Out.size() - c.Pending;
+    c.Out.resize(c.Out.size() - std::min(pending, static_cast<std::size_t>(num)));
+}
+
+// Row positioning writes out the pending output, with a line break first
+// when the row is the next display-file line.
+static void RowPosition(Converter& c, int row) {
+    if (row == c.Line + 1) {
+        c.Out.push_back('\n');
+        ++c.Line;
+    }
+    WritePending(c);
+}
+
+// Parameter 3 or 4 with the colour number n behind it.
+static void SetColorField(Converter& c, unsigned char param, unsigned char n) {
+    const bool fg = param == '3';
+    unsigned index;
+    if (n >= '0' && n <= '7')
+        index = ANSItoWC[n - '0'];
+    else if (n == '9')  // default colour
+        index = fg ? 7 : 0;
+    else
+        return;
+    c.Color = fg ? (c.Color & 0xF8) | index : (c.Color & 0x8F) | (index << 4);
+}
+
+// The colour parser, from b1 on. Parameters are single bytes (3 and 4 take
+// the byte after them as a colour number), separated by one terminator
+// byte each; an m in the terminator's place ends the sequence with the
+// colour code. It stops at the end of the line, whatever state it is in.
+static std::size_t ColorSeq(Converter& c, std::string_view line, std::size_t Src) {
+    const std::size_t end = line.size();
+    bool InEscSeq = false;
+    while (!InEscSeq) {
+        if (Src >= end) return end;
+        const auto p = static_cast<unsigned char>(line[Src++]);
+        switch (p) {
+        case '0': c.Color = DefaultColor; break;
+        case '1': c.Color |= BrightBit; break;
+        case '3':
+        case '4':
+            SetColorField(c, p, At(line, Src));
+            if (Src < end) ++Src;
+            break;
+        case '5': c.Color |= BlinkBit; break;
+        default:
+            // Unknown parameter: skip to the next letter and take it as the
+            // sequence's end, without a colour code.
+            Warn(c, "invalid parameter in ESC sequence: ", p);
+            while (Src < end && !IsLetter(static_cast<unsigned char>(line[Src]))) ++Src;
+            return Src < end ? Src + 1 : end;
+        }
+
+        if (Src >= end) return end;
+        const auto t = static_cast<unsigned char>(line[Src++]);
+        switch (t) {
+        case 'm':
+            InEscSeq = true;
+            AppendColorCode(c);
+            break;
+        case ';': break;
+        default: Warn(c, "invalid ESC sequence: ", t); break;
+        }
+    }
+    return Src;
+}
+
+std::size_t EscSeq(Converter& c, std::string_view line, std::size_t Src) {
+    const unsigned char b1 = At(line, Src + 2);
+    const unsigned char b2 = At(line, Src + 3);
+    const unsigned char b3 = At(line, Src + 4);
+
+    if (b1 == '2' && b2 == 'J') {  // clear screen
+        c.Out.append("@CLS@");
+        return Src + 4;
+    }
+    if (b1 == 's' && b2 == '\n') {  // save cursor at the line's end: join with the next
+        c.EOL = false;
+        return Src + 4;
+    }
+    if (b1 == 'u' && Src == 0) {  // restore cursor at the line's start
+        c.EOL = true;
+        return Src + 3;
+    }
+    if (b1 == 'C' || b2 == 'C' || b3 == 'C') {
+        const Count n = CountRule(b1, b2, 'C');
+        CursorForward(c, n.num);
+        return Src + n.size;
+    }
+    if (b1 == 'D' || b2 == 'D' || b3 == 'D') {
+        const Count n = CountRule(b1, b2, 'D');
+        CursorBack(c, n.num);
+        return Src + n.size;
+    }
+    if (b2 == 'H') {
+        RowPosition(c, Digit(b1));
+        return Src + 4;
+    }
+    if (b3 == 'H') {
+        RowPosition(c, 10 * Digit(b1) + Digit(b2));
+        return Src + 5;
+    }
+    return ColorSeq(c, line, Src + 2);
+}
+
+}  // namespace tint

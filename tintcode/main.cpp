@@ -1,0 +1,100 @@
+// tintcode: converts a screen file (ANSI sequences and control-code macros)
+// into a display file of colour codes and macro tokens.
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "convert.h"
+#include "outfile.h"
+#include "filename.h"
+#include "textfile.h"
+
+using namespace tint;
+
+static TextWriter Out;  // standard output, under the same CR LF rule as files
+
+static void Say(std::string_view text) { WriteText(Out, text); }
+
+static int Exit(int status) {
+    FlushText(Out);
+    return status;
+}
+
+int main(int argc, char** argv) {
+    OpenTextWriter(Out, STDOUT_FILENO, 4096);
+    Say("\nTINTCODE v1.2\n");
+    if (argc != 2 && argc != 3) {
+        Say("\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
+            "Where: SrcFile = name of input file (default extension is SCR)\n"
+            "       DstFile = name of output file (default extension is BBS)\n");
+        return Exit(1);
+    }
+
+    // Names: upper-cased for the messages and the same-name check; the
+    // typed spelling, extended alike, helps find the file on disk.
+    const std::string SrcTyped = WithDefaultExt(argv[1], ".SCR");
+    const std::string SrcFile = UpperName(SrcTyped);
+    std::string DstTyped;
+    if (argc == 2)
+        DstTyped = SrcTyped.substr(0, SrcTyped.find('.')) + ".BBS";
+    else
+        DstTyped = WithDefaultExt(argv[2], ".BBS");
+    const std::string DstFile = UpperName(DstTyped);
+
+    const std::string SrcPath = FindPath(SrcTyped, SrcFile);
+    const std::string DstPath = FindPath(DstTyped, DstFile);
+    if (SrcFile == DstFile || SameFile(SrcPath, DstPath)) {
+        Say("Error: Destination filename equal to Source filename\n");
+        return Exit(2);
+    }
+
+    const int SrcFd = open(SrcPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (SrcFd < 0 || fstat(SrcFd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (SrcFd >= 0) close(SrcFd);
+        Say("error opening file " + SrcFile + "\n");
+        return Exit(1);
+    }
+    OutFile Dst;
+    if (!OpenOutFile(Dst, DstPath)) {
+        close(SrcFd);
+        Say("error opening file " + DstFile + "\n");
+        return Exit(2);
+    }
+
+    TextReader SrcFPtr;
+    OpenTextReader(SrcFPtr, SrcFd);
+    TextWriter DstFPtr;
+    OpenTextWriter(DstFPtr, Dst.Fd);
+    Converter conv;
+    StartConversion(conv);
+    auto take = [&](std::string_view display, std::string_view warnings) {
+        WriteText(DstFPtr, display);
+        Say(warnings);
+    };
+
+    std::string_view lines;
+    ReadStatus status;
+    while ((status = ReadText(SrcFPtr, lines)) == ReadStatus::Lines) {
+        while (!lines.empty()) ConvertLine(conv, NextLine(lines));
+        TakeOutput(conv, take);
+    }
+    EndConversion(conv);
+    TakeOutput(conv, take);
+    CloseTextReader(SrcFPtr);
+    close(SrcFd);
+
+    if (status == ReadStatus::Error) {
+        DiscardOutFile(Dst);
+        Say("error reading file " + SrcFile + "\n");
+        return Exit(1);
+    }
+    if (!FlushText(DstFPtr) || !CommitOutFile(Dst)) {
+        DiscardOutFile(Dst);
+        Say("error writing file " + DstFile + "\n");
+        return Exit(2);
+    }
+    Say("\n" + SrcFile + " successfully converted to " + DstFile + "\n");
+    return Exit(0);
+}
