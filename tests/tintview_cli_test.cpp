@@ -1,0 +1,97 @@
+// tintview as a sysop runs it: names, messages, exit statuses, output.
+#include <gtest/gtest.h>
+
+#include "run.h"
+
+namespace fs = std::filesystem;
+
+static RunResult Tintview(const std::vector<std::string>& args, const TempDir& dir) {
+    return RunProgram(TINTVIEW_PATH, args, dir.Path);
+}
+
+static const std::string Closing = "\nTINTVIEW v1.0\n";
+
+TEST(TintviewCli, NoArgumentShowsUsage) {
+    TempDir dir;
+    const RunResult r = Tintview({}, dir);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Dos("\nTINTVIEW v1.0\n\nUsage: TINTVIEW SrcFile[.src]\n"
+                         "Where: SrcFile = name of input file (default extension is BBS)\n"));
+}
+
+TEST(TintviewCli, NamesAndDefaultExtension) {
+    TempDir dir;
+    for (const char* f : {"SCREEN.BBS", "SCREEN.TXT", "SCREEN.", "lower.bbs"}) WriteFile(dir / f, f);
+    fs::create_directory(dir / "art.d");
+    WriteFile(dir / "art.d/screen", "in folder");
+    const struct {
+        std::vector<std::string> args;
+        std::string text;
+    } cases[] = {
+        {{"screen"}, "SCREEN.BBS"},
+        {{"screen.txt"}, "SCREEN.TXT"},
+        {{"screen."}, "SCREEN."},
+        {{"art.d/screen"}, "in folder"},
+        {{"LOWER"}, "lower.bbs"},
+        {{"screen", "more", "args"}, "SCREEN.BBS"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintview(c.args, dir);
+        EXPECT_EQ(r.Status, 0) << c.args[0];
+        EXPECT_EQ(r.Out, Dos(c.text + Closing)) << c.args[0];
+    }
+}
+
+TEST(TintviewCli, Failures) {
+    TempDir dir;
+    fs::create_symlink("/proc/self/mem", dir / "BAD.BBS");
+    fs::create_directory(dir / "FOLDER.BBS");
+    const struct {
+        std::string arg;
+        int status;
+        std::string out;
+    } cases[] = {
+        {"nofile", 2, "error opening file NOFILE.BBS\n"},
+        {"folder", 2, "error opening file FOLDER.BBS\n"},
+        {"bad", 2, "error reading file BAD.BBS\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintview({c.arg}, dir);
+        EXPECT_EQ(r.Status, c.status) << c.arg;
+        EXPECT_EQ(r.Out, Dos(c.out)) << c.arg;
+    }
+}
+
+TEST(TintviewCli, ExpandsAndClosesWithItsNameLine) {
+    const struct {
+        std::string file, out;
+    } cases[] = {
+        {"", Closing},
+        {"\x1A" "@07@hidden", Closing},
+        {"@1F@Hi@CLS@\r\n", "\x1b[0;44;1;37mHi@CLS@\n" + Closing},
+        {"no line feed", "no line feed" + Closing},
+        {"100% %s %d%%\r\n", "100% %s %d%%\n" + Closing},
+        {std::string("a\0@07@b\r\n", 9), std::string("a\0\x1b[0;40;37mb\n", 14) + Closing},
+        {"a\rb@0\r7@\r\n", "ab\x1b[0;40;37m\n" + Closing},
+        {std::string(100000, '@') + "07@\n", std::string(99999, '@') + "\x1b[0;40;37m\n" + Closing},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "X.BBS", c.file);
+        const RunResult r = Tintview({"x"}, dir);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Dos(c.out)) << c.file.substr(0, 30);
+    }
+}
+
+TEST(TintviewCli, WriteFailureAndClosedPipe) {
+    TempDir dir;
+    WriteFile(dir / "X.BBS", std::string(1 << 20, 'x'));
+    RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" x > /dev/full", TINTVIEW_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 3);
+    EXPECT_EQ(r.Err, "error writing standard output\n");
+
+    r = RunProgram("/bin/sh", {"-c", "\"$0\" x | head -c 10", TINTVIEW_PATH}, dir.Path);
+    EXPECT_EQ(r.Out, "xxxxxxxxxx");
+    EXPECT_EQ(r.Err, "");
+}

@@ -1,0 +1,14 @@
+// Display file to ANSI text: every colour code becomes the SGR sequence that
+// sets its whole attribute; every other byte passes through. Pure and
+// stateless, so any text made of whole lines can be expanded at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tint {
+
+// Appends the expansion of text to out.
+void ExpandText(std::string_view text, std::string& out);
+
+}  // namespace tint

@@ -1,0 +1,71 @@
+// tintview: writes a display file to standard output with every colour code
+// expanded into an ANSI colour sequence.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "expand.h"
+#include "filename.h"
+#include "textfile.h"
+
+using namespace tint;
+
+static TextWriter Out;
+
+// Standard output is where the text goes; when writing it fails, standard
+// error is the only place left to say so. A closed pipe ends quietly.
+static int Exit(int status) {
+    if (!FlushText(Out)) {
+        if (Out.Error != EPIPE) {
+            static constexpr char msg[] = "error writing standard output\n";
+            if (write(STDERR_FILENO, msg, sizeof msg - 1) < 0) {
+                // nothing is left to tell
+            }
+        }
+        return 3;
+    }
+    return status;
+}
+
+int main(int argc, char** argv) {
+    OpenTextWriter(Out, STDOUT_FILENO);
+    if (argc < 2) {
+        WriteText(Out, "\nTINTVIEW v1.0\n"
+                       "\nUsage: TINTVIEW SrcFile[.src]\n"
+                       "Where: SrcFile = name of input file (default extension is BBS)\n");
+        return Exit(1);
+    }
+
+    const std::string SrcTyped = WithDefaultExt(argv[1], ".BBS");
+    const std::string SrcFile = UpperName(SrcTyped);
+    const int SrcFd = open(FindPath(SrcTyped, SrcFile).c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (SrcFd < 0 || fstat(SrcFd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (SrcFd >= 0) close(SrcFd);
+        WriteText(Out, "error opening file " + SrcFile + "\n");
+        return Exit(2);
+    }
+
+    TextReader SrcFPtr;
+    OpenTextReader(SrcFPtr, SrcFd);
+    std::string DstBfr;
+    std::string_view lines;
+    ReadStatus status;
+    while ((status = ReadText(SrcFPtr, lines)) == ReadStatus::Lines && Out.Error == 0) {
+        DstBfr.clear();
+        ExpandText(lines, DstBfr);
+        WriteText(Out, DstBfr);
+    }
+    CloseTextReader(SrcFPtr);
+    close(SrcFd);
+    if (status == ReadStatus::Error) {
+        WriteText(Out, "error reading file " + SrcFile + "\n");
+        return Exit(2);
+    }
+    WriteText(Out, "\nTINTVIEW v1.0\n");
+    return Exit(0);
+}
