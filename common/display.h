@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace tint {
@@ -32,13 +33,25 @@ constexpr int HexValue(unsigned char c) {
     return -1;
 }
 
-// Writes the colour code of attr (its low 8 bits) as "@%02X@" into out[0..3].
-inline void FormatColorCode(unsigned attr, char* out) {
+// The colour code "@%02X@" of every attribute.
+struct ColorCodeTable {
+    char Code[256][4];
+};
+inline constexpr ColorCodeTable ColorCodes = [] {
     constexpr char Hex[] = "0123456789ABCDEF";
-    out[0] = '@';
-    out[1] = Hex[(attr >> 4) & 0xF];
-    out[2] = Hex[attr & 0xF];
-    out[3] = '@';
+    ColorCodeTable t{};
+    for (unsigned a = 0; a < 256; ++a) {
+        t.Code[a][0] = '@';
+        t.Code[a][1] = Hex[a >> 4];
+        t.Code[a][2] = Hex[a & 0xF];
+        t.Code[a][3] = '@';
+    }
+    return t;
+}();
+
+// Writes the colour code of attr (its low 8 bits) into out[0..3].
+inline void FormatColorCode(unsigned attr, char* out) {
+    std::memcpy(out, ColorCodes.Code[attr & 0xFF], ColorCodeSize);
 }
 
 // True when text begins with a colour code: an at sign, two hexadecimal

@@ -46,10 +46,10 @@ TEST(Scanner, CountsLinesAndWritesAtEachLineEnd) {
     StartConversion(c);
     ConvertLine(c, "Hello\n");
     EXPECT_EQ(c.Line, 2);
-    EXPECT_EQ(c.Pending, c.Out.size());  // nothing left pending
+    EXPECT_EQ(c.Pending, c.Out.Size);  // nothing left pending
     ConvertLine(c, std::string(70000, 'y') + "\n");
     EXPECT_EQ(c.Line, 3);
-    EXPECT_EQ(c.Out.size(), 6u + 70001u);
+    EXPECT_EQ(c.Out.Size, 6u + 70001u);
 }
 
 TEST(EscSeq, ColourSequences) {
@@ -191,7 +191,7 @@ TEST(EscSeq, ColourStaysInOneByte) {
         if (std::string_view("\n;mCDH").find(static_cast<char>(b)) != std::string_view::npos) continue;
         char want[5];
         snprintf(want, sizeof want, "@%02X", c.Color);
-        EXPECT_EQ(c.Out, std::string(want) + "@") << b;
+        EXPECT_EQ(View(c.Out), std::string(want) + "@") << b;
         const unsigned expect = b >= '0' && b <= '7' ? 0x88 | ANSItoWC[b - '0'] | ANSItoWC[b - '0'] << 4
                                 : b == '9'           ? 0x8F
                                                      : 0xFF;

@@ -7,9 +7,9 @@
 using namespace tint;
 
 static std::string Expand(std::string_view in) {
-    std::string out;
+    ByteBuf out;
     ExpandText(in, out);
-    return out;
+    return std::string(View(out));
 }
 
 TEST(ExpandText, ColourCodesBecomeSgrSequences) {

@@ -2,37 +2,38 @@
 // Ctrl-S and Ctrl-U pairs with their code byte, and everything else copied.
 #include "convert.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tint {
 
-// Macro tokens of the code byte after Ctrl-S, from 0x02 on; null is invalid.
-static constexpr const char* CtrlSMacro[21] = {
+// Macro tokens of the code byte after Ctrl-S, from 0x02 on; empty is invalid.
+static constexpr std::string_view CtrlSMacro[21] = {
     "@TIME@",   // 0x02
     "@NODE@",   // 0x03
     "@DATE@",   // 0x04
     "@BBS@",    // 0x05
     "@TFILE@",  // 0x06
-    nullptr,    // 0x07
-    nullptr,    // 0x08
-    nullptr,    // 0x09
-    nullptr,    // 0x0A
-    nullptr,    // 0x0B
+    {},         // 0x07
+    {},         // 0x08
+    {},         // 0x09
+    {},         // 0x0A
+    {},         // 0x0B
     "@PREVON@", // 0x0C
-    nullptr,    // 0x0D
+    {},         // 0x0D
     "@TMSG@",   // 0x0E
-    nullptr,    // 0x0F
+    {},         // 0x0F
     "@PAUSE@",  // 0x10
-    nullptr,    // 0x11
-    nullptr,    // 0x12
+    {},         // 0x11
+    {},         // 0x12
     "@SYSOP@",  // 0x13
     "@TCALLS@", // 0x14
     "@TUSER@",  // 0x15
     "@VER@",    // 0x16
 };
 
-// Macro tokens of the code byte after Ctrl-U, from 0x02 on; null is invalid.
-static constexpr const char* CtrlUMacro[22] = {
+// Macro tokens of the code byte after Ctrl-U, from 0x02 on; empty is invalid.
+static constexpr std::string_view CtrlUMacro[22] = {
     "@BDATE@",   // 0x02
     "@CPU@",     // 0x03
     "@CALLS@",   // 0x04
@@ -40,11 +41,11 @@ static constexpr const char* CtrlUMacro[22] = {
     "@FROM@",    // 0x06
     "@UPK@",     // 0x07
     "@DOWNK@",   // 0x08
-    nullptr,     // 0x09
+    {},          // 0x09
     "@DOWNS@",   // 0x0A
     "@FIRST@",   // 0x0B
     "@LASTON@",  // 0x0C
-    nullptr,     // 0x0D
+    {},          // 0x0D
     "@USER@",    // 0x0E
     "@UPS@",     // 0x0F
     "@PHONE@",   // 0x10
@@ -52,20 +53,20 @@ static constexpr const char* CtrlUMacro[22] = {
     "@MAXDL@",   // 0x12
     "@SINCE@",   // 0x13
     "@TIMEON@",  // 0x14
-    nullptr,     // 0x15
+    {},          // 0x15
     "@LASTNEW@", // 0x16
     "@SEC@",     // 0x17
 };
 
 template <std::size_t N>
 static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src,
-                        const char* const (&table)[N], std::string_view warning) {
+                        const std::string_view (&table)[N], std::string_view warning) {
     // The code byte is taken as it comes, the line feed included; past the
     // end of the line it reads as NUL. High bytes count as negative.
     const unsigned char code = At(line, Src + 1);
     const int index = static_cast<signed char>(code) - 2;
-    if (index >= 0 && index < static_cast<int>(N) && table[index] != nullptr) {
-        c.Out.append(table[index]);
+    if (index >= 0 && index < static_cast<int>(N) && !table[index].empty()) {
+        Put(c.Out, table[index].data(), table[index].size());
     } else {
         // Shown as the code byte's signed value widened to 16 bits.
         const auto shown = static_cast<std::uint16_t>(static_cast<signed char>(code));
@@ -85,12 +86,12 @@ static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src,
 std::size_t CtrlCode(Converter& c, std::string_view line, std::size_t Src) {
     const auto ch = static_cast<unsigned char>(line[Src]);
     switch (ch) {
-    case 0x02: c.Out.append("@NOSTOP@"); break;
-    case 0x03: c.Out.append("@NOPAUSE@"); break;
-    case 0x07: c.Out.append("@BELL@"); break;
+    case 0x02: Put(c.Out, "@NOSTOP@"); break;
+    case 0x03: Put(c.Out, "@NOPAUSE@"); break;
+    case 0x07: Put(c.Out, "@BELL@"); break;
     case 0x13: return Pair(c, line, Src, CtrlSMacro, "invalid ^S code encountered: ");
     case 0x15: return Pair(c, line, Src, CtrlUMacro, "invalid ^U code encountered: ");
-    default: c.Out.push_back(static_cast<char>(ch)); break;
+    default: PutByte(c.Out, static_cast<char>(ch)); break;
     }
     return Src + 1;
 }

@@ -9,15 +9,9 @@ void StartConversion(Converter& c) {
     c.Color = DefaultColor;
     c.Line = 1;
     c.EOL = true;
-    c.Out.clear();
+    c.Out.Size = 0;
     c.Pending = 0;
     c.Warnings.clear();
-}
-
-void AppendColorCode(Converter& c) {
-    char code[ColorCodeSize];
-    FormatColorCode(c.Color, code);
-    c.Out.append(code, ColorCodeSize);
 }
 
 void ConvertLine(Converter& c, std::string_view line) {
@@ -26,13 +20,15 @@ void ConvertLine(Converter& c, std::string_view line) {
     const std::size_t end = line.size();
     std::size_t Src = 0;
     while (Src < end) {
+        // Room for the rest of the line copied as it is, or for one step.
+        Reserve(c.Out, end - Src + MaxStepOutput);
         const auto ch = static_cast<unsigned char>(text[Src]);
         if (ch >= 0x20) {
             // A run of printable bytes, the upper half included, goes over whole.
-            std::size_t run = Src + 1;
-            while (run < end && static_cast<unsigned char>(text[run]) >= 0x20) ++run;
-            c.Out.append(text + Src, run - Src);
-            Src = run;
+            const std::size_t run = CopyUntil(text + Src, text + end, c.Out.Data + c.Out.Size,
+                                              [](unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; });
+            c.Out.Size += run;
+            Src += run;
             continue;
         }
         switch (ch) {
@@ -61,7 +57,7 @@ Conversion ConvertText(std::string_view text) {
     StartConversion(c);
     while (!text.empty()) ConvertLine(c, NextLine(text));
     EndConversion(c);
-    return {c.Out, c.Warnings};
+    return {std::string(View(c.Out)), c.Warnings};
 }
 
 }  // namespace tint

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "bytebuf.h"
+#include "display.h"
+
 namespace tint {
 
 struct Converter {
@@ -15,7 +18,7 @@ struct Converter {
     // Display-file bytes: [0, Pending) are written and wait for the caller
     // to take them; [Pending, size) is the pending output, which cursor
     // back may still take back and a line join carries into the next line.
-    std::string Out;
+    ByteBuf Out;
     std::size_t Pending;
     std::string Warnings;  // warning lines, each ending in a line feed
 };
@@ -33,8 +36,8 @@ void EndConversion(Converter& c);
 // take(out, warnings) is called with the two pieces.
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
-    take(std::string_view(c.Out).substr(0, c.Pending), std::string_view(c.Warnings));
-    c.Out.erase(0, c.Pending);
+    take(View(c.Out).substr(0, c.Pending), std::string_view(c.Warnings));
+    Drop(c.Out, c.Pending);
     c.Pending = 0;
     c.Warnings.clear();
 }
@@ -47,14 +50,20 @@ struct Conversion {
 Conversion ConvertText(std::string_view text);
 
 // The steps the scanner hands bytes to. Each gets the line and the position
-// of its first byte, and returns the position after what it consumed.
+// of its first byte, and returns the position after what it consumed. The
+// scanner has made room for MaxStepOutput bytes: the most one step
+// appends is a cursor forward of 869 spaces between two colour codes.
+inline constexpr std::size_t MaxStepOutput = 1024;
 std::size_t EscSeq(Converter& c, std::string_view line, std::size_t Src);
 std::size_t CtrlCode(Converter& c, std::string_view line, std::size_t Src);
 
 // Appends the colour code of Color to the pending output.
-void AppendColorCode(Converter& c);
+inline void AppendColorCode(Converter& c) {
+    FormatColorCode(c.Color, c.Out.Data + c.Out.Size);
+    c.Out.Size += ColorCodeSize;
+}
 // Ends the pending output: it becomes part of the written display file.
-inline void WritePending(Converter& c) { c.Pending = c.Out.size(); }
+inline void WritePending(Converter& c) { c.Pending = c.Out.Size; }
 
 // Byte at i, or NUL past the end of the line.
 inline unsigned char At(std::string_view line, std::size_t i) {

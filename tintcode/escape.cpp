@@ -1,6 +1,9 @@
 // ESC [ sequences. They are recognised by bytes at fixed places after the
 // bracket (b1, b2, b3), tried in a fixed order; whatever matches none of
 // them is read as a colour sequence.
+#include <algorithm>
+#include <cstring>
+
 #include "convert.h"
 #include "display.h"
 
@@ -11,7 +14,7 @@ static int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
 
 static bool IsLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
-static void Warn(Converter& c, std::string_view text, unsigned char byte) {
+[[gnu::cold, gnu::noinline]] static void Warn(Converter& c, std::string_view text, unsigned char byte) {
     c.Warnings += text;
     c.Warnings += static_cast<char>(byte);
     c.Warnings += '\n';
@@ -31,89 +34,108 @@ static Count CountRule(unsigned char b1, unsigned char b2, unsigned char L) {
 
 // Cursor forward: spaces in the default colour, then the current colour again.
 static void CursorForward(Converter& c, int num) {
-    c.Out.append("@07@");
-    if (num > 0) c.Out.append(static_cast<std::size_t>(num), ' ');
+    Put(c.Out, "@07@");
+    if (num > 0) {
+        std::memset(c.Out.Data + c.Out.Size, ' ', static_cast<std::size_t>(num));
+        c.Out.Size += static_cast<std::size_t>(num);
+    }
     AppendColorCode(c);
 }
 
 // Cursor back takes bytes off the pending output, never more than it holds.
 static void CursorBack(Converter& c, int num) {
     if (num <= 0) return;
-    const std::size_t pending = c.Out.size() - c.Pending;
-    c.Out.resize(c.Out.size() - std::min(pending, static_cast<std::size_t>(num)));
+    const std::size_t pending = c.Out.Size - c.Pending;
+    c.Out.Size -= std::min(pending, static_cast<std::size_t>(num));
 }
 
 // Row positioning writes out the pending output, with a line break first
 // when the row is the next display-file line.
 static void RowPosition(Converter& c, int row) {
     if (row == c.Line + 1) {
-        c.Out.push_back('\n');
+        PutByte(c.Out, '\n');
         ++c.Line;
     }
     WritePending(c);
 }
 
-// Parameter 3 or 4 with the colour number n behind it.
-static void SetColorField(Converter& c, unsigned char param, unsigned char n) {
-    const bool fg = param == '3';
-    unsigned index;
-    if (n >= '0' && n <= '7')
-        index = ANSItoWC[n - '0'];
-    else if (n == '9')  // default colour
-        index = fg ? 7 : 0;
-    else
-        return;
-    c.Color = fg ? (c.Color & 0xF8) | index : (c.Color & 0x8F) | (index << 4);
+// Attribute colour index of the colour number n after a parameter 3 or 4:
+// 0-7 through the permutation, 9 the default (def), anything else -1.
+static int ColorIndex(unsigned char n, int def) {
+    if (n >= '0' && n <= '7') return ANSItoWC[n - '0'];
+    return n == '9' ? def : -1;
 }
 
 // The colour parser, from b1 on. Parameters are single bytes (3 and 4 take
 // the byte after them as a colour number), separated by one terminator
 // byte each; an m in the terminator's place ends the sequence with the
 // colour code. It stops at the end of the line, whatever state it is in.
-static std::size_t ColorSeq(Converter& c, std::string_view line, std::size_t Src) {
+[[gnu::always_inline]] inline std::size_t ColorSeq(Converter& c, std::string_view line, std::size_t Src) {
     const std::size_t end = line.size();
+    unsigned Color = c.Color;
     bool InEscSeq = false;
     while (!InEscSeq) {
-        if (Src >= end) return end;
+        if (Src >= end) break;
         const auto p = static_cast<unsigned char>(line[Src++]);
         switch (p) {
-        case '0': c.Color = DefaultColor; break;
-        case '1': c.Color |= BrightBit; break;
+        case '0': Color = DefaultColor; break;
+        case '1': Color |= BrightBit; break;
         case '3':
-        case '4':
-            SetColorField(c, p, At(line, Src));
+            if (const int i = ColorIndex(At(line, Src), 7); i >= 0) Color = (Color & 0xF8) | static_cast<unsigned>(i);
             if (Src < end) ++Src;
             break;
-        case '5': c.Color |= BlinkBit; break;
+        case '4':
+            if (const int i = ColorIndex(At(line, Src), 0); i >= 0) Color = (Color & 0x8F) | static_cast<unsigned>(i) << 4;
+            if (Src < end) ++Src;
+            break;
+        case '5': Color |= BlinkBit; break;
         default:
             // Unknown parameter: skip to the next letter and take it as the
             // sequence's end, without a colour code.
             Warn(c, "invalid parameter in ESC sequence: ", p);
             while (Src < end && !IsLetter(static_cast<unsigned char>(line[Src]))) ++Src;
+            c.Color = Color;
             return Src < end ? Src + 1 : end;
         }
 
-        if (Src >= end) return end;
+        if (Src >= end) break;
         const auto t = static_cast<unsigned char>(line[Src++]);
         switch (t) {
         case 'm':
             InEscSeq = true;
+            c.Color = Color;
             AppendColorCode(c);
             break;
         case ';': break;
         default: Warn(c, "invalid ESC sequence: ", t); break;
         }
     }
-    return Src;
+    c.Color = Color;
+    return std::min(Src, end);
 }
+
+// For each byte, the places after the bracket (bit 0 for b1, bit 1 for b2,
+// bit 2 for b3) where it could make one of the fixed tests hold. A sequence
+// with none of them goes straight to the colour parser.
+static constexpr auto Candidate = [] {
+    struct {
+        unsigned char Bits[256];
+    } t{};
+    for (unsigned char b : {'2', 's', 'u', 'C', 'D'}) t.Bits[b] |= 1;
+    for (unsigned char b : {'J', '\n', 'C', 'D', 'H'}) t.Bits[b] |= 2;
+    for (unsigned char b : {'C', 'D', 'H'}) t.Bits[b] |= 4;
+    return t;
+}();
 
 std::size_t EscSeq(Converter& c, std::string_view line, std::size_t Src) {
     const unsigned char b1 = At(line, Src + 2);
     const unsigned char b2 = At(line, Src + 3);
     const unsigned char b3 = At(line, Src + 4);
+    if (((Candidate.Bits[b1] & 1) | (Candidate.Bits[b2] & 2) | (Candidate.Bits[b3] & 4)) == 0)
+        return ColorSeq(c, line, Src + 2);
 
     if (b1 == '2' && b2 == 'J') {  // clear screen
-        c.Out.append("@CLS@");
+        Put(c.Out, "@CLS@");
         return Src + 4;
     }
     if (b1 == 's' && b2 == '\n') {  // save cursor at the line's end: join with the next

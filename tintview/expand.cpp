@@ -32,29 +32,32 @@ static constexpr std::array<AnsiSeq, 256> SeqTable = [] {
     return t;
 }();
 
-void ExpandText(std::string_view text, std::string& out) {
+void ExpandText(std::string_view text, ByteBuf& out) {
+    // A four-byte colour code grows to at most fourteen bytes.
+    Reserve(out, text.size() / ColorCodeSize * 14 + 16);
     const char* Src = text.data();
     const char* const end = Src + text.size();
     while (Src < end) {
-        const auto* at = static_cast<const char*>(std::memchr(Src, '@', static_cast<std::size_t>(end - Src)));
-        if (at == nullptr) {
-            out.append(Src, end);
-            return;
-        }
-        out.append(Src, at);
-        const std::string_view rest(at, static_cast<std::size_t>(end - at));
+        const std::size_t run = CopyUntil(Src, end, out.Data + out.Size, [](unsigned long long w) {
+            const unsigned long long x = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
+            return (x - 0x0101010101010101ULL) & ~x;
+        });
+        out.Size += run;
+        Src += run;
+        if (Src == end) break;
+        const std::string_view rest(Src, static_cast<std::size_t>(end - Src));
         if (IsColorCode(rest)) {
             // Lower-case digits read like their capitals.
-            const unsigned attr = static_cast<unsigned>(HexValue(static_cast<unsigned char>(at[1])) << 4 |
-                                                        HexValue(static_cast<unsigned char>(at[2])));
+            const auto attr = static_cast<unsigned>(HexValue(static_cast<unsigned char>(Src[1])) << 4 |
+                                                    HexValue(static_cast<unsigned char>(Src[2])));
             const AnsiSeq& s = SeqTable[attr];
-            out.append(s.Bytes, s.Size);
-            Src = at + ColorCodeSize;  // the closing at sign is not looked at again
+            std::memcpy(out.Data + out.Size, s.Bytes, sizeof s.Bytes);
+            out.Size += s.Size;
+            Src += ColorCodeSize;  // the closing at sign is not looked at again
         } else {
-            out.push_back('@');
-            Src = at + 1;
+            PutByte(out, '@');
+            ++Src;
         }
     }
 }
-
 }  // namespace tint

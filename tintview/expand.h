@@ -3,12 +3,13 @@
 // stateless, so any text made of whole lines can be expanded at once.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "bytebuf.h"
 
 namespace tint {
 
 // Appends the expansion of text to out.
-void ExpandText(std::string_view text, std::string& out);
+void ExpandText(std::string_view text, ByteBuf& out);
 
 }  // namespace tint

@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
 
     TextReader SrcFPtr;
     OpenTextReader(SrcFPtr, SrcFd);
-    std::string DstBfr;
+    ByteBuf DstBfr;
     std::string_view lines;
     ReadStatus status;
     while ((status = ReadText(SrcFPtr, lines)) == ReadStatus::Lines && Out.Error == 0) {
-        DstBfr.clear();
+        DstBfr.Size = 0;
         ExpandText(lines, DstBfr);
-        WriteText(Out, DstBfr);
+        WriteText(Out, View(DstBfr));
     }
     CloseTextReader(SrcFPtr);
     close(SrcFd);

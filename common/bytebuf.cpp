@@ -1,0 +1,24 @@
+#include "bytebuf.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace tint {
+
+ByteBuf::~ByteBuf() { std::free(Data); }
+
+void Grow(ByteBuf& b, std::size_t more) {
+    std::size_t cap = b.Cap < 4096 ? 4096 : b.Cap;
+    while (cap - b.Size < more) cap *= 2;
+    auto* data = static_cast<char*>(std::realloc(b.Data, cap));
+    if (data == nullptr) throw std::bad_alloc();
+    b.Data = data;
+    b.Cap = cap;
+}
+
+void Drop(ByteBuf& b, std::size_t n) {
+    std::memmove(b.Data, b.Data + n, b.Size - n);
+    b.Size -= n;
+}
+
+}  // namespace tint

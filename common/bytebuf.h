@@ -1,0 +1,72 @@
+// A growable byte buffer for the translators' output. Writers make room
+// once per step (Reserve) and then store through a raw pointer, so the hot
+// loops have no capacity check per byte. Storage comes from malloc: pages
+// that are never written never become resident.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace tint {
+
+struct ByteBuf {
+    char* Data = nullptr;
+    std::size_t Size = 0;
+    std::size_t Cap = 0;
+
+    ByteBuf() = default;
+    ByteBuf(const ByteBuf&) = delete;
+    ByteBuf& operator=(const ByteBuf&) = delete;
+    ~ByteBuf();
+};
+
+// Grows the buffer so that at least more bytes fit behind Size.
+void Grow(ByteBuf& b, std::size_t more);
+
+inline void Reserve(ByteBuf& b, std::size_t more) {
+    if (b.Cap - b.Size < more) Grow(b, more);
+}
+
+// Appends without a capacity check: the caller has reserved the room.
+inline void Put(ByteBuf& b, const char* p, std::size_t n) {
+    std::memcpy(b.Data + b.Size, p, n);
+    b.Size += n;
+}
+template <std::size_t N>
+inline void Put(ByteBuf& b, const char (&literal)[N]) {
+    Put(b, literal, N - 1);
+}
+inline void PutByte(ByteBuf& b, char c) { b.Data[b.Size++] = c; }
+
+inline std::string_view View(const ByteBuf& b) { return {b.Data, b.Size}; }
+
+// Removes the first n bytes, moving the rest to the front.
+void Drop(ByteBuf& b, std::size_t n);
+
+// Copies bytes from src to dst until the first byte that stop() flags, or
+// end; returns how many were copied. stop(word) gets eight bytes as a
+// little-endian word and must set the high bit of each byte that stops the
+// copy (bytes above the lowest flagged one may be flagged wrongly). dst
+// needs room for end - src + 8 bytes: whole words are stored.
+template <typename Stop>
+inline std::size_t CopyUntil(const char* src, const char* end, char* dst, Stop stop) {
+    const char* const start = src;
+    while (end - src >= 8) {
+        unsigned long long w;
+        std::memcpy(&w, src, 8);
+        std::memcpy(dst, &w, 8);
+        if (const unsigned long long hit = stop(w) & 0x8080808080808080ULL) {
+            const auto n = static_cast<std::size_t>(__builtin_ctzll(hit) >> 3);
+            return static_cast<std::size_t>(src - start) + n;
+        }
+        src += 8;
+        dst += 8;
+    }
+    // The lowest byte's flag is always exact, so the tail goes byte by byte.
+    while (src < end && !(stop(static_cast<unsigned long long>(static_cast<unsigned char>(*src))) & 0x80))
+        *dst++ = *src++;
+    return static_cast<std::size_t>(src - start);
+}
+
+}  // namespace tint
