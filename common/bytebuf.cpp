@@ -17,6 +17,7 @@ void Grow(ByteBuf& b, std::size_t more) {
 }
 
 void Drop(ByteBuf& b, std::size_t n) {
+    if (n == 0) return;  // also keeps a buffer never written (Data null) out of memmove
     std::memmove(b.Data, b.Data + n, b.Size - n);
     b.Size -= n;
 }

@@ -1,5 +1,6 @@
 #include "textfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -83,7 +84,7 @@ ReadStatus ReadText(TextReader& r, std::string_view& lines) {
         }
         ssize_t got;
         do {
-            got = read(r.Fd, r.Bfr + r.End, r.Cap - r.End);
+            got = read(r.Fd, r.Bfr + r.End, std::min(r.Cap - r.End, r.ReadLimit));
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             r.Error = errno;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ struct TextReader {
     std::size_t End = 0;
     bool AtEnd = false;  // end of file or Ctrl-Z reached
     int Error = 0;       // errno of the read that failed
+    std::size_t ReadLimit = SIZE_MAX;  // most bytes one read takes; tests make it small
 };
 
 enum class ReadStatus { Lines, End, Error };

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 #include "convert.h"
 #include "display.h"
+#include "textfile.h"
 
 using namespace tint;
 
@@ -283,4 +285,51 @@ TEST(CtrlCode, CodeBytesOutsideTheTables) {
     StartConversion(c);
     ConvertLine(c, "a\x15\n");
     EXPECT_EQ(c.Line, 2);
+}
+
+// The program's path: reader, converter, writers. Its result must not
+// depend on how the file arrives in reads, and an empty file is no special
+// case.
+TEST(ConvertStream, SameResultWhateverTheReads) {
+    const std::string screens[] = {
+        "",
+        "\x1A",
+        "AB\x1b[s\r\n\x1b[uCD\r\n\x1b[1;44mX\x1b[3D\x13" "A\x15\x0e\r\nlast\x1b[s\r\n",
+        std::string(3000, 'x') + "\x1b[2J\r\n" + std::string(70, '\x03'),
+    };
+    for (const auto& screen : screens) {
+        std::string cleaned = screen;
+        bool z = false;
+        cleaned.resize(CleanText(cleaned.data(), cleaned.size(), z));
+        const Conversion whole = ConvertText(cleaned);
+        for (std::size_t limit : {1u, 2u, 7u, 1u << 20}) {
+            char in[] = "/tmp/tint-in-XXXXXX", out[] = "/tmp/tint-out-XXXXXX", msg[] = "/tmp/tint-msg-XXXXXX";
+            const int fi = mkstemp(in), fo = mkstemp(out), fm = mkstemp(msg);
+            ASSERT_EQ(write(fi, screen.data(), screen.size()), static_cast<ssize_t>(screen.size()));
+            lseek(fi, 0, SEEK_SET);
+            TextReader r;
+            OpenTextReader(r, fi, 3);
+            r.ReadLimit = limit;
+            TextWriter display, messages;
+            OpenTextWriter(display, fo, 5);
+            OpenTextWriter(messages, fm, 5);
+            EXPECT_EQ(ConvertStream(r, display, messages), ReadStatus::End);
+            EXPECT_TRUE(FlushText(display) && FlushText(messages));
+            CloseTextReader(r);
+            auto contents = [](int fd) {
+                std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+                EXPECT_EQ(pread(fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+                return s;
+            };
+            auto dos = [](std::string_view t) {
+                std::string s;
+                for (char ch : t) s += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+                return s;
+            };
+            EXPECT_EQ(contents(fo), dos(whole.Display)) << limit;
+            EXPECT_EQ(contents(fm), dos(whole.Warnings)) << limit;
+            for (int fd : {fi, fo, fm}) close(fd);
+            for (const char* p : {in, out, msg}) unlink(p);
+        }
+    }
 }

@@ -42,6 +42,13 @@ void TakeOutput(Converter& c, Take take) {
     c.Warnings.clear();
 }
 
+// Converts all that src delivers: the display text goes to display, the
+// warnings to messages. Returns how the reading ended (End or Error).
+struct TextReader;
+struct TextWriter;
+enum class ReadStatus;
+ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages);
+
 // The whole conversion of a text already read under the text-file rules.
 struct Conversion {
     std::string Display;

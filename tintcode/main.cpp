@@ -67,21 +67,7 @@ int main(int argc, char** argv) {
     OpenTextReader(SrcFPtr, SrcFd);
     TextWriter DstFPtr;
     OpenTextWriter(DstFPtr, Dst.Fd);
-    Converter conv;
-    StartConversion(conv);
-    auto take = [&](std::string_view display, std::string_view warnings) {
-        WriteText(DstFPtr, display);
-        Say(warnings);
-    };
-
-    std::string_view lines;
-    ReadStatus status;
-    while ((status = ReadText(SrcFPtr, lines)) == ReadStatus::Lines) {
-        while (!lines.empty()) ConvertLine(conv, NextLine(lines));
-        TakeOutput(conv, take);
-    }
-    EndConversion(conv);
-    TakeOutput(conv, take);
+    const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);
     CloseTextReader(SrcFPtr);
     close(SrcFd);
 

@@ -12,4 +12,11 @@ namespace tint {
 // Appends the expansion of text to out.
 void ExpandText(std::string_view text, ByteBuf& out);
 
+// Expands all that src delivers into out. Returns how the reading ended
+// (End or Error); it stops early when out can no longer be written.
+struct TextReader;
+struct TextWriter;
+enum class ReadStatus;
+ReadStatus ExpandStream(TextReader& src, TextWriter& out);
+
 }  // namespace tint

@@ -52,14 +52,7 @@ int main(int argc, char** argv) {
 
     TextReader SrcFPtr;
     OpenTextReader(SrcFPtr, SrcFd);
-    ByteBuf DstBfr;
-    std::string_view lines;
-    ReadStatus status;
-    while ((status = ReadText(SrcFPtr, lines)) == ReadStatus::Lines && Out.Error == 0) {
-        DstBfr.Size = 0;
-        ExpandText(lines, DstBfr);
-        WriteText(Out, View(DstBfr));
-    }
+    const ReadStatus status = ExpandStream(SrcFPtr, Out);
     CloseTextReader(SrcFPtr);
     close(SrcFd);
     if (status == ReadStatus::Error) {

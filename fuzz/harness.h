@@ -1,0 +1,58 @@
+// What both fuzz targets share: a file in memory to read from and write
+// to, and the text-file rules applied to a whole input at once.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "textfile.h"
+
+namespace fuzz {
+
+inline int MemFile(const std::string& bytes = {}) {
+    const int fd = memfd_create("fuzz", 0);
+    if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    lseek(fd, 0, SEEK_SET);
+    return fd;
+}
+
+inline std::string Contents(int fd) {
+    std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    if (pread(fd, s.data(), s.size(), 0) != static_cast<ssize_t>(s.size())) std::abort();
+    return s;
+}
+
+// The input as the reader delivers it, read in one piece.
+inline std::string Cleaned(std::string text) {
+    bool ctrlZ = false;
+    text.resize(tint::CleanText(text.data(), text.size(), ctrlZ));
+    return text;
+}
+
+inline std::string Dos(const std::string& text) {
+    std::string s;
+    for (char c : text) {
+        if (c == '\n') s += '\r';
+        s += c;
+    }
+    return s;
+}
+
+// A reader on fd whose buffer and reads are cut small by the two chunking
+// bytes, so lines straddle reads and the buffer grows.
+inline void OpenChunked(tint::TextReader& r, int fd, unsigned char block, unsigned char limit) {
+    tint::OpenTextReader(r, fd, 1 + block % 64);
+    r.ReadLimit = 1 + limit;
+}
+
+inline void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+}  // namespace fuzz
