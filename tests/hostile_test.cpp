@@ -1,0 +1,173 @@
+// Whatever bytes a sysop downloads, both programs end with status 0 and
+// give exactly what their translators give; files survive concurrent and
+// killed runs.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <random>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "convert.h"
+#include "expand.h"
+#include "run.h"
+#include "textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Cleaned(std::string text) {
+    bool ctrlZ = false;
+    text.resize(tint::CleanText(text.data(), text.size(), ctrlZ));
+    return text;
+}
+
+std::string Expected(const std::string& screen) { return Dos(tint::ConvertText(Cleaned(screen)).Display); }
+
+std::string Viewed(const std::string& display) {
+    tint::ByteBuf out;
+    tint::ExpandText(Cleaned(display), out);
+    return Dos(std::string(tint::View(out)) + "\nTINTVIEW v1.0\n");
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+// Screen lines, each different, for the runs that race or get killed.
+std::string Lines(int n, char tag) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\x1b[1;3" + std::to_string(i % 8) + "m" + tag + std::to_string(i) + "\x1b[5C.\r\n";
+    return s;
+}
+
+}  // namespace
+
+TEST(Hostile, AnyBytesConvertAndView) {
+    std::string noZ = RandomBytes(1 << 20, 7);
+    for (char& c : noZ)
+        if (c == '\x1A') c = 'z';  // keep going past the first Ctrl-Z
+    const std::string inputs[] = {
+        RandomBytes(1 << 20, 1), noZ, Repeat("\x1b[", 100000), Repeat("@", 100000), Repeat("\x13", 100000),
+        Repeat("\x15", 99999), Repeat("\x1b[99C", 20000) + "\x1b[99D", Repeat("@1", 50000) + "@",
+    };
+    for (const auto& screen : inputs) {
+        TempDir dir;
+        WriteFile(dir / "H.SCR", screen);
+        const RunResult code = RunProgram(TINTCODE_PATH, {"h"}, dir.Path);
+        EXPECT_EQ(code.Status, 0);
+        const std::string display = ReadFile(dir / "H.BBS");
+        EXPECT_EQ(display, Expected(screen));
+        const RunResult view = RunProgram(TINTVIEW_PATH, {"h"}, dir.Path);
+        EXPECT_EQ(view.Status, 0);
+        EXPECT_EQ(view.Out, Viewed(display));
+    }
+}
+
+TEST(Hostile, FifoAsSource) {
+    TempDir dir;
+    const std::string screen = Lines(20000, 'f');
+    for (const char* name : {"P.SCR", "P.BBS"}) ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0);
+    std::thread writer([&] { WriteFile(dir / "P.SCR", screen); });
+    const RunResult code = RunProgram(TINTCODE_PATH, {"p", "out"}, dir.Path);
+    writer.join();
+    EXPECT_EQ(code.Status, 0);
+    const std::string display = ReadFile(dir / "OUT.BBS");
+    EXPECT_EQ(display, Expected(screen));
+
+    std::thread writer2([&] { WriteFile(dir / "P.BBS", display); });
+    const RunResult view = RunProgram(TINTVIEW_PATH, {"p"}, dir.Path);
+    writer2.join();
+    EXPECT_EQ(view.Status, 0);
+    EXPECT_EQ(view.Out, Viewed(display));
+}
+
+TEST(Hostile, SourceGrowingWhileRead) {
+    TempDir dir;
+    const std::string block = Lines(2000, 'g');
+    WriteFile(dir / "G.SCR", block);
+    std::thread grower([&] {
+        const int fd = open((dir / "G.SCR").c_str(), O_WRONLY | O_APPEND);
+        for (int i = 0; i < 200; ++i) EXPECT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        close(fd);
+    });
+    const RunResult code = RunProgram(TINTCODE_PATH, {"g"}, dir.Path);
+    grower.join();
+    EXPECT_EQ(code.Status, 0);
+    // The display file is the conversion of what was there when the reading
+    // caught up with the writing: of some prefix of the final file, whose
+    // last line may be cut short.
+    const std::string display = ReadFile(dir / "G.BBS");
+    const std::string final = ReadFile(dir / "G.SCR");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = display.find('\n', at)) != std::string::npos; ++at) ++lines;
+    std::size_t base = 0;
+    for (std::size_t n = 0; n < lines; ++n) base = final.find('\n', base) + 1;
+    const std::size_t next = final.find('\n', base);
+    const std::size_t last = next == std::string::npos ? final.size() : next + 1;
+    bool found = false;
+    for (std::size_t p = base; !found && p <= last; ++p)
+        found = Expected(final.substr(0, p)) == display;
+    EXPECT_TRUE(found) << "not the conversion of a prefix; lines " << lines;
+}
+
+TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
+    TempDir dir;
+    std::set<std::string> results;
+    for (int i = 0; i < 8; ++i) {
+        const std::string screen = Lines(30000, static_cast<char>('a' + i));
+        WriteFile(dir / (std::string("S") + std::to_string(i) + ".SCR"), screen);
+        results.insert(Expected(screen));
+    }
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::thread> runs;
+        for (int i = 0; i < 8; ++i)
+            runs.emplace_back([&, i] {
+                EXPECT_EQ(RunProgram(TINTCODE_PATH, {std::string("s") + std::to_string(i), "same"}, dir.Path).Status, 0);
+            });
+        for (auto& t : runs) t.join();
+        EXPECT_EQ(results.count(ReadFile(dir / "SAME.BBS")), 1u);
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path)) ++files;
+        EXPECT_EQ(files, 9u);  // the sources and the one display file: no temporary file behind
+    }
+}
+
+TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
+    TempDir dir;
+    WriteFile(dir / "K.BBS", "previous\r\n");
+    ASSERT_EQ(mkfifo((dir / "K.SCR").c_str(), 0600), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        if (chdir(dir.Path.c_str()) != 0) _exit(126);
+        execl(TINTCODE_PATH, TINTCODE_PATH, "k", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Feed it a few megabytes, leave the pipe open so it is mid-conversion,
+    // and kill it.
+    const int fifo = open((dir / "K.SCR").c_str(), O_WRONLY);
+    const std::string part = Lines(100000, 'k');
+    EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    kill(pid, SIGKILL);
+    int status;
+    waitpid(pid, &status, 0);
+    close(fifo);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
+}
