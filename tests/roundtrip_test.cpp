@@ -1,0 +1,140 @@
+// The promise to a sysop: a screen converted with tintcode and shown again
+// (here by tintview) looks as the screen itself does on a terminal, cell for
+// cell, for everything the display format carries.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "run.h"
+#include "vterm_grid.h"
+
+namespace {
+
+struct Screen {
+    std::string Bytes;
+    int Rows = 1;  // terminal rows it draws on
+};
+
+// Text that no fixed sequence test can mistake for part of a sequence
+// before it: no at sign (the format has no escape for it) and none of the
+// letters the converter looks for right after a short sequence.
+char TextByte(std::mt19937& rng) {
+    static const std::string plain = [] {
+        std::string s;
+        for (int c = 0x20; c < 0x7F; ++c)
+            if (std::string_view("@CDHJsu").find(static_cast<char>(c)) == std::string_view::npos) s += static_cast<char>(c);
+        for (int c = 0x80; c <= 0xFF; ++c) s += static_cast<char>(c);
+        return s;
+    }();
+    return plain[rng() % plain.size()];
+}
+
+std::string Sgr(std::mt19937& rng) {
+    std::string s = "\x1b[";
+    for (unsigned n = 1 + rng() % 4; n > 0; --n) {
+        switch (rng() % 5) {
+        case 0: s += "0"; break;
+        case 1: s += "1"; break;
+        case 2: s += "5"; break;
+        case 3: s += "3" + std::to_string(rng() % 8); break;
+        default: s += "4" + std::to_string(rng() % 8); break;
+        }
+        s += n > 1 ? ";" : "m";
+    }
+    return s;
+}
+
+// A screen made of text and CP437 glyphs, line ends, colour sequences,
+// cursor forward over cells not yet drawn, row positioning onto the next
+// line, and a save cursor ending a line that the next line restores.
+Screen MakeScreen(std::mt19937& rng) {
+    Screen sc;
+    int row = 1, col = 0;
+    const unsigned lines = 1 + rng() % 30;
+    bool restore = false;
+    for (unsigned i = 0; i < lines; ++i) {
+        if (restore) sc.Bytes += "\x1b[u";
+        restore = false;
+        for (unsigned steps = rng() % 12; steps > 0 && col < 79; --steps) {
+            switch (rng() % 6) {
+            case 0:
+            case 1:
+                for (unsigned n = 1 + rng() % 8; n > 0 && col < 79; --n, ++col) sc.Bytes += TextByte(rng);
+                break;
+            case 2:
+            case 3: sc.Bytes += Sgr(rng); break;
+            case 4: {
+                const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(20, 79 - col)));
+                sc.Bytes += n == 1 && rng() % 2 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+                col += n;
+                break;
+            }
+            default:
+                if (row < 98) {
+                    sc.Bytes += "\x1b[" + std::to_string(++row) + "H";
+                    col = 0;
+                }
+                break;
+            }
+        }
+        if (i + 1 < lines && rng() % 5 == 0) {
+            sc.Bytes += "\x1b[s\r\n";
+            restore = true;
+        } else {
+            sc.Bytes += "\r\n";
+            ++row;
+            col = 0;
+        }
+        if (row >= 98) break;
+    }
+    sc.Rows = row + 2;
+    return sc;
+}
+
+// What the sysop sees of the display file: tintview's output without its
+// closing name line.
+std::string Shown(const std::string& viewed) {
+    const std::string closing = "\r\nTINTVIEW v1.0\r\n";
+    EXPECT_GE(viewed.size(), closing.size());
+    EXPECT_EQ(viewed.substr(viewed.size() - closing.size()), closing);
+    return viewed.substr(0, viewed.size() - closing.size());
+}
+
+}  // namespace
+
+TEST(RoundTrip, SeededScreensLookTheSameAfterConversion) {
+    TempDir dir;
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        std::mt19937 rng(seed);
+        const Screen sc = MakeScreen(rng);
+        WriteFile(dir / "R.SCR", sc.Bytes);
+        ASSERT_EQ(RunProgram(TINTCODE_PATH, {"r"}, dir.Path).Status, 0) << seed;
+        const RunResult view = RunProgram(TINTVIEW_PATH, {"r"}, dir.Path);
+        ASSERT_EQ(view.Status, 0) << seed;
+
+        const Grid want = Render(sc.Bytes, sc.Rows);
+        const Grid got = Render(Shown(view.Out), sc.Rows);
+        const std::vector<int> rows = DifferingRows(want, got, 1);
+        if (!rows.empty()) {
+            ADD_FAILURE() << "seed " << seed << ", row " << rows[0] << "\n screen: " << RowText(want, rows[0])
+                          << "\n shown:  " << RowText(got, rows[0]);
+        }
+    }
+}
+
+TEST(RoundTrip, ColoursAreReadBackExactly) {
+    // The renderer itself: explicit and default colours compare equal, and
+    // each SGR field lands where it belongs.
+    const Grid g = Render("a\x1b[1;5;33;44mb\x1b[0;37;40mc\x1b[7C\x1b[45m d", 2);
+    const Cell& a = g[0][0];
+    const Cell& b = g[0][1];
+    const Cell& c = g[0][2];
+    EXPECT_TRUE(a.Glyph == U'a' && a.Fg == 7 && a.Bg == 0 && !a.Bright && !a.Blink);
+    EXPECT_TRUE(b.Glyph == U'b' && b.Fg == 3 && b.Bg == 4 && b.Bright && b.Blink);
+    EXPECT_TRUE(SameLook(a, Cell{U'a', 7, false, 0, false}));
+    EXPECT_TRUE(SameLook(c, Cell{U'c', 7, false, 0, false}));
+    EXPECT_TRUE(SameLook(g[0][5], Cell{}));                         // never drawn
+    EXPECT_FALSE(SameLook(g[0][10], Cell{}));                       // a space on magenta
+    EXPECT_EQ(Render("\xDB\xB0", 1)[0][0].Glyph, U'\u2588');        // CP437 full block
+    EXPECT_EQ(Render("\x9B", 1)[0][0].Glyph, U'\u00A2');            // a glyph, not a C1 control
+}

@@ -1,0 +1,122 @@
+#include "vterm_grid.h"
+
+#include <algorithm>
+#include <vterm.h>
+
+namespace {
+
+// The upper half of code page 437.
+constexpr char16_t Cp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void PutUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool SameRgb(const VTermColor& a, const VTermColor& b) {
+    return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
+}
+
+// Palette index 0-7 of a colour; -1 for one outside the eight.
+int PaletteIndex(const VTermState* state, VTermColor c) {
+    vterm_state_convert_color_to_rgb(state, &c);
+    for (int i = 0; i < 8; ++i) {
+        VTermColor p;
+        vterm_state_get_palette_color(state, i, &p);
+        vterm_state_convert_color_to_rgb(state, &p);
+        if (SameRgb(c, p)) return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+Grid Render(std::string_view bytes, int rows) {
+    std::string utf8;
+    utf8.reserve(bytes.size() * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        // A PC terminal takes ESC[s and ESC[u as save and restore cursor;
+        // libvterm reads ESC[s as setting margins, so they go in as the
+        // equivalent ESC 7 and ESC 8.
+        if (bytes.substr(i, 3) == "\x1b[s" || bytes.substr(i, 3) == "\x1b[u") {
+            utf8 += '\x1b';
+            utf8 += bytes[i + 2] == 's' ? '7' : '8';
+            i += 2;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        PutUtf8(utf8, b < 0x80 ? char32_t{b} : char32_t{Cp437High[b - 0x80]});
+    }
+
+    VTerm* vt = vterm_new(rows, GridCols);
+    vterm_set_utf8(vt, 1);
+    VTermState* state = vterm_obtain_state(vt);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    // Default colours are the palette's white on black, so "default" and
+    // an explicit 37 or 40 read the same.
+    VTermColor white, black;
+    vterm_state_get_palette_color(state, 7, &white);
+    vterm_state_get_palette_color(state, 0, &black);
+    vterm_state_set_default_colors(state, &white, &black);
+    vterm_state_set_bold_highbright(state, 0);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt, utf8.data(), utf8.size());
+
+    Grid g(static_cast<std::size_t>(rows), std::vector<Cell>(GridCols));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < GridCols; ++c) {
+            VTermScreenCell vc;
+            vterm_screen_get_cell(screen, VTermPos{r, c}, &vc);
+            Cell& cell = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            cell.Glyph = vc.chars[0] == 0 ? U' ' : vc.chars[0];
+            cell.Fg = PaletteIndex(state, vc.fg);
+            cell.Bg = PaletteIndex(state, vc.bg);
+            cell.Bright = vc.attrs.bold;
+            cell.Blink = vc.attrs.blink;
+            if (vc.attrs.reverse) std::swap(cell.Fg, cell.Bg);
+        }
+    vterm_free(vt);
+    return g;
+}
+
+bool SameLook(const Cell& a, const Cell& b) {
+    if (a.Glyph != b.Glyph || a.Bg != b.Bg) return false;
+    if (a.Glyph == U' ' || a.Glyph == 0xA0) return true;
+    return a.Fg == b.Fg && a.Bright == b.Bright && a.Blink == b.Blink;
+}
+
+std::vector<int> DifferingRows(const Grid& a, const Grid& b, std::size_t limit) {
+    std::vector<int> rows;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t r = 0; r < n && rows.size() < limit; ++r) {
+        const bool same = r < a.size() && r < b.size() &&
+                          std::equal(a[r].begin(), a[r].end(), b[r].begin(), SameLook);
+        if (!same) rows.push_back(static_cast<int>(r));
+    }
+    return rows;
+}
+
+std::string RowText(const Grid& g, int row) {
+    std::string s;
+    for (const Cell& c : g[static_cast<std::size_t>(row)]) PutUtf8(s, c.Glyph);
+    return s;
+}

@@ -1,0 +1,32 @@
+// Renders bytes the way a PC terminal shows them: an 80-column libvterm
+// screen, CP437 bytes as their glyphs, and each cell read back as glyph,
+// colours, bright and blink.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Cell {
+    char32_t Glyph = U' ';  // a cell never drawn reads as a space
+    int Fg = 7;             // palette index 0-7
+    bool Bright = false;
+    int Bg = 0;
+    bool Blink = false;
+};
+
+using Grid = std::vector<std::vector<Cell>>;
+
+inline constexpr int GridCols = 80;
+
+// Renders bytes on a screen of the given rows (enough that nothing scrolls).
+Grid Render(std::string_view bytes, int rows);
+
+// Cells compare as a viewer sees them: a space shows only its background.
+bool SameLook(const Cell& a, const Cell& b);
+
+// Row numbers (from 0) where the grids differ; at most limit of them.
+std::vector<int> DifferingRows(const Grid& a, const Grid& b, std::size_t limit = 5);
+
+// One row as UTF-8 text, for messages.
+std::string RowText(const Grid& g, int row);
