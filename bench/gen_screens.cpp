@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     auto pick = [&](unsigned n) { return static_cast<unsigned>(rng() % n); };
 
     static const char blocks[] = "\xB0\xB1\xB2\xDB\xDC\xDF\xDD\xDE\xC4\xCD\xB3\xBA";
-    static const char* const words[] = {"the", "file", "base", "message", "area", "sysop", "door",
-                                        "new", "scan", "online", "callers", "mail", "node", "menu"};
+    static const char* const words[] = {"the", "file", "base",   "message", "area", "sysop", "door",
+                                        "new", "scan", "online", "callers", "mail", "node",  "menu"};
     std::string out, line;
     out.reserve(1 << 20);
     std::size_t total = 0;
@@ -29,9 +29,7 @@ int main(int argc, char** argv) {
         for (int col = 0; col < 80;) {
             switch (pick(10)) {
             case 0:
-            case 1:
-                line += "\x1b[" + std::to_string(30 + pick(8)) + "m";
-                break;
+            case 1: line += "\x1b[" + std::to_string(30 + pick(8)) + "m"; break;
             case 2:
                 line += "\x1b[" + std::to_string(pick(2)) + ";" + std::to_string(30 + pick(8)) + ";" +
                         std::to_string(40 + pick(8)) + "m";

@@ -50,15 +50,12 @@ inline constexpr ColorCodeTable ColorCodes = [] {
 }();
 
 // Writes the colour code of attr (its low 8 bits) into out[0..3].
-inline void FormatColorCode(unsigned attr, char* out) {
-    std::memcpy(out, ColorCodes.Code[attr & 0xFF], ColorCodeSize);
-}
+inline void FormatColorCode(unsigned attr, char* out) { std::memcpy(out, ColorCodes.Code[attr & 0xFF], ColorCodeSize); }
 
 // True when text begins with a colour code: an at sign, two hexadecimal
 // digits and an at sign.
 constexpr bool IsColorCode(std::string_view text) {
-    return text.size() >= ColorCodeSize && text[0] == '@' &&
-           HexValue(static_cast<unsigned char>(text[1])) >= 0 &&
+    return text.size() >= ColorCodeSize && text[0] == '@' && HexValue(static_cast<unsigned char>(text[1])) >= 0 &&
            HexValue(static_cast<unsigned char>(text[2])) >= 0 && text[3] == '@';
 }
 

@@ -47,9 +47,7 @@ std::string FindPath(std::string_view typed, std::string_view upper) {
         const std::string_view u = upper.substr(at, slash - at);
         const std::string_view t = typed.substr(at, slash - at);
         const std::string dir = path;
-        if (u.empty() || u == "." || u == ".." || missing) {
-            path += u;
-        } else if (Exists(dir + std::string(u))) {
+        if (u.empty() || u == "." || u == ".." || missing || Exists(dir + std::string(u))) {
             path += u;
         } else if (Exists(dir + std::string(t))) {
             path += t;
@@ -67,8 +65,7 @@ std::string FindPath(std::string_view typed, std::string_view upper) {
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace tint

@@ -1,11 +1,11 @@
 #include "textfile.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unistd.h>
 
 namespace tint {
 
@@ -38,7 +38,7 @@ std::string_view NextLine(std::string_view& text) {
 void OpenTextReader(TextReader& r, int fd, std::size_t blockSize) {
     r = TextReader{};
     r.Fd = fd;
-    r.Cap = blockSize;
+    r.Cap = std::max<std::size_t>(blockSize, 1);
     // malloc, not a zero-filled container: only the pages a long line really
     // uses become resident.
     r.Bfr = static_cast<char*>(std::malloc(r.Cap));
@@ -77,10 +77,11 @@ ReadStatus ReadText(TextReader& r, std::string_view& lines) {
             r.Begin = 0;
         }
         if (r.End == r.Cap) {
-            auto* bigger = static_cast<char*>(std::realloc(r.Bfr, r.Cap * 2));
+            const std::size_t cap = r.Cap == 0 ? TextBlockSize : r.Cap * 2;
+            auto* bigger = static_cast<char*>(std::realloc(r.Bfr, cap));
             if (bigger == nullptr) throw std::bad_alloc();
             r.Bfr = bigger;
-            r.Cap *= 2;
+            r.Cap = cap;
         }
         ssize_t got;
         do {

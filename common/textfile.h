@@ -27,8 +27,8 @@ struct TextReader {
     std::size_t Cap = 0;
     std::size_t Begin = 0;  // cleaned bytes not yet handed out: [Begin, End)
     std::size_t End = 0;
-    bool AtEnd = false;  // end of file or Ctrl-Z reached
-    int Error = 0;       // errno of the read that failed
+    bool AtEnd = false;                // end of file or Ctrl-Z reached
+    int Error = 0;                     // errno of the read that failed
     std::size_t ReadLimit = SIZE_MAX;  // most bytes one read takes; tests make it small
 };
 
@@ -36,7 +36,9 @@ enum class ReadStatus { Lines, End, Error };
 
 // Reading starts with a buffer of blockSize bytes; it grows only when one
 // line is longer than that.
-void OpenTextReader(TextReader& r, int fd, std::size_t blockSize = 128 * 1024);
+inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
+
+void OpenTextReader(TextReader& r, int fd, std::size_t blockSize = TextBlockSize);
 void CloseTextReader(TextReader& r);
 
 // Delivers the next run of whole lines: every complete line in the buffer,
@@ -50,7 +52,7 @@ struct TextWriter {
     int Error = 0;    // errno of the first write that failed; later output is dropped
 };
 
-void OpenTextWriter(TextWriter& w, int fd, std::size_t blockSize = 128 * 1024);
+void OpenTextWriter(TextWriter& w, int fd, std::size_t blockSize = TextBlockSize);
 
 // Writes text with every line feed turned into CR LF.
 void WriteText(TextWriter& w, std::string_view text);

@@ -2,11 +2,11 @@
 // to, and the text-file rules applied to a whole input at once.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include "textfile.h"
 

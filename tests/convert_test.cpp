@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <unistd.h>
+#include <string>
 
 #include "convert.h"
 #include "display.h"
@@ -214,25 +214,27 @@ TEST(CtrlCode, SingleBytesAndCopiedControls) {
         {E + E + "[2J\n", E + "@CLS@\n", ""},
         {"a" + E, "a" + E, ""},
         {E + "x\n", E + "x\n", ""},
-        {std::string(57, '\x03') + "\n", [] {
+        {std::string(57, '\x03') + "\n",
+         [] {
              std::string s;
              for (int i = 0; i < 57; ++i) s += "@NOPAUSE@";
              return s + "\n";
-         }(), ""},
+         }(),
+         ""},
     };
     for (const auto& c : cases) Check(c);
 }
 
 TEST(CtrlCode, CtrlSTable) {
-    const char* const tokens[] = {"@TIME@", "@NODE@", "@DATE@", "@BBS@", "@TFILE@", nullptr, nullptr,
-                                  nullptr,  nullptr,  nullptr,  "@PREVON@", nullptr, "@TMSG@", nullptr,
-                                  "@PAUSE@", nullptr, nullptr, "@SYSOP@", "@TCALLS@", "@TUSER@", "@VER@"};
+    const char* const tokens[] = {"@TIME@",  "@NODE@", "@DATE@", "@BBS@",    "@TFILE@",  nullptr,   nullptr,
+                                  nullptr,   nullptr,  nullptr,  "@PREVON@", nullptr,    "@TMSG@",  nullptr,
+                                  "@PAUSE@", nullptr,  nullptr,  "@SYSOP@",  "@TCALLS@", "@TUSER@", "@VER@"};
     for (int code = 2; code <= 0x16; ++code) {
         // a line feed code byte ends the line with no line break
         const std::string in = std::string("<\x13") + static_cast<char>(code) + ">\n";
         const char* t = tokens[code - 2];
-        const std::string hex = code < 16 ? std::string(1, "0123456789ABCDEF"[code])
-                                          : std::string("1") + "0123456789ABCDEF"[code - 16];
+        const std::string hex =
+            code < 16 ? std::string(1, "0123456789ABCDEF"[code]) : std::string("1") + "0123456789ABCDEF"[code - 16];
         if (code == 0x0A)
             Check({in, "<>\n", "invalid ^S code encountered: A\n"});
         else if (t)
@@ -243,23 +245,29 @@ TEST(CtrlCode, CtrlSTable) {
 }
 
 TEST(CtrlCode, CtrlUTable) {
-    const char* const tokens[] = {"@BDATE@", "@CPU@",   "@CALLS@", "@LEFT@",  "@FROM@",   "@UPK@",
-                                  "@DOWNK@", nullptr,   "@DOWNS@", "@FIRST@", "@LASTON@", nullptr,
-                                  "@USER@",  "@UPS@",   "@PHONE@", "@MEMO@",  "@MAXDL@",  "@SINCE@",
-                                  "@TIMEON@", nullptr,  "@LASTNEW@", "@SEC@"};
+    const char* const tokens[] = {"@BDATE@", "@CPU@",   "@CALLS@",  "@LEFT@", "@FROM@",    "@UPK@", "@DOWNK@", nullptr,
+                                  "@DOWNS@", "@FIRST@", "@LASTON@", nullptr,  "@USER@",    "@UPS@", "@PHONE@", "@MEMO@",
+                                  "@MAXDL@", "@SINCE@", "@TIMEON@", nullptr,  "@LASTNEW@", "@SEC@"};
     for (int code = 2; code <= 0x17; ++code) {
         const std::string in = std::string("<\x15") + static_cast<char>(code) + ">\n";
         const char* t = tokens[code - 2];
         if (t)
             Check({in, std::string("<") + t + ">\n", ""});
         else
-            Check({in, "<>\n", std::string("invalid ^U code encountered: ") + (code == 9 ? "9" : code == 0xD ? "D" : "15") + "\n"});
+            Check({in, "<>\n",
+                   std::string("invalid ^U code encountered: ") +
+                       (code == 9     ? "9"
+                        : code == 0xD ? "D"
+                                      : "15") +
+                       "\n"});
     }
 }
 
 TEST(CtrlCode, CodeBytesOutsideTheTables) {
     const Case cases[] = {
-        {"\x13" "A\n", "\n", "invalid ^S code encountered: 41\n"},
+        {"\x13"
+         "A\n",
+         "\n", "invalid ^S code encountered: 41\n"},
         {"\x15\xB3x\n", "x\n", "invalid ^U code encountered: FFB3\n"},
         {"\x13\x80\n", "\n", "invalid ^S code encountered: FF80\n"},
         {"\x13\xFF\n", "\n", "invalid ^S code encountered: FFFF\n"},
@@ -294,7 +302,8 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
     const std::string screens[] = {
         "",
         "\x1A",
-        "AB\x1b[s\r\n\x1b[uCD\r\n\x1b[1;44mX\x1b[3D\x13" "A\x15\x0e\r\nlast\x1b[s\r\n",
+        "AB\x1b[s\r\n\x1b[uCD\r\n\x1b[1;44mX\x1b[3D\x13"
+        "A\x15\x0e\r\nlast\x1b[s\r\n",
         std::string(3000, 'x') + "\x1b[2J\r\n" + std::string(70, '\x03'),
     };
     for (const auto& screen : screens) {

@@ -23,9 +23,19 @@ TEST(ColorCode, RecognisesAtHexHexAt) {
         const char* text;
         bool code;
     } cases[] = {
-        {"@1F@", true},  {"@1f@", true},   {"@00@x", true}, {"@1G@", false}, {"@G1@", false},
-        {"@1F#", false}, {"@1F", false},   {"@ 1F@", false}, {"@123@", false}, {"1F@@", false},
-        {"@\xB3" "1@", false},
+        {"@1F@", true},
+        {"@1f@", true},
+        {"@00@x", true},
+        {"@1G@", false},
+        {"@G1@", false},
+        {"@1F#", false},
+        {"@1F", false},
+        {"@ 1F@", false},
+        {"@123@", false},
+        {"1F@@", false},
+        {"@\xB3"
+         "1@",
+         false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsColorCode(c.text), c.code) << c.text;
 }
@@ -43,5 +53,6 @@ TEST(HexValue, AcceptsOnlyAsciiHexDigits) {
     EXPECT_EQ(HexValue('9'), 9);
     EXPECT_EQ(HexValue('A'), 10);
     EXPECT_EQ(HexValue('f'), 15);
-    for (int c : {int{'G'}, int{'g'}, int{'/'}, int{':'}, int{'@'}, int{'`'}, 0x00, 0x80, 0xC1, 0xFF}) EXPECT_EQ(HexValue(static_cast<unsigned char>(c)), -1) << c;
+    for (int c : {int{'G'}, int{'g'}, int{'/'}, int{':'}, int{'@'}, int{'`'}, 0x00, 0x80, 0xC1, 0xFF})
+        EXPECT_EQ(HexValue(static_cast<unsigned char>(c)), -1) << c;
 }

@@ -3,14 +3,14 @@
 // killed runs.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <random>
-#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <csignal>
+#include <random>
+#include <set>
+#include <thread>
 
 #include "convert.h"
 #include "expand.h"
@@ -51,7 +51,8 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
 // Screen lines, each different, for the runs that race or get killed.
 std::string Lines(int n, char tag) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += "\x1b[1;3" + std::to_string(i % 8) + "m" + tag + std::to_string(i) + "\x1b[5C.\r\n";
+    for (int i = 0; i < n; ++i)
+        s += "\x1b[1;3" + std::to_string(i % 8) + "m" + tag + std::to_string(i) + "\x1b[5C.\r\n";
     return s;
 }
 
@@ -62,8 +63,14 @@ TEST(Hostile, AnyBytesConvertAndView) {
     for (char& c : noZ)
         if (c == '\x1A') c = 'z';  // keep going past the first Ctrl-Z
     const std::string inputs[] = {
-        RandomBytes(1 << 20, 1), noZ, Repeat("\x1b[", 100000), Repeat("@", 100000), Repeat("\x13", 100000),
-        Repeat("\x15", 99999), Repeat("\x1b[99C", 20000) + "\x1b[99D", Repeat("@1", 50000) + "@",
+        RandomBytes(1 << 20, 1),
+        noZ,
+        Repeat("\x1b[", 100000),
+        Repeat("@", 100000),
+        Repeat("\x13", 100000),
+        Repeat("\x15", 99999),
+        Repeat("\x1b[99C", 20000) + "\x1b[99D",
+        Repeat("@1", 50000) + "@",
     };
     for (const auto& screen : inputs) {
         TempDir dir;
@@ -102,7 +109,8 @@ TEST(Hostile, SourceGrowingWhileRead) {
     WriteFile(dir / "G.SCR", block);
     std::thread grower([&] {
         const int fd = open((dir / "G.SCR").c_str(), O_WRONLY | O_APPEND);
-        for (int i = 0; i < 200; ++i) EXPECT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
         close(fd);
     });
     const RunResult code = RunProgram(TINTCODE_PATH, {"g"}, dir.Path);
@@ -120,8 +128,7 @@ TEST(Hostile, SourceGrowingWhileRead) {
     const std::size_t next = final.find('\n', base);
     const std::size_t last = next == std::string::npos ? final.size() : next + 1;
     bool found = false;
-    for (std::size_t p = base; !found && p <= last; ++p)
-        found = Expected(final.substr(0, p)) == display;
+    for (std::size_t p = base; !found && p <= last; ++p) found = Expected(final.substr(0, p)) == display;
     EXPECT_TRUE(found) << "not the conversion of a prefix; lines " << lines;
 }
 
@@ -137,7 +144,8 @@ TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
         std::vector<std::thread> runs;
         for (int i = 0; i < 8; ++i)
             runs.emplace_back([&, i] {
-                EXPECT_EQ(RunProgram(TINTCODE_PATH, {std::string("s") + std::to_string(i), "same"}, dir.Path).Status, 0);
+                EXPECT_EQ(RunProgram(TINTCODE_PATH, {std::string("s") + std::to_string(i), "same"}, dir.Path).Status,
+                          0);
             });
         for (auto& t : runs) t.join();
         EXPECT_EQ(results.count(ReadFile(dir / "SAME.BBS")), 1u);

@@ -49,7 +49,8 @@ static void Tally(std::string_view text, std::map<std::string, int>& kinds) {
         case 'J': kind = params == "2" ? nullptr : "erase display other than 2J"; break;
         case 'f':
         case 'H':
-            kind = params.find(';') != std::string_view::npos || params.empty() ? "absolute row and column (H)" : nullptr;
+            kind =
+                params.find(';') != std::string_view::npos || params.empty() ? "absolute row and column (H)" : nullptr;
             break;
         case 'm':
             if (params.find("38;5") != std::string_view::npos || params.find("48;5") != std::string_view::npos)

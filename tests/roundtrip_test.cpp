@@ -22,7 +22,8 @@ char TextByte(std::mt19937& rng) {
     static const std::string plain = [] {
         std::string s;
         for (int c = 0x20; c < 0x7F; ++c)
-            if (std::string_view("@CDHJsu").find(static_cast<char>(c)) == std::string_view::npos) s += static_cast<char>(c);
+            if (std::string_view("@CDHJsu").find(static_cast<char>(c)) == std::string_view::npos)
+                s += static_cast<char>(c);
         for (int c = 0x80; c <= 0xFF; ++c) s += static_cast<char>(c);
         return s;
     }();
@@ -36,8 +37,8 @@ std::string Sgr(std::mt19937& rng) {
         case 0: s += "0"; break;
         case 1: s += "1"; break;
         case 2: s += "5"; break;
-        case 3: s += "3" + std::to_string(rng() % 8); break;
-        default: s += "4" + std::to_string(rng() % 8); break;
+        case 3: s += '3', s += static_cast<char>('0' + rng() % 8); break;
+        default: s += '4', s += static_cast<char>('0' + rng() % 8); break;
         }
         s += n > 1 ? ";" : "m";
     }
@@ -133,8 +134,8 @@ TEST(RoundTrip, ColoursAreReadBackExactly) {
     EXPECT_TRUE(b.Glyph == U'b' && b.Fg == 3 && b.Bg == 4 && b.Bright && b.Blink);
     EXPECT_TRUE(SameLook(a, Cell{U'a', 7, false, 0, false}));
     EXPECT_TRUE(SameLook(c, Cell{U'c', 7, false, 0, false}));
-    EXPECT_TRUE(SameLook(g[0][5], Cell{}));                         // never drawn
-    EXPECT_FALSE(SameLook(g[0][10], Cell{}));                       // a space on magenta
-    EXPECT_EQ(Render("\xDB\xB0", 1)[0][0].Glyph, U'\u2588');        // CP437 full block
-    EXPECT_EQ(Render("\x9B", 1)[0][0].Glyph, U'\u00A2');            // a glyph, not a C1 control
+    EXPECT_TRUE(SameLook(g[0][5], Cell{}));                   // never drawn
+    EXPECT_FALSE(SameLook(g[0][10], Cell{}));                 // a space on magenta
+    EXPECT_EQ(Render("\xDB\xB0", 1)[0][0].Glyph, U'\u2588');  // CP437 full block
+    EXPECT_EQ(Render("\x9B", 1)[0][0].Glyph, U'\u00A2');      // a glyph, not a C1 control
 }

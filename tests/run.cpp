@@ -1,15 +1,15 @@
 #include "run.h"
 
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd) {
+                     const std::filesystem::path& cwd) {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();

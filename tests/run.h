@@ -13,7 +13,7 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const std::filesystem::path& cwd);
+                     const std::filesystem::path& cwd);
 
 // A fresh folder, removed with everything in it when the test ends.
 struct TempDir {

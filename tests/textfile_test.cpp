@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "textfile.h"
@@ -25,8 +25,12 @@ TEST(CleanText, DropsEveryCarriageReturnAndStopsAtCtrlZ) {
         {"Hello\r\n", "Hello\n", false},
         {"a\rb\r\r\nc\r", "ab\nc", false},
         {"\r\r\r", "", false},
-        {"ab\x1A" "cd\r\n", "ab", true},
-        {"\x1A" "SAUCE", "", true},
+        {"ab\x1A"
+         "cd\r\n",
+         "ab", true},
+        {"\x1A"
+         "SAUCE",
+         "", true},
         {std::string("a\0b\x80\xFF\n", 6), std::string("a\0b\x80\xFF\n", 6), false},
     };
     for (const auto& c : cases) {
@@ -82,11 +86,17 @@ TEST(TextReader, DeliversWholeLinesWhateverTheReadSizes) {
 }
 
 TEST(TextReader, EndsAtCtrlZAndKeepsNul) {
-    const std::string text("one\r\ntw\0o\r\nthr\x1A" "ee\r\nfour\r\n", 25);
+    const std::string text(
+        "one\r\ntw\0o\r\nthr\x1A"
+        "ee\r\nfour\r\n",
+        25);
     const std::vector<std::string> want = {"one\n", std::string("tw\0o\n", 5), "thr"};
     EXPECT_EQ(ReadAll(text, 2, 3), want);
     EXPECT_TRUE(ReadAll("", 16, 1).empty());
-    EXPECT_TRUE(ReadAll("\x1A" "abc\n", 16, 1).empty());
+    EXPECT_TRUE(ReadAll("\x1A"
+                        "abc\n",
+                        16, 1)
+                    .empty());
 }
 
 TEST(TextReader, ReportsAReadError) {

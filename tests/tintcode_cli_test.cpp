@@ -46,8 +46,8 @@ TEST(TintcodeCli, NamesAndDefaultExtensions) {
     const struct {
         std::vector<std::string> files;  // present before the run, each holding "x"
         std::vector<std::string> args;
-        std::string src, dst;        // as the success message names them
-        std::string written;         // the file that receives the display text
+        std::string src, dst;  // as the success message names them
+        std::string written;   // the file that receives the display text
     } cases[] = {
         {{"A.SCR"}, {"a.scr"}, "A.SCR", "A.BBS", "A.BBS"},
         {{"MENU.SCR"}, {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
@@ -88,7 +88,7 @@ TEST(TintcodeCli, RefusesADestinationThatIsTheSource) {
         std::vector<std::string> args;
         std::string link;  // made as a link to A.SCR: "sym:NAME" or "hard:NAME"
     } cases[] = {
-        {{"x.bbs"}, ""},            // the derived name equals the source
+        {{"x.bbs"}, ""},  // the derived name equals the source
         {{"a.scr", "A.SCR"}, ""},
         {{"a.scr", "./a.scr"}, ""},
         {{"a.scr", "b.bbs"}, "sym:B.BBS"},
@@ -140,8 +140,12 @@ TEST(TintcodeCli, TextFileRulesInAndOut) {
         {"Hello\nWorld\n", "Hello\r\nWorld\r\n"},
         {"a\rb\r\r\n", "ab\r\n"},
         {"", ""},
-        {"\x1A" "Hello\r\n", ""},
-        {"one\r\ntw\x1A" "o\r\nthree\r\n", "one\r\ntw"},
+        {"\x1A"
+         "Hello\r\n",
+         ""},
+        {"one\r\ntw\x1A"
+         "o\r\nthree\r\n",
+         "one\r\ntw"},
         {"last line", "last line"},
         {std::string("a\0b\r\nc\r\n", 8), std::string("a\0b\r\nc\r\n", 8)},
         {std::string(200000, 'x') + "\r\n", std::string(200000, 'x') + "\r\n"},
@@ -160,15 +164,16 @@ TEST(TintcodeCli, TextFileRulesInAndOut) {
 
 TEST(TintcodeCli, WarningsGoToStandardOutputInOrder) {
     TempDir dir;
-    WriteFile(dir / "W.SCR", "\x1b[7mA\r\n\x13" "A\x15\xB3\r\n\x1b[1,5m\r\n");
+    WriteFile(dir / "W.SCR",
+              "\x1b[7mA\r\n\x13"
+              "A\x15\xB3\r\n\x1b[1,5m\r\n");
     const RunResult r = Tintcode({"w"}, dir);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, Dos(Banner +
-                         "invalid parameter in ESC sequence: 7\n"
-                         "invalid ^S code encountered: 41\n"
-                         "invalid ^U code encountered: FFB3\n"
-                         "invalid ESC sequence: ,\n"
-                         "\nW.SCR successfully converted to W.BBS\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 7\n"
+                                  "invalid ^S code encountered: 41\n"
+                                  "invalid ^U code encountered: FFB3\n"
+                                  "invalid ESC sequence: ,\n"
+                                  "\nW.SCR successfully converted to W.BBS\n"));
     EXPECT_EQ(ReadFile(dir / "W.BBS"), "A\r\n\r\n@8F@\r\n");
 }
 

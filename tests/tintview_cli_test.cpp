@@ -28,12 +28,8 @@ TEST(TintviewCli, NamesAndDefaultExtension) {
         std::vector<std::string> args;
         std::string text;
     } cases[] = {
-        {{"screen"}, "SCREEN.BBS"},
-        {{"screen.txt"}, "SCREEN.TXT"},
-        {{"screen."}, "SCREEN."},
-        {{"art.d/screen"}, "in folder"},
-        {{"LOWER"}, "lower.bbs"},
-        {{"screen", "more", "args"}, "SCREEN.BBS"},
+        {{"screen"}, "SCREEN.BBS"},      {{"screen.txt"}, "SCREEN.TXT"}, {{"screen."}, "SCREEN."},
+        {{"art.d/screen"}, "in folder"}, {{"LOWER"}, "lower.bbs"},       {{"screen", "more", "args"}, "SCREEN.BBS"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintview(c.args, dir);
@@ -67,7 +63,9 @@ TEST(TintviewCli, ExpandsAndClosesWithItsNameLine) {
         std::string file, out;
     } cases[] = {
         {"", Closing},
-        {"\x1A" "@07@hidden", Closing},
+        {"\x1A"
+         "@07@hidden",
+         Closing},
         {"@1F@Hi@CLS@\r\n", "\x1b[0;44;1;37mHi@CLS@\n" + Closing},
         {"no line feed", "no line feed" + Closing},
         {"100% %s %d%%\r\n", "100% %s %d%%\n" + Closing},

@@ -1,7 +1,7 @@
 #include "vterm_grid.h"
 
-#include <algorithm>
 #include <vterm.h>
+#include <algorithm>
 
 namespace {
 
@@ -108,8 +108,7 @@ std::vector<int> DifferingRows(const Grid& a, const Grid& b, std::size_t limit) 
     std::vector<int> rows;
     const std::size_t n = std::max(a.size(), b.size());
     for (std::size_t r = 0; r < n && rows.size() < limit; ++r) {
-        const bool same = r < a.size() && r < b.size() &&
-                          std::equal(a[r].begin(), a[r].end(), b[r].begin(), SameLook);
+        const bool same = r < a.size() && r < b.size() && std::equal(a[r].begin(), a[r].end(), b[r].begin(), SameLook);
         if (!same) rows.push_back(static_cast<int>(r));
     }
     return rows;

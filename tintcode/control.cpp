@@ -9,58 +9,58 @@ namespace tint {
 
 // Macro tokens of the code byte after Ctrl-S, from 0x02 on; empty is invalid.
 static constexpr std::string_view CtrlSMacro[21] = {
-    "@TIME@",   // 0x02
-    "@NODE@",   // 0x03
-    "@DATE@",   // 0x04
-    "@BBS@",    // 0x05
-    "@TFILE@",  // 0x06
-    {},         // 0x07
-    {},         // 0x08
-    {},         // 0x09
-    {},         // 0x0A
-    {},         // 0x0B
-    "@PREVON@", // 0x0C
-    {},         // 0x0D
-    "@TMSG@",   // 0x0E
-    {},         // 0x0F
-    "@PAUSE@",  // 0x10
-    {},         // 0x11
-    {},         // 0x12
-    "@SYSOP@",  // 0x13
-    "@TCALLS@", // 0x14
-    "@TUSER@",  // 0x15
-    "@VER@",    // 0x16
+    "@TIME@",    // 0x02
+    "@NODE@",    // 0x03
+    "@DATE@",    // 0x04
+    "@BBS@",     // 0x05
+    "@TFILE@",   // 0x06
+    {},          // 0x07
+    {},          // 0x08
+    {},          // 0x09
+    {},          // 0x0A
+    {},          // 0x0B
+    "@PREVON@",  // 0x0C
+    {},          // 0x0D
+    "@TMSG@",    // 0x0E
+    {},          // 0x0F
+    "@PAUSE@",   // 0x10
+    {},          // 0x11
+    {},          // 0x12
+    "@SYSOP@",   // 0x13
+    "@TCALLS@",  // 0x14
+    "@TUSER@",   // 0x15
+    "@VER@",     // 0x16
 };
 
 // Macro tokens of the code byte after Ctrl-U, from 0x02 on; empty is invalid.
 static constexpr std::string_view CtrlUMacro[22] = {
-    "@BDATE@",   // 0x02
-    "@CPU@",     // 0x03
-    "@CALLS@",   // 0x04
-    "@LEFT@",    // 0x05
-    "@FROM@",    // 0x06
-    "@UPK@",     // 0x07
-    "@DOWNK@",   // 0x08
-    {},          // 0x09
-    "@DOWNS@",   // 0x0A
-    "@FIRST@",   // 0x0B
-    "@LASTON@",  // 0x0C
-    {},          // 0x0D
-    "@USER@",    // 0x0E
-    "@UPS@",     // 0x0F
-    "@PHONE@",   // 0x10
-    "@MEMO@",    // 0x11
-    "@MAXDL@",   // 0x12
-    "@SINCE@",   // 0x13
-    "@TIMEON@",  // 0x14
-    {},          // 0x15
-    "@LASTNEW@", // 0x16
-    "@SEC@",     // 0x17
+    "@BDATE@",    // 0x02
+    "@CPU@",      // 0x03
+    "@CALLS@",    // 0x04
+    "@LEFT@",     // 0x05
+    "@FROM@",     // 0x06
+    "@UPK@",      // 0x07
+    "@DOWNK@",    // 0x08
+    {},           // 0x09
+    "@DOWNS@",    // 0x0A
+    "@FIRST@",    // 0x0B
+    "@LASTON@",   // 0x0C
+    {},           // 0x0D
+    "@USER@",     // 0x0E
+    "@UPS@",      // 0x0F
+    "@PHONE@",    // 0x10
+    "@MEMO@",     // 0x11
+    "@MAXDL@",    // 0x12
+    "@SINCE@",    // 0x13
+    "@TIMEON@",   // 0x14
+    {},           // 0x15
+    "@LASTNEW@",  // 0x16
+    "@SEC@",      // 0x17
 };
 
 template <std::size_t N>
-static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src,
-                        const std::string_view (&table)[N], std::string_view warning) {
+static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src, const std::string_view (&table)[N],
+                        std::string_view warning) {
     // The code byte is taken as it comes, the line feed included; past the
     // end of the line it reads as NUL. High bytes count as negative.
     const unsigned char code = At(line, Src + 1);
@@ -68,14 +68,14 @@ static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src,
     if (index >= 0 && index < static_cast<int>(N) && !table[index].empty()) {
         Put(c.Out, table[index].data(), table[index].size());
     } else {
-        // Shown as the code byte's signed value widened to 16 bits.
-        const auto shown = static_cast<std::uint16_t>(static_cast<signed char>(code));
+        // Shown as the code byte's signed value widened to 16 bits: a high
+        // byte gets FF in front of it.
+        const std::uint16_t shown = code < 0x80 ? code : 0xFF00 | code;
         constexpr char Hex[] = "0123456789ABCDEF";
         char digits[4];
         int n = 0;
         for (int shift = 12; shift >= 0; shift -= 4)
-            if (const unsigned d = (shown >> shift) & 0xF; d != 0 || n > 0 || shift == 0)
-                digits[n++] = Hex[d];
+            if (const unsigned d = (shown >> shift) & 0xF; d != 0 || n > 0 || shift == 0) digits[n++] = Hex[d];
         c.Warnings += warning;
         c.Warnings.append(digits, static_cast<std::size_t>(n));
         c.Warnings += '\n';

@@ -39,9 +39,7 @@ void ConvertLine(Converter& c, std::string_view line) {
             }
             Src = CtrlCode(c, line, Src);
             break;
-        default:
-            Src = CtrlCode(c, line, Src);
-            break;
+        default: Src = CtrlCode(c, line, Src); break;
         }
     }
     if (c.EOL) {

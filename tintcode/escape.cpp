@@ -85,7 +85,8 @@ static int ColorIndex(unsigned char n, int def) {
             if (Src < end) ++Src;
             break;
         case '4':
-            if (const int i = ColorIndex(At(line, Src), 0); i >= 0) Color = (Color & 0x8F) | static_cast<unsigned>(i) << 4;
+            if (const int i = ColorIndex(At(line, Src), 0); i >= 0)
+                Color = (Color & 0x8F) | static_cast<unsigned>(i) << 4;
             if (Src < end) ++Src;
             break;
         case '5': Color |= BlinkBit; break;

@@ -1,13 +1,13 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 
 #include "convert.h"
-#include "outfile.h"
 #include "filename.h"
+#include "outfile.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -35,11 +35,8 @@ int main(int argc, char** argv) {
     // typed spelling, extended alike, helps find the file on disk.
     const std::string SrcTyped = WithDefaultExt(argv[1], ".SCR");
     const std::string SrcFile = UpperName(SrcTyped);
-    std::string DstTyped;
-    if (argc == 2)
-        DstTyped = SrcTyped.substr(0, SrcTyped.find('.')) + ".BBS";
-    else
-        DstTyped = WithDefaultExt(argv[2], ".BBS");
+    const std::string DstTyped =
+        argc == 2 ? SrcTyped.substr(0, SrcTyped.find('.')).append(".BBS") : WithDefaultExt(argv[2], ".BBS");
     const std::string DstFile = UpperName(DstTyped);
 
     const std::string SrcPath = FindPath(SrcTyped, SrcFile);

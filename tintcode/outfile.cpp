@@ -1,11 +1,11 @@
 #include "outfile.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 
 namespace tint {
 
@@ -24,7 +24,7 @@ static std::string FollowLinks(std::string path) {
         const ssize_t n = readlink(path.c_str(), to, sizeof to);
         if (n < 0 || static_cast<std::size_t>(n) == sizeof to) return path;
         std::string link(to, static_cast<std::size_t>(n));
-        path = link[0] == '/' ? link : Folder(path) + "/" + link;
+        path = link[0] == '/' ? link : Folder(path).append("/").append(link);
     }
     return path;
 }

@@ -1,12 +1,12 @@
 // tintview: writes a display file to standard output with every colour code
 // expanded into an ANSI colour sequence.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "expand.h"
 #include "filename.h"
@@ -34,9 +34,10 @@ static int Exit(int status) {
 int main(int argc, char** argv) {
     OpenTextWriter(Out, STDOUT_FILENO);
     if (argc < 2) {
-        WriteText(Out, "\nTINTVIEW v1.0\n"
-                       "\nUsage: TINTVIEW SrcFile[.src]\n"
-                       "Where: SrcFile = name of input file (default extension is BBS)\n");
+        WriteText(Out,
+                  "\nTINTVIEW v1.0\n"
+                  "\nUsage: TINTVIEW SrcFile[.src]\n"
+                  "Where: SrcFile = name of input file (default extension is BBS)\n");
         return Exit(1);
     }
 
