@@ -4,6 +4,10 @@
 #   memory_test.sh TINTCODE
 set -eu
 tintcode=$1
+if [ ! -x /usr/bin/time ]; then
+    echo "skipped: /usr/bin/time is missing (Debian: apt-get install time)"
+    exit 77
+fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
