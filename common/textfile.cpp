@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +35,16 @@ std::string_view NextLine(std::string_view& text) {
     std::string_view line = text.substr(0, n);
     text.remove_prefix(n);
     return line;
+}
+
+int OpenTextFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void OpenTextReader(TextReader& r, int fd, std::size_t blockSize) {

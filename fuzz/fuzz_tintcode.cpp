@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::string screen(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-    const tint::Conversion whole = tint::ConvertText(fuzz::Cleaned(screen));
+    const tint::Conversion whole = tint::ConvertText(Cleaned(screen));
 
     const int src = fuzz::MemFile(screen), dst = fuzz::MemFile(), msg = fuzz::MemFile();
     tint::TextReader r;
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(tint::FlushText(display) && tint::FlushText(messages), "written");
     tint::CloseTextReader(r);
 
-    fuzz::Check(fuzz::Contents(dst) == fuzz::Dos(whole.Display), "display text independent of reads");
-    fuzz::Check(fuzz::Contents(msg) == fuzz::Dos(whole.Warnings), "warnings independent of reads");
+    fuzz::Check(fuzz::Contents(dst) == Dos(whole.Display), "display text independent of reads");
+    fuzz::Check(fuzz::Contents(msg) == Dos(whole.Warnings), "warnings independent of reads");
     close(src), close(dst), close(msg);
     return 0;
 }

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::string display(reinterpret_cast<const char*>(data) + 2, size - 2);
 
-    const std::string whole = Expand(fuzz::Cleaned(display));
+    const std::string whole = Expand(Cleaned(display));
     fuzz::Check(Expand(whole) == whole, "expansion is idempotent");
 
     const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(tint::FlushText(out), "written");
     tint::CloseTextReader(r);
 
-    fuzz::Check(fuzz::Contents(dst) == fuzz::Dos(whole), "output independent of reads");
+    fuzz::Check(fuzz::Contents(dst) == Dos(whole), "output independent of reads");
     close(src), close(dst);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dostext.h"
 #include "textfile.h"
 
 namespace fuzz {
@@ -22,22 +23,6 @@ inline int MemFile(const std::string& bytes = {}) {
 inline std::string Contents(int fd) {
     std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
     if (pread(fd, s.data(), s.size(), 0) != static_cast<ssize_t>(s.size())) std::abort();
-    return s;
-}
-
-// The input as the reader delivers it, read in one piece.
-inline std::string Cleaned(std::string text) {
-    bool ctrlZ = false;
-    text.resize(tint::CleanText(text.data(), text.size(), ctrlZ));
-    return text;
-}
-
-inline std::string Dos(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "convert.h"
 #include "display.h"
+#include "dostext.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -307,10 +308,7 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
         std::string(3000, 'x') + "\x1b[2J\r\n" + std::string(70, '\x03'),
     };
     for (const auto& screen : screens) {
-        std::string cleaned = screen;
-        bool z = false;
-        cleaned.resize(CleanText(cleaned.data(), cleaned.size(), z));
-        const Conversion whole = ConvertText(cleaned);
+        const Conversion whole = ConvertText(Cleaned(screen));
         for (std::size_t limit : {1u, 2u, 7u, 1u << 20}) {
             char in[] = "/tmp/tint-in-XXXXXX", out[] = "/tmp/tint-out-XXXXXX", msg[] = "/tmp/tint-msg-XXXXXX";
             const int fi = mkstemp(in), fo = mkstemp(out), fm = mkstemp(msg);
@@ -330,13 +328,8 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
                 EXPECT_EQ(pread(fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
                 return s;
             };
-            auto dos = [](std::string_view t) {
-                std::string s;
-                for (char ch : t) s += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
-                return s;
-            };
-            EXPECT_EQ(contents(fo), dos(whole.Display)) << limit;
-            EXPECT_EQ(contents(fm), dos(whole.Warnings)) << limit;
+            EXPECT_EQ(contents(fo), Dos(whole.Display)) << limit;
+            EXPECT_EQ(contents(fm), Dos(whole.Warnings)) << limit;
             for (int fd : {fi, fo, fm}) close(fd);
             for (const char* p : {in, out, msg}) unlink(p);
         }

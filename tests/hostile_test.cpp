@@ -21,12 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Cleaned(std::string text) {
-    bool ctrlZ = false;
-    text.resize(tint::CleanText(text.data(), text.size(), ctrlZ));
-    return text;
-}
-
 std::string Expected(const std::string& screen) { return Dos(tint::ConvertText(Cleaned(screen)).Display); }
 
 std::string Viewed(const std::string& display) {

@@ -11,26 +11,12 @@
 #include <sstream>
 
 #include "convert.h"
+#include "dostext.h"
 #include "expand.h"
 #include "textfile.h"
 #include "vterm_grid.h"
 
 namespace fs = std::filesystem;
-
-static std::string Dos(std::string_view text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}
-
-static std::string Cleaned(std::string text) {
-    bool z = false;
-    text.resize(tint::CleanText(text.data(), text.size(), z));
-    return text;
-}
 
 // Kinds of sequence outside what the format carries, by a rough reading
 // of each ESC [ ... final byte.

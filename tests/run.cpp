@@ -69,12 +69,3 @@ std::string ReadFile(const std::filesystem::path& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-std::string Dos(const std::string& text) {
-    std::string s;
-    for (char c : text) {
-        if (c == '\n') s += '\r';
-        s += c;
-    }
-    return s;
-}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dostext.h"
+
 struct RunResult {
     int Status = -1;  // exit status, or 128 + signal
     std::string Out;  // standard output as written, CR LF and all
@@ -27,6 +29,3 @@ struct TempDir {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
-
-// Text as a program prints it: every line feed as CR LF.
-std::string Dos(const std::string& text);

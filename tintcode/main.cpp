@@ -1,7 +1,5 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 
@@ -46,10 +44,8 @@ int main(int argc, char** argv) {
         return Exit(2);
     }
 
-    const int SrcFd = open(SrcPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (SrcFd < 0 || fstat(SrcFd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (SrcFd >= 0) close(SrcFd);
+    const int SrcFd = OpenTextFile(SrcPath);
+    if (SrcFd < 0) {
         Say("error opening file " + SrcFile + "\n");
         return Exit(1);
     }

@@ -1,11 +1,7 @@
 // tintview: writes a display file to standard output with every colour code
 // expanded into an ANSI colour sequence.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <string>
 
 #include "expand.h"
@@ -43,10 +39,8 @@ int main(int argc, char** argv) {
 
     const std::string SrcTyped = WithDefaultExt(argv[1], ".BBS");
     const std::string SrcFile = UpperName(SrcTyped);
-    const int SrcFd = open(FindPath(SrcTyped, SrcFile).c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (SrcFd < 0 || fstat(SrcFd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        if (SrcFd >= 0) close(SrcFd);
+    const int SrcFd = OpenTextFile(FindPath(SrcTyped, SrcFile));
+    if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcFile + "\n");
         return Exit(2);
     }
