@@ -24,14 +24,23 @@ inline constexpr char WCtoANSI[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 inline constexpr std::size_t ColorCodeSize = 4;
 
-// Value of an ASCII hexadecimal digit (0-9, A-F, a-f), or -1 for any other
-// byte, 0x80-0xFF included.
-constexpr int HexValue(unsigned char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// Value of every byte as an ASCII hexadecimal digit (0-9, A-F, a-f), or -1
+// for any other byte, 0x80-0xFF included.
+struct HexDigitTable {
+    signed char Value[256];
+};
+inline constexpr HexDigitTable HexDigits = [] {
+    HexDigitTable t{};
+    for (int c = 0; c < 256; ++c) {
+        t.Value[c] = c >= '0' && c <= '9'   ? static_cast<signed char>(c - '0')
+                     : c >= 'A' && c <= 'F' ? static_cast<signed char>(c - 'A' + 10)
+                     : c >= 'a' && c <= 'f' ? static_cast<signed char>(c - 'a' + 10)
+                                            : static_cast<signed char>(-1);
+    }
+    return t;
+}();
+
+constexpr int HexValue(unsigned char c) { return HexDigits.Value[c]; }
 
 // The colour code "@%02X@" of every attribute.
 struct ColorCodeTable {

@@ -7,8 +7,10 @@
 
 namespace tint {
 
+// Padded to 16 bytes so a whole entry is copied in one move; Size says how
+// many of them count.
 struct AnsiSeq {
-    char Bytes[14];
+    char Bytes[16];
     unsigned char Size;
 };
 
@@ -33,31 +35,37 @@ static constexpr std::array<AnsiSeq, 256> SeqTable = [] {
 }();
 
 void ExpandText(std::string_view text, ByteBuf& out) {
-    // A four-byte colour code grows to at most fourteen bytes.
-    Reserve(out, text.size() / ColorCodeSize * 14 + 16);
+    // A four-byte colour code grows to at most fourteen bytes; the slack
+    // takes the whole words and entries stored past the end.
+    Reserve(out, text.size() / ColorCodeSize * 14 + 32);
+    // Writing through a local pointer: stores of bytes could otherwise
+    // alias out's own fields and force them to be reloaded every time.
+    char* Dst = out.Data + out.Size;
     const char* Src = text.data();
     const char* const end = Src + text.size();
     while (Src < end) {
-        const std::size_t run = CopyUntil(Src, end, out.Data + out.Size, [](unsigned long long w) {
+        const std::size_t run = CopyUntil(Src, end, Dst, [](unsigned long long w) {
             const unsigned long long x = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
             return (x - 0x0101010101010101ULL) & ~x;
         });
-        out.Size += run;
+        Dst += run;
         Src += run;
         if (Src == end) break;
-        const std::string_view rest(Src, static_cast<std::size_t>(end - Src));
-        if (IsColorCode(rest)) {
+        // A colour code: the at sign, two hex digits, an at sign.
+        const int hi = end - Src >= 4 ? HexValue(static_cast<unsigned char>(Src[1])) : -1;
+        const int lo = hi >= 0 ? HexValue(static_cast<unsigned char>(Src[2])) : -1;
+        if (lo >= 0 && Src[3] == '@') {
             // Lower-case digits read like their capitals.
-            const auto attr = static_cast<unsigned>(HexValue(static_cast<unsigned char>(Src[1])) << 4 |
-                                                    HexValue(static_cast<unsigned char>(Src[2])));
-            const AnsiSeq& s = SeqTable[attr];
-            std::memcpy(out.Data + out.Size, s.Bytes, sizeof s.Bytes);
-            out.Size += s.Size;
+            const AnsiSeq& s = SeqTable[static_cast<unsigned>(hi << 4 | lo)];
+            std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
+            Dst += s.Size;
             Src += ColorCodeSize;  // the closing at sign is not looked at again
         } else {
-            PutByte(out, '@');
+            *Dst++ = '@';
             ++Src;
         }
     }
+    out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
+
 }  // namespace tint
