@@ -59,12 +59,20 @@ static void RowPosition(Converter& c, int row) {
     WritePending(c);
 }
 
-// Attribute colour index of the colour number n after a parameter 3 or 4:
-// 0-7 through the permutation, 9 the default (def), anything else -1.
-static int ColorIndex(unsigned char n, int def) {
-    if (n >= '0' && n <= '7') return ANSItoWC[n - '0'];
-    return n == '9' ? def : -1;
-}
+// Attribute colour index of the colour number n after a parameter 3 (Fg)
+// or 4 (Bg): 0-7 through the permutation, 9 the default colour, and -1
+// for any other byte, which leaves the colour as it is.
+struct ColorIndexTable {
+    signed char Fg[256], Bg[256];
+};
+static constexpr ColorIndexTable ColorIndex = [] {
+    ColorIndexTable t{};
+    for (int n = 0; n < 256; ++n) t.Fg[n] = t.Bg[n] = -1;
+    for (int n = 0; n < 8; ++n) t.Fg['0' + n] = t.Bg['0' + n] = static_cast<signed char>(ANSItoWC[n]);
+    t.Fg[int{'9'}] = 7;
+    t.Bg[int{'9'}] = 0;
+    return t;
+}();
 
 // The colour parser, from b1 on. Parameters are single bytes (3 and 4 take
 // the byte after them as a colour number), separated by one terminator
@@ -81,11 +89,11 @@ static int ColorIndex(unsigned char n, int def) {
         case '0': Color = DefaultColor; break;
         case '1': Color |= BrightBit; break;
         case '3':
-            if (const int i = ColorIndex(At(line, Src), 7); i >= 0) Color = (Color & 0xF8) | static_cast<unsigned>(i);
+            if (const int i = ColorIndex.Fg[At(line, Src)]; i >= 0) Color = (Color & 0xF8) | static_cast<unsigned>(i);
             if (Src < end) ++Src;
             break;
         case '4':
-            if (const int i = ColorIndex(At(line, Src), 0); i >= 0)
+            if (const int i = ColorIndex.Bg[At(line, Src)]; i >= 0)
                 Color = (Color & 0x8F) | static_cast<unsigned>(i) << 4;
             if (Src < end) ++Src;
             break;
@@ -129,9 +137,16 @@ static constexpr auto Candidate = [] {
 }();
 
 std::size_t EscSeq(Converter& c, std::string_view line, std::size_t Src) {
-    const unsigned char b1 = At(line, Src + 2);
-    const unsigned char b2 = At(line, Src + 3);
-    const unsigned char b3 = At(line, Src + 4);
+    unsigned char b1, b2, b3;
+    if (Src + 4 < line.size()) {  // the usual case: no test can look past the line
+        b1 = static_cast<unsigned char>(line[Src + 2]);
+        b2 = static_cast<unsigned char>(line[Src + 3]);
+        b3 = static_cast<unsigned char>(line[Src + 4]);
+    } else {
+        b1 = At(line, Src + 2);
+        b2 = At(line, Src + 3);
+        b3 = At(line, Src + 4);
+    }
     if (((Candidate.Bits[b1] & 1) | (Candidate.Bits[b2] & 2) | (Candidate.Bits[b3] & 4)) == 0)
         return ColorSeq(c, line, Src + 2);
 
