@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 #include <string>
 
 #include "convert.h"
@@ -334,4 +336,29 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
             for (const char* p : {in, out, msg}) unlink(p);
         }
     }
+}
+
+TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
+    char in[] = "/tmp/tint-in-XXXXXX";
+    const int fi = mkstemp(in);
+    const std::string lines = [] {
+        std::string s;
+        for (int i = 0; i < 200000; ++i) s += "a line of text\r\n";
+        return s;
+    }();
+    ASSERT_EQ(write(fi, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    lseek(fi, 0, SEEK_SET);
+    const int full = open("/dev/full", O_WRONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    TextReader r;
+    OpenTextReader(r, fi, 4096);
+    TextWriter display, messages;
+    OpenTextWriter(display, full, 4096);
+    OpenTextWriter(messages, null);
+    ConvertStream(r, display, messages);
+    EXPECT_EQ(display.Error, ENOSPC);
+    EXPECT_LT(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(lines.size()) / 10);  // gave up early
+    CloseTextReader(r);
+    for (int fd : {fi, full, null}) close(fd);
+    unlink(in);
 }

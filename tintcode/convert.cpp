@@ -37,8 +37,7 @@ void ConvertLine(Converter& c, std::string_view line) {
                 Src = EscSeq(c, line, Src);
                 break;
             }
-            Src = CtrlCode(c, line, Src);
-            break;
+            [[fallthrough]];  // an ESC that opens no sequence is a control byte like any other
         default: Src = CtrlCode(c, line, Src); break;
         }
     }

@@ -43,7 +43,8 @@ void TakeOutput(Converter& c, Take take) {
 }
 
 // Converts all that src delivers: the display text goes to display, the
-// warnings to messages. Returns how the reading ended (End or Error).
+// warnings to messages. Returns how the reading ended (End or Error); it
+// stops early when display can no longer be written.
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;

@@ -13,8 +13,9 @@ ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messa
         WriteText(messages, warnings);
     };
     std::string_view lines;
-    ReadStatus status;
-    while ((status = ReadText(src, lines)) == ReadStatus::Lines) {
+    ReadStatus status = ReadStatus::End;
+    // Once the display file cannot be written, reading on would be wasted.
+    while (display.Error == 0 && (status = ReadText(src, lines)) == ReadStatus::Lines) {
         while (!lines.empty()) ConvertLine(conv, NextLine(lines));
         TakeOutput(conv, take);
     }
