@@ -60,15 +60,16 @@ static void RowPosition(Converter& c, int row) {
 }
 
 // Attribute colour index of the colour number n after a parameter 3 (Fg)
-// or 4 (Bg): 0-7 through the permutation, 9 the default colour, and -1
-// for any other byte, which leaves the colour as it is.
+// or 4 (Bg): 0-7 through the permutation, 9 the default colour, and
+// NoColor for any other byte, which leaves the colour as it is.
+inline constexpr unsigned char NoColor = 0xFF;
 struct ColorIndexTable {
-    signed char Fg[256], Bg[256];
+    unsigned char Fg[256], Bg[256];
 };
 static constexpr ColorIndexTable ColorIndex = [] {
     ColorIndexTable t{};
-    for (int n = 0; n < 256; ++n) t.Fg[n] = t.Bg[n] = -1;
-    for (int n = 0; n < 8; ++n) t.Fg['0' + n] = t.Bg['0' + n] = static_cast<signed char>(ANSItoWC[n]);
+    for (int n = 0; n < 256; ++n) t.Fg[n] = t.Bg[n] = NoColor;
+    for (int n = 0; n < 8; ++n) t.Fg['0' + n] = t.Bg['0' + n] = ANSItoWC[n];
     t.Fg[int{'9'}] = 7;
     t.Bg[int{'9'}] = 0;
     return t;
@@ -89,12 +90,11 @@ static constexpr ColorIndexTable ColorIndex = [] {
         case '0': Color = DefaultColor; break;
         case '1': Color |= BrightBit; break;
         case '3':
-            if (const int i = ColorIndex.Fg[At(line, Src)]; i >= 0) Color = (Color & 0xF8) | static_cast<unsigned>(i);
+            if (const unsigned i = ColorIndex.Fg[At(line, Src)]; i != NoColor) Color = (Color & 0xF8) | i;
             if (Src < end) ++Src;
             break;
         case '4':
-            if (const int i = ColorIndex.Bg[At(line, Src)]; i >= 0)
-                Color = (Color & 0x8F) | static_cast<unsigned>(i) << 4;
+            if (const unsigned i = ColorIndex.Bg[At(line, Src)]; i != NoColor) Color = (Color & 0x8F) | i << 4;
             if (Src < end) ++Src;
             break;
         case '5': Color |= BlinkBit; break;
