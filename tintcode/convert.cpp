@@ -37,7 +37,11 @@ void ConvertLine(Converter& c, std::string_view line) {
                 Src = EscSeq(c, line, Src);
                 break;
             }
-            [[fallthrough]];  // an ESC that opens no sequence is a control byte like any other
+            // An ESC that opens no sequence is a control byte like any other.
+            // (Two calls, not a fall-through: with one shared call GCC lays
+            // out the scanner so that it costs 5% more instructions.)
+            Src = CtrlCode(c, line, Src);
+            break;
         default: Src = CtrlCode(c, line, Src); break;
         }
     }
