@@ -10,6 +10,13 @@
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd) {
+    // Everything the child needs is made before fork: with other threads
+    // running (a test's FIFO writer, say), the child may only call
+    // async-signal-safe functions, and malloc is not one of them.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string dir = cwd.string();
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0) return {};
     const pid_t pid = fork();
@@ -17,11 +24,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]), close(err[1]);
