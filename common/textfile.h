@@ -34,14 +34,14 @@ struct TextReader {
 
 enum class ReadStatus { Lines, End, Error };
 
-// Reading starts with a buffer of blockSize bytes; it grows only when one
-// line is longer than that.
 // Opens a file to read as text: a descriptor, or -1 when it cannot be
 // opened or is a folder.
 int OpenTextFile(const std::string& path);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 
+// Reading starts with a buffer of blockSize bytes; it grows only when one
+// line is longer than that.
 void OpenTextReader(TextReader& r, int fd, std::size_t blockSize = TextBlockSize);
 void CloseTextReader(TextReader& r);
 
