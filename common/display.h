@@ -42,17 +42,19 @@ inline constexpr HexDigitTable HexDigits = [] {
 
 constexpr int HexValue(unsigned char c) { return HexDigits.Value[c]; }
 
+// Hexadecimal digits as the display format writes them.
+inline constexpr char HexChars[] = "0123456789ABCDEF";
+
 // The colour code "@%02X@" of every attribute.
 struct ColorCodeTable {
     char Code[256][4];
 };
 inline constexpr ColorCodeTable ColorCodes = [] {
-    constexpr char Hex[] = "0123456789ABCDEF";
     ColorCodeTable t{};
     for (unsigned a = 0; a < 256; ++a) {
         t.Code[a][0] = '@';
-        t.Code[a][1] = Hex[a >> 4];
-        t.Code[a][2] = Hex[a & 0xF];
+        t.Code[a][1] = HexChars[a >> 4];
+        t.Code[a][2] = HexChars[a & 0xF];
         t.Code[a][3] = '@';
     }
     return t;
@@ -61,11 +63,16 @@ inline constexpr ColorCodeTable ColorCodes = [] {
 // Writes the colour code of attr (its low 8 bits) into out[0..3].
 inline void FormatColorCode(unsigned attr, char* out) { std::memcpy(out, ColorCodes.Code[attr & 0xFF], ColorCodeSize); }
 
-// True when text begins with a colour code: an at sign, two hexadecimal
-// digits and an at sign.
-constexpr bool IsColorCode(std::string_view text) {
-    return text.size() >= ColorCodeSize && text[0] == '@' && HexValue(static_cast<unsigned char>(text[1])) >= 0 &&
-           HexValue(static_cast<unsigned char>(text[2])) >= 0 && text[3] == '@';
+// The attribute of the colour code that text begins with (an at sign, two
+// hexadecimal digits, lower-case ones counting like capitals, and an at
+// sign), or -1 when it begins with none.
+constexpr int ColorCodeValue(std::string_view text) {
+    if (text.size() < ColorCodeSize || text[0] != '@' || text[3] != '@') return -1;
+    const int hi = HexValue(static_cast<unsigned char>(text[1]));
+    const int lo = HexValue(static_cast<unsigned char>(text[2]));
+    return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
+
+constexpr bool IsColorCode(std::string_view text) { return ColorCodeValue(text) >= 0; }
 
 }  // namespace tint

@@ -21,23 +21,27 @@ TEST(ColorCode, FormatsTwoCapitalDigits) {
 TEST(ColorCode, RecognisesAtHexHexAt) {
     const struct {
         const char* text;
-        bool code;
+        int value;  // the attribute, or -1 for no colour code
     } cases[] = {
-        {"@1F@", true},
-        {"@1f@", true},
-        {"@00@x", true},
-        {"@1G@", false},
-        {"@G1@", false},
-        {"@1F#", false},
-        {"@1F", false},
-        {"@ 1F@", false},
-        {"@123@", false},
-        {"1F@@", false},
+        {"@1F@", 0x1F},
+        {"@1f@", 0x1F},
+        {"@cF@", 0xCF},
+        {"@00@x", 0x00},
+        {"@1G@", -1},
+        {"@G1@", -1},
+        {"@1F#", -1},
+        {"@1F", -1},
+        {"@ 1F@", -1},
+        {"@123@", -1},
+        {"1F@@", -1},
         {"@\xB3"
          "1@",
-         false},
+         -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(IsColorCode(c.text), c.code) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ColorCodeValue(c.text), c.value) << c.text;
+        EXPECT_EQ(IsColorCode(c.text), c.value >= 0) << c.text;
+    }
 }
 
 TEST(ColorPermutation, IsItsOwnInverseInBothForms) {

@@ -1,6 +1,7 @@
 // Control bytes that open no escape sequence: the single-byte macros, the
 // Ctrl-S and Ctrl-U pairs with their code byte, and everything else copied.
 #include "convert.h"
+#include "display.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,11 +72,10 @@ static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src, co
         // Shown as the code byte's signed value widened to 16 bits: a high
         // byte gets FF in front of it.
         const std::uint16_t shown = code < 0x80 ? code : 0xFF00 | code;
-        constexpr char Hex[] = "0123456789ABCDEF";
         char digits[4];
         int n = 0;
         for (int shift = 12; shift >= 0; shift -= 4)
-            if (const unsigned d = (shown >> shift) & 0xF; d != 0 || n > 0 || shift == 0) digits[n++] = Hex[d];
+            if (const unsigned d = (shown >> shift) & 0xF; d != 0 || n > 0 || shift == 0) digits[n++] = HexChars[d];
         c.Warnings += warning;
         c.Warnings.append(digits, static_cast<std::size_t>(n));
         c.Warnings += '\n';

@@ -51,12 +51,8 @@ void ExpandText(std::string_view text, ByteBuf& out) {
         Dst += run;
         Src += run;
         if (Src == end) break;
-        // A colour code: the at sign, two hex digits, an at sign.
-        const int hi = end - Src >= 4 ? HexValue(static_cast<unsigned char>(Src[1])) : -1;
-        const int lo = hi >= 0 ? HexValue(static_cast<unsigned char>(Src[2])) : -1;
-        if (lo >= 0 && Src[3] == '@') {
-            // Lower-case digits read like their capitals.
-            const AnsiSeq& s = SeqTable[static_cast<unsigned>(hi << 4 | lo)];
+        if (const int attr = ColorCodeValue(std::string_view(Src, static_cast<std::size_t>(end - Src))); attr >= 0) {
+            const AnsiSeq& s = SeqTable[static_cast<unsigned>(attr)];
             std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
             Dst += s.Size;
             Src += ColorCodeSize;  // the closing at sign is not looked at again
