@@ -43,8 +43,8 @@ void BM_Convert(benchmark::State& state) {
         tint::StartConversion(c);
         std::string_view rest = text;
         while (!rest.empty()) {
-            tint::ConvertLine(c, tint::NextLine(rest));
-            if (c.Out.Size > (1u << 16)) tint::TakeOutput(c, [](std::string_view, std::string_view) {});
+            rest.remove_prefix(tint::ConvertBlock(c, rest));
+            tint::TakeOutput(c, [](std::string_view, std::string_view) {});
         }
         benchmark::DoNotOptimize(c.Out.Data);
     }

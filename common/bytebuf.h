@@ -4,6 +4,7 @@
 // that are never written never become resident.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -29,7 +30,9 @@ inline void Reserve(ByteBuf& b, std::size_t more) {
 }
 
 // Appends without a capacity check: the caller has reserved the room.
+// Debug and sanitizer builds check that promise.
 inline void Put(ByteBuf& b, const char* p, std::size_t n) {
+    assert(b.Cap - b.Size >= n);
     std::memcpy(b.Data + b.Size, p, n);
     b.Size += n;
 }
@@ -37,7 +40,10 @@ template <std::size_t N>
 inline void Put(ByteBuf& b, const char (&literal)[N]) {
     Put(b, literal, N - 1);
 }
-inline void PutByte(ByteBuf& b, char c) { b.Data[b.Size++] = c; }
+inline void PutByte(ByteBuf& b, char c) {
+    assert(b.Size < b.Cap);
+    b.Data[b.Size++] = c;
+}
 
 inline std::string_view View(const ByteBuf& b) { return {b.Data, b.Size}; }
 

@@ -1,6 +1,9 @@
-// Text files as both programs read and write them, the DOS way: reading drops
-// every carriage return and stops at the first Ctrl-Z; writing turns every
-// line feed into CR LF. Both sides work in large blocks on a descriptor.
+// Text files as both programs read and write them, the DOS way: reading
+// drops every carriage return and stops at the first Ctrl-Z; writing turns
+// every line feed into CR LF. The reader and the writer move large blocks
+// on a descriptor; the translators, which look at every byte anyway, drop
+// the carriage returns and write the CR LF pairs themselves with the
+// helpers below, so the text takes one pass.
 #pragma once
 
 #include <cstddef>
@@ -8,31 +11,32 @@
 #include <string>
 #include <string_view>
 
+#include "bytebuf.h"
+
 namespace tint {
 
 inline constexpr char CtrlZ = 0x1A;
+inline constexpr char CR = '\r';
+inline constexpr char LF = '\n';
 
-// Applies the reading rules to n freshly read bytes in place: cuts them at
-// the first Ctrl-Z (setting ctrlZ) and squeezes out every carriage return.
-// Returns the number of bytes kept.
-std::size_t CleanText(char* p, std::size_t n, bool& ctrlZ);
+// A line feed as it is written: CR LF.
+inline constexpr char LineEnd[] = "\r\n";
+inline constexpr std::size_t LineEndSize = 2;
+inline char* PutLineEnd(char* dst) {
+    dst[0] = CR;
+    dst[1] = LF;
+    return dst + LineEndSize;
+}
 
-// Takes the first line (through its line feed, or the rest when there is no
-// line feed) off the front of text.
-std::string_view NextLine(std::string_view& text);
-
-struct TextReader {
-    int Fd = -1;
-    char* Bfr = nullptr;  // grows to hold the longest line
-    std::size_t Cap = 0;
-    std::size_t Begin = 0;  // cleaned bytes not yet handed out: [Begin, End)
-    std::size_t End = 0;
-    bool AtEnd = false;                // end of file or Ctrl-Z reached
-    int Error = 0;                     // errno of the read that failed
-    std::size_t ReadLimit = SIZE_MAX;  // most bytes one read takes; tests make it small
+// A descriptor that closes itself.
+struct Fd {
+    int Num = -1;
+    Fd() = default;
+    explicit Fd(int num) : Num(num) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
 };
-
-enum class ReadStatus { Lines, End, Error };
 
 // Opens a file to read as text: a descriptor, or -1 when it cannot be
 // opened or is a folder.
@@ -40,25 +44,38 @@ int OpenTextFile(const std::string& path);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 
-// Reading starts with a buffer of blockSize bytes; it grows only when one
-// line is longer than that.
-void OpenTextReader(TextReader& r, int fd, std::size_t blockSize = TextBlockSize);
-void CloseTextReader(TextReader& r);
+enum class ReadStatus { Block, End, Error };
 
-// Delivers the next run of whole lines: every complete line in the buffer,
-// or at the end of the input the last line without a line feed. A line is
-// never cut, however long it is.
-ReadStatus ReadText(TextReader& r, std::string_view& lines);
+// Reads blocks of a text file, cut at the first Ctrl-Z. The carriage
+// returns are still in them: the translators drop them as they scan.
+struct TextReader {
+    int FdNum;              // not owned
+    ByteBuf Bfr;            // one block
+    bool AtEnd = false;     // end of file or Ctrl-Z reached
+    int Error = 0;          // errno of the read that failed
+    std::size_t ReadLimit;  // most bytes one read takes; tests make it small
 
-struct TextWriter {
-    int Fd = -1;
-    std::string Bfr;  // bytes waiting to be written, already in CR LF form
-    int Error = 0;    // errno of the first write that failed; later output is dropped
+    explicit TextReader(int fd, std::size_t blockSize = TextBlockSize);
 };
 
-void OpenTextWriter(TextWriter& w, int fd, std::size_t blockSize = TextBlockSize);
+// The next block of the text: never empty while the status is Block.
+ReadStatus ReadText(TextReader& r, std::string_view& block);
 
-// Writes text with every line feed turned into CR LF.
+// Writes to a descriptor in large blocks. After the first failed write
+// the rest is dropped, so a dead pipe or a full disk costs one message.
+struct TextWriter {
+    int FdNum;  // not owned
+    ByteBuf Bfr;
+    std::size_t BlockSize;
+    int Error = 0;  // errno of the first write that failed
+
+    explicit TextWriter(int fd, std::size_t blockSize = TextBlockSize);
+};
+
+// Writes bytes that are already in their written form (CR LF and all).
+void WriteRaw(TextWriter& w, std::string_view bytes);
+
+// Writes text with every line feed turned into CR LF: for messages.
 void WriteText(TextWriter& w, std::string_view text);
 
 // Writes out what is buffered; false once any write has failed.

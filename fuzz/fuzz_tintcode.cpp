@@ -1,29 +1,55 @@
 // Feeds bytes to the converter as a screen file. Besides not crashing, the
-// display text and warnings must be the same whether the file is read in
-// one piece or in small chunks through the reader the program uses.
+// display text and warnings must not depend on where the input is cut: fed
+// to the scanner in small pieces, read in small chunks through the reader
+// the program uses, or with its carriage returns dropped beforehand.
 #include <cstdint>
 
 #include "convert.h"
 #include "harness.h"
 
+static bool Same(const tint::Conversion& a, const tint::Conversion& b) {
+    return a.Display == b.Display && a.Warnings == b.Warnings;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::string screen(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::string text = screen.substr(0, screen.find('\x1A'));
 
-    const tint::Conversion whole = tint::ConvertText(Cleaned(screen));
+    const tint::Conversion whole = tint::ConvertText(text);
+    fuzz::Check(Same(tint::ConvertText(Cleaned(screen)), whole), "carriage returns dropped wherever they stand");
 
+    // The scanner alone, in pieces.
+    tint::Converter c;
+    tint::StartConversion(c);
+    tint::Conversion pieces;
+    auto take = [&pieces](std::string_view d, std::string_view w) {
+        pieces.Display += d;
+        pieces.Warnings += w;
+    };
+    const std::size_t piece = 1 + data[0] % 16;
+    for (std::size_t at = 0; at < text.size(); at += piece) {
+        std::string_view in = std::string_view(text).substr(at, piece);
+        while (!in.empty()) {
+            in.remove_prefix(tint::ConvertBlock(c, in));
+            tint::TakeOutput(c, take);
+        }
+    }
+    tint::EndConversion(c);
+    tint::TakeOutput(c, take);
+    fuzz::Check(Same(pieces, whole), "scanner independent of blocks");
+
+    // The program's path: reader, scanner, writers.
     const int src = fuzz::MemFile(screen), dst = fuzz::MemFile(), msg = fuzz::MemFile();
-    tint::TextReader r;
-    fuzz::OpenChunked(r, src, data[0], data[1]);
-    tint::TextWriter display, messages;
-    tint::OpenTextWriter(display, dst, 1 + data[1] % 32);
-    tint::OpenTextWriter(messages, msg, 1 + data[0] % 32);
-    fuzz::Check(tint::ConvertStream(r, display, messages) == tint::ReadStatus::End, "read to the end");
-    fuzz::Check(tint::FlushText(display) && tint::FlushText(messages), "written");
-    tint::CloseTextReader(r);
-
-    fuzz::Check(fuzz::Contents(dst) == Dos(whole.Display), "display text independent of reads");
-    fuzz::Check(fuzz::Contents(msg) == Dos(whole.Warnings), "warnings independent of reads");
+    {
+        tint::TextReader r(src);
+        fuzz::Chunked(r, data[1]);
+        tint::TextWriter display(dst, 1 + data[1] % 32), messages(msg, 1 + data[0] % 32);
+        fuzz::Check(tint::ConvertStream(r, display, messages) == tint::ReadStatus::End, "read to the end");
+        fuzz::Check(tint::FlushText(display) && tint::FlushText(messages), "written");
+    }
+    fuzz::Check(fuzz::Contents(dst) == whole.Display, "display text independent of reads");
+    fuzz::Check(fuzz::Contents(msg) == whole.Warnings, "warnings independent of reads");
     close(src), close(dst), close(msg);
     return 0;
 }

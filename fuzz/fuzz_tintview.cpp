@@ -1,7 +1,8 @@
 // Feeds bytes to the viewer as a display file. Besides not crashing, the
-// output must be the same whether the file is read in one piece or in
-// small chunks, and expanding the output again must change nothing: an
-// expansion never leaves a complete colour code behind.
+// output must be the same whether the file is expanded whole, in small
+// blocks, or read in small chunks into a writer with a small buffer; and
+// expanding the output again must change nothing: an expansion never
+// leaves a complete colour code behind.
 #include <cstdint>
 
 #include "expand.h"
@@ -16,20 +17,30 @@ static std::string Expand(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::string display(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::string text = display.substr(0, display.find('\x1A'));
 
-    const std::string whole = Expand(Cleaned(display));
+    const std::string whole = Expand(text);
+    fuzz::Check(Expand(Cleaned(display)) == whole, "carriage returns dropped wherever they stand");
     fuzz::Check(Expand(whole) == whole, "expansion is idempotent");
 
-    const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
-    tint::TextReader r;
-    fuzz::OpenChunked(r, src, data[0], data[1]);
-    tint::TextWriter out;
-    tint::OpenTextWriter(out, dst, 1 + data[1] % 32);
-    fuzz::Check(tint::ExpandStream(r, out) == tint::ReadStatus::End, "read to the end");
-    fuzz::Check(tint::FlushText(out), "written");
-    tint::CloseTextReader(r);
+    tint::Expander e;
+    tint::StartExpansion(e);
+    tint::ByteBuf pieces;
+    const std::size_t piece = 1 + data[0] % 8;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+        tint::ExpandBlock(e, std::string_view(text).substr(at, piece), pieces);
+    tint::EndExpansion(e, pieces);
+    fuzz::Check(tint::View(pieces) == whole, "expansion independent of blocks");
 
-    fuzz::Check(fuzz::Contents(dst) == Dos(whole), "output independent of reads");
+    const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
+    {
+        tint::TextReader r(src);
+        fuzz::Chunked(r, data[1]);
+        tint::TextWriter out(dst, 1 + data[1] % 32);
+        fuzz::Check(tint::ExpandStream(r, out) == tint::ReadStatus::End, "read to the end");
+        fuzz::Check(tint::FlushText(out), "written");
+    }
+    fuzz::Check(fuzz::Contents(dst) == whole, "output independent of reads");
     close(src), close(dst);
     return 0;
 }

@@ -26,12 +26,9 @@ inline std::string Contents(int fd) {
     return s;
 }
 
-// A reader on fd whose buffer and reads are cut small by the two chunking
-// bytes, so lines straddle reads and the buffer grows.
-inline void OpenChunked(tint::TextReader& r, int fd, unsigned char block, unsigned char limit) {
-    tint::OpenTextReader(r, fd, 1 + block % 64);
-    r.ReadLimit = 1 + limit;
-}
+// Cuts a reader's reads small, by a byte of the fuzzer's input, so that
+// sequences and colour codes straddle blocks.
+inline void Chunked(tint::TextReader& r, unsigned char limit) { r.ReadLimit = 1 + limit % 64; }
 
 inline void Check(bool ok, const char* what) {
     if (!ok) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -22,12 +23,20 @@ struct Case {
 
 void Check(const Case& c) {
     const Conversion got = ConvertText(c.in);
-    EXPECT_EQ(got.Display, c.display) << "input: " << c.in;
-    EXPECT_EQ(got.Warnings, c.warnings) << "input: " << c.in;
+    EXPECT_EQ(got.Display, Dos(c.display)) << "input: " << c.in;
+    EXPECT_EQ(got.Warnings, Dos(c.warnings)) << "input: " << c.in;
 }
 
 const std::string E = "\x1b";
 const std::string Sp1 = "@07@ @07@";
+const std::string Param = "invalid parameter in ESC sequence: ";
+const std::string Seq = "invalid ESC sequence: ";
+
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
 
 }  // namespace
 
@@ -42,19 +51,10 @@ TEST(Scanner, CopiesTextAndEveryPlainByte) {
         {std::string("a\0b\n", 4), std::string("a\0b\n", 4), ""},
         {std::string(600, 'x') + "\n", std::string(600, 'x') + "\n", ""},
         {"", "", ""},
+        // carriage returns are dropped wherever they stand
+        {"a\rb\r\r\nc\r", "ab\nc", ""},
     };
     for (const auto& c : cases) Check(c);
-}
-
-TEST(Scanner, CountsLinesAndWritesAtEachLineEnd) {
-    Converter c;
-    StartConversion(c);
-    ConvertLine(c, "Hello\n");
-    EXPECT_EQ(c.Line, 2);
-    EXPECT_EQ(c.Pending, c.Out.Size);  // nothing left pending
-    ConvertLine(c, std::string(70000, 'y') + "\n");
-    EXPECT_EQ(c.Line, 3);
-    EXPECT_EQ(c.Out.Size, 6u + 70001u);
 }
 
 TEST(EscSeq, ColourSequences) {
@@ -67,31 +67,75 @@ TEST(EscSeq, ColourSequences) {
         {E + "[40m\n", "@07@\n", ""},
         {E + "[5mA" + E + "[0mB\n", "@87@A@07@B\n", ""},
         {E + "[1;31m" + E + "[0;1;33m\n", "@0C@@0E@\n", ""},
-        // 39 and 49 bring back the default colours; 38 keeps the colour.
+        // 39 and 49 bring back the default colours
         {E + "[1;32;44m" + E + "[39m" + E + "[49m\n", "@1A@@1F@@0F@\n", ""},
-        {E + "[31;38m\n", "@04@\n", ""},
-        // the colour number after 3 is the m, so the line feed ends the sequence
-        {E + "[3m\n", "", "invalid ESC sequence: \n\n"},
-        // in 10 the 0 stands where a terminator belongs
-        {E + "[10mAB\n", "B\n", "invalid ESC sequence: 0\ninvalid parameter in ESC sequence: m\n"},
-        {E + "[1,5m\n", "@8F@\n", "invalid ESC sequence: ,\n"},
+        {E + "[1,5m\n", "@8F@\n", Seq + ",\n"},
+        // parameters are whole numbers; ESC[m is the reset
+        {E + "[01;33m\n", "@0E@\n", ""},
+        {E + "[1;31mX" + E + "[mY\n", "@0C@X@07@Y\n", ""},
+        {E + "[mAbc\n", "@07@Abc\n", ""},
+        {E + "[0mCat\n", "@07@Cat\n", ""},
+        {E + "[1mCharacter\n", "@0F@Character\n", ""},
+        // bright foregrounds and backgrounds; blink is left as it is
+        {E + "[91m\n", "@0C@\n", ""},
+        {E + "[1;97m\n", "@0F@\n", ""},
+        {E + "[104m\n", "@17@\n", ""},
+        {E + "[5;104m\n", "@97@\n", ""},
     };
     for (const auto& c : cases) Check(c);
 }
 
-TEST(EscSeq, MalformedColourSequencesWarn) {
+TEST(EscSeq, PaletteAndTrueColourTakeTheNearestColour) {
+    const struct {
+        std::string params;
+        std::string code;
+    } cases[] = {
+        {"38;5;196", "@04@"},       // cube red
+        {"48;5;21", "@17@"},        // cube blue
+        {"38;2;170;85;0", "@06@"},  // exactly VGA brown
+        {"1;38;5;1", "@04@"},       // a dark foreground clears bright
+        {"38;5;9", "@0C@"},         // 0-15 directly
+        {"48;5;9", "@47@"},         // a background drops the brightness
+        {"38;5;232", "@00@"},       // the darkest grey
+        {"38;5;244", "@07@"},       // grey 128: light grey is nearer than dark grey
+        {"38;5;255", "@0F@"},       // grey 238
+        {"48;5;255", "@77@"},       // backgrounds have only the eight
+        {"38;2;0;0;85", "@00@"},    // halfway to blue: a tie goes to the lower index
+        {"38;05;0196", "@04@"},     // leading zeros
+        {"5;48;2;255;255;85", "@F7@"},
+    };
+    for (const auto& c : cases) Check({E + "[" + c.params + "m\n", c.code + "\n", ""});
+}
+
+TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
     const Case cases[] = {
-        {E + "[7m\n", "\n", "invalid parameter in ESC sequence: 7\n"},
-        {E + "[22m\n", "\n", "invalid parameter in ESC sequence: 2\n"},
-        {E + "[2Kxy\n", "xy\n", "invalid parameter in ESC sequence: 2\n"},
-        {E + "[7\xB3\xC4xz\n", "z\n", "invalid parameter in ESC sequence: 7\n"},
-        {E + "[1;2mA" + E + "[CB\n", "A@07@ @0F@B\n", "invalid parameter in ESC sequence: 2\n"},
-        {E + "[01;33m\n", "\n", "invalid ESC sequence: 1\ninvalid parameter in ESC sequence: ;\n"},
-        {E + "[mAbc\n", "bc\n", "invalid parameter in ESC sequence: m\n"},
-        {E + "[Hab\n", "b\n", "invalid parameter in ESC sequence: H\n"},
-        {"x" + E + "[10;5H\n", "x\n", "invalid ESC sequence: 0\ninvalid parameter in ESC sequence: ;\n"},
-        {"X" + E + "[uab\n", "Xb\n", "invalid parameter in ESC sequence: u\n"},
-        {E + "[sAB\n", "B\n", "invalid parameter in ESC sequence: s\n"},
+        {E + "[7m\n", "\n", Param + "7\n"},
+        {E + "[22m\n", "\n", Param + "2\n"},
+        {E + "[3m\n", "\n", Param + "3\n"},
+        {E + "[10mAB\n", "AB\n", Param + "1\n"},
+        {E + "[2Kxy\n", "xy\n", Param + "2\n"},
+        {E + "[7\xB3\xC4xz\n", "z\n", Param + "7\n"},
+        {E + "[1;2mA" + E + "[CB\n", "A@07@ @0F@B\n", Param + "2\n"},
+        {E + "[1;mx" + E + "[C\n", "x@07@ @0F@\n", Param + "m\n"},
+        {E + "[Hab\n", "ab\n", Param + "H\n"},
+        {"X" + E + "[uab\n", "Xab\n", Param + "u\n"},
+        {E + "[sAB\n", "AB\n", Param + "s\n"},
+        {E + "[Kab\n", "ab\n", Param + "K\n"},
+        {E + "[?25hab\n", "ab\n", Param + "?\n"},
+        {E + "[1Kab\n", "ab\n", Seq + "K\n"},
+        {E + "[1Aab\n", "ab\n", Seq + "A\n"},
+        // a 38 or 48 without whole arguments; what follows it is skipped
+        {E + "[31;38m" + E + "[C\n", Sp1.substr(0, 5) + "@04@\n", Param + "3\n"},
+        {E + "[38;5;256;1m\n", "\n", Param + "3\n"},
+        {E + "[38;3;1m\n", "\n", Param + "3\n"},
+        {E + "[48;2;1;2mx\n", "x\n", Param + "4\n"},
+        // only an m sequence changes the colour
+        {E + "[5;1;1Hx" + E + "[C\n", "x" + Sp1 + "\n", Seq + "H\n"},
+        {E + "[1;2;3Hx" + E + "[C\n", "x" + Sp1 + "\n", Param + "2\n"},
+        // a byte other than a final byte in the terminator's place
+        {E + "[1\x13"
+             "5m\n",
+         "@8F@\n", Seq + "\x13\n"},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -105,14 +149,18 @@ TEST(EscSeq, ClearScreenAndCursorMoves) {
         {E + "[0C\n", "@07@@07@\n", ""},
         {E + "[1;31mX" + E + "[4CY\n", "@0C@X@07@    @0C@Y\n", ""},
         {"AB" + E + "[1;C\n", "AB@07@" + std::string(21, ' ') + "@07@\n", ""},
+        {E + "[\x7F\x7F"
+             "C\n",
+         "@07@" + std::string(869, ' ') + "@07@\n", ""},
         {"ABCDE" + E + "[3DX\n", "ABX\n", ""},
         {"ABCDE" + E + "[DX\n", "ABCDX\n", ""},
         {"A" + E + "[1C" + E + "[1DB\n", "A@07@ @07B\n", ""},
-        // test 4 comes before test 6: a C in third place is a cursor forward
-        {"AB" + E + "[2HCD\n", "AB@07@" + std::string(44, ' ') + "@07@D\n", ""},
         // a negative count moves nothing
         {"AB" + E + "[!D\n", "AB\n", ""},
         {"AB" + E + "[!C\n", "AB@07@@07@\n", ""},
+        // the letter must be the final byte, with at most two bytes before it
+        {"AB" + E + "[2HCD\n", "AB\nCD\n", ""},
+        {"AB" + E + "[123C\n", "AB\n", Param + "1\n"},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -130,86 +178,77 @@ TEST(EscSeq, CursorBackNeverLeavesThePendingOutput) {
 TEST(EscSeq, RowPositioning) {
     const Case cases[] = {
         {"ABC" + E + "[2HZ\n", "ABC\nZ\n", ""},
-        {"AB" + E + "[5Hxy\n", "ABxy\n", ""},
         {"1\n2\n" + E + "[4Hx\n", "1\n2\n\nx\n", ""},
         {"1\n2\n" + E + "[3Hx\n", "1\n2\nx\n", ""},
         {"a" + E + "[2Hb" + E + "[3Hc\n", "a\nb\nc\n", ""},
         {std::string(11, '\n') + E + "[13Hx" + E + "[12Hy\n", std::string(12, '\n') + "xy\n", ""},
+        // a later row gets a line break for each row passed
+        {"AB" + E + "[5Hxy\n", "AB\n\n\n\nxy\n", ""},
+        // row and column; the column carries only onto a new line
+        {"x" + E + "[10;5H\n", "x" + std::string(9, '\n') + "@07@    @07@\n", ""},
+        {"ab" + E + "[2;5Hcd\n", "ab\n@07@    @07@cd\n", ""},
+        {E + "[5;10Hx" + E + "[C\n", "\n\n\n\n@07@" + std::string(9, ' ') + "@07@x" + Sp1 + "\n", ""},
+        {"a" + E + "[;Hb" + E + "[1;9Hc\n", "abc\n", ""},
+        {E + "[5;Hx\n", "\n\n\n\nx\n", ""},
+        {E + "[3;1fx\n", "\n\nx\n", ""},
+        {E + "[2;0Hx\n", "\nx\n", ""},
+        {"a" + E + "[0;5Hb\n", "ab\n", ""},
+        {"a" + E + "[1000;1Hb\n", "ab\n", Param + "1\n"},
+        // a menu drawn line by line at its rows, with no line ends
+        {E + "[1;1HTitle" + E + "[3;3HOne" + E + "[4;3HTwo", "Title\n\n@07@  @07@One\n@07@  @07@Two", ""},
+        // Line follows the rows passed and the line ends alike
+        {"a" + E + "[3;1Hb\nc" + E + "[5Hd\n", "a\n\nb\nc\nd\n", ""},
     };
     for (const auto& c : cases) Check(c);
-
-    // The row is compared with the line being built, which advances with both.
-    Converter c;
-    StartConversion(c);
-    ConvertLine(c, "ABC" + E + "[2HZ\n");
-    EXPECT_EQ(c.Line, 3);
 }
 
 TEST(EscSeq, SaveAndRestoreCursorJoinLines) {
     const Case cases[] = {
         {"AB" + E + "[s\n" + E + "[uCD\n", "ABCD\n", ""},
         {"AB" + E + "[s\nCD\n", "ABCD\n", ""},
+        {"AB" + E + "[s\r\nCD\r\n", "ABCD\n", ""},
         {E + "[uCD\n", "CD\n", ""},
         {"a" + E + "[s\nb" + E + "[s\nc\n", "abc\n", ""},
         // a join on the last line is written out at the end of the input
         {"AB" + E + "[s\n", "AB", ""},
+        {"AB" + E + "[s", "AB", Param + "s\n"},
+        // two screen lines made one display line: the next row is line 3
+        {"AB" + E + "[s\n" + E + "[uCD\nEF" + E + "[3HG\n", "ABCD\nEF\nG\n", ""},
     };
     for (const auto& c : cases) Check(c);
-
-    Converter c;
-    StartConversion(c);
-    ConvertLine(c, "AB" + E + "[s\n");
-    EXPECT_EQ(c.Pending, 0u);  // held back for the next line
-    ConvertLine(c, E + "[uCD\n");
-    EXPECT_EQ(c.Line, 2);  // one display line for the two screen lines
 }
 
-TEST(EscSeq, SequenceCutShortByTheEndOfTheLine) {
+TEST(EscSeq, SequenceCutShort) {
     const Case cases[] = {
         {"a" + E + "[", "a", ""},
-        {"a" + E + "[1", "a", ""},  // bright set, no code appended
+        {"a" + E + "[1", "a", ""},
         {"a" + E + "[1;", "a", ""},
         {"a" + E + "[3", "a", ""},
-        {"a" + E + "[7", "a", "invalid parameter in ESC sequence: 7\n"},
-        {"a" + E + "[1" + E + "[Cb", "ab", "invalid ESC sequence: \x1b\ninvalid parameter in ESC sequence: [\n"},
-        // the line feed is part of the line: the parser may consume it
-        {"a" + E + "[7\nb\n", "ab\n", "invalid parameter in ESC sequence: 7\n"},
-        {"a" + E + "[3\nb\n", "ab\n", ""},
-        {"a" + E + "[1\nb" + E + "[C\n", "ab@07@ @0F@\n", "invalid ESC sequence: \n\n"},
-        {"x" + E + "[2", "x", "invalid parameter in ESC sequence: 2\n"},
+        {"a" + E + "[7", "a", ""},  // the cut ends the parameter: no warning
+        {"x" + E + "[2;", "x", Param + "2\n"},
+        {"x" + E + "[?", "x", Param + "?\n"},
+        {"x" + E + "[38;5;\n", "x\n", ""},
+        // the byte that cuts is not consumed: an ESC opens the next sequence
+        {"a" + E + "[1" + E + "[Cb", "a" + Sp1 + "b", ""},
+        {"a" + E + "[1;3" + E + "[2J\n", "a@CLS@\n", ""},
+        // and a line feed still ends its line
+        {"a" + E + "[7\nb\n", "a\nb\n", ""},
+        {"a" + E + "[7;\nb\n", "a\nb\n", Param + "7\n"},
+        {"a" + E + "[3m\nb\n", "a\nb\n", Param + "3\n"},
+        {"a" + E + "[1\nb" + E + "[C\n", "a\nb" + Sp1 + "\n", ""},
+        // other control bytes belong to the sequence; a carriage return is dropped
+        {E + "[\tC\n", "@07@@07@\n", ""},
+        {E + "[1\r;33m\n", "@0E@\n", ""},
+        {E + "\r[2J\n", "@CLS@\n", ""},
     };
     for (const auto& c : cases) Check(c);
-}
-
-TEST(EscSeq, ColourStaysInOneByte) {
-    // Whatever follows a 3 or a 4, Color stays an attribute and the code
-    // written shows it.
-    for (int b = 0; b < 256; ++b) {
-        Converter c;
-        StartConversion(c);
-        c.Color = 0xFF;
-        const std::string in = E + "[3" + static_cast<char>(b) + ";4" + static_cast<char>(b) + "m";
-        ConvertLine(c, in);
-        EndConversion(c);
-        ASSERT_LT(c.Color, 256u) << b;
-        // these end or shift the sequence, or make it a cursor move
-        if (std::string_view("\n;mCDH").find(static_cast<char>(b)) != std::string_view::npos) continue;
-        char want[5];
-        snprintf(want, sizeof want, "@%02X", c.Color);
-        EXPECT_EQ(View(c.Out), std::string(want) + "@") << b;
-        const unsigned expect = b >= '0' && b <= '7' ? 0x88 | ANSItoWC[b - '0'] | ANSItoWC[b - '0'] << 4
-                                : b == '9'           ? 0x8F
-                                                     : 0xFF;
-        EXPECT_EQ(c.Color, expect) << b;
-    }
 }
 
 TEST(CtrlCode, SingleBytesAndCopiedControls) {
-    std::string copied, want;
-    for (int b = 1; b < 0x20; ++b) {
-        if (b == 0x02 || b == 0x03 || b == 0x07 || b == 0x13 || b == 0x15 || b == 0x0A) continue;
-        copied += static_cast<char>(b);
-    }
+    std::string copied;
+    for (int b = 1; b < 0x20; ++b)
+        if (std::string_view("\x02\x03\x07\x13\x15\n\r").find(static_cast<char>(b)) == std::string_view::npos)
+            copied += static_cast<char>(b);
     const Case cases[] = {
         {"\x02\x03\x07\n", "@NOSTOP@@NOPAUSE@@BELL@\n", ""},
         {copied + "\n", copied + "\n", ""},
@@ -217,52 +256,41 @@ TEST(CtrlCode, SingleBytesAndCopiedControls) {
         {E + E + "[2J\n", E + "@CLS@\n", ""},
         {"a" + E, "a" + E, ""},
         {E + "x\n", E + "x\n", ""},
-        {std::string(57, '\x03') + "\n",
-         [] {
-             std::string s;
-             for (int i = 0; i < 57; ++i) s += "@NOPAUSE@";
-             return s + "\n";
-         }(),
-         ""},
+        {std::string(57, '\x03') + "\n", Repeat("@NOPAUSE@", 57) + "\n", ""},
     };
     for (const auto& c : cases) Check(c);
 }
 
-TEST(CtrlCode, CtrlSTable) {
-    const char* const tokens[] = {"@TIME@",  "@NODE@", "@DATE@", "@BBS@",    "@TFILE@",  nullptr,   nullptr,
-                                  nullptr,   nullptr,  nullptr,  "@PREVON@", nullptr,    "@TMSG@",  nullptr,
-                                  "@PAUSE@", nullptr,  nullptr,  "@SYSOP@",  "@TCALLS@", "@TUSER@", "@VER@"};
-    for (int code = 2; code <= 0x16; ++code) {
-        // a line feed code byte ends the line with no line break
-        const std::string in = std::string("<\x13") + static_cast<char>(code) + ">\n";
-        const char* t = tokens[code - 2];
-        const std::string hex =
-            code < 16 ? std::string(1, "0123456789ABCDEF"[code]) : std::string("1") + "0123456789ABCDEF"[code - 16];
-        if (code == 0x0A)
-            Check({in, "<>\n", "invalid ^S code encountered: A\n"});
-        else if (t)
-            Check({in, std::string("<") + t + ">\n", ""});
-        else
-            Check({in, "<>\n", "invalid ^S code encountered: " + hex + "\n"});
-    }
-}
-
-TEST(CtrlCode, CtrlUTable) {
-    const char* const tokens[] = {"@BDATE@", "@CPU@",   "@CALLS@",  "@LEFT@", "@FROM@",    "@UPK@", "@DOWNK@", nullptr,
-                                  "@DOWNS@", "@FIRST@", "@LASTON@", nullptr,  "@USER@",    "@UPS@", "@PHONE@", "@MEMO@",
-                                  "@MAXDL@", "@SINCE@", "@TIMEON@", nullptr,  "@LASTNEW@", "@SEC@"};
-    for (int code = 2; code <= 0x17; ++code) {
-        const std::string in = std::string("<\x15") + static_cast<char>(code) + ">\n";
-        const char* t = tokens[code - 2];
-        if (t)
-            Check({in, std::string("<") + t + ">\n", ""});
-        else
-            Check({in, "<>\n",
-                   std::string("invalid ^U code encountered: ") +
-                       (code == 9     ? "9"
-                        : code == 0xD ? "D"
-                                      : "15") +
-                       "\n"});
+TEST(CtrlCode, CtrlSAndCtrlUTables) {
+    const struct {
+        char intro;
+        int code;
+        const char* token;  // nullptr: invalid, with the warning showing code in hex
+        const char* hex;
+    } rows[] = {
+        {'\x13', 0x02, "@TIME@", ""},   {'\x13', 0x03, "@NODE@", ""},   {'\x13', 0x04, "@DATE@", ""},
+        {'\x13', 0x05, "@BBS@", ""},    {'\x13', 0x06, "@TFILE@", ""},  {'\x13', 0x07, nullptr, "7"},
+        {'\x13', 0x08, nullptr, "8"},   {'\x13', 0x09, nullptr, "9"},   {'\x13', 0x0A, nullptr, "A"},
+        {'\x13', 0x0B, nullptr, "B"},   {'\x13', 0x0C, "@PREVON@", ""}, {'\x13', 0x0E, "@TMSG@", ""},
+        {'\x13', 0x0F, nullptr, "F"},   {'\x13', 0x10, "@PAUSE@", ""},  {'\x13', 0x11, nullptr, "11"},
+        {'\x13', 0x12, nullptr, "12"},  {'\x13', 0x13, "@SYSOP@", ""},  {'\x13', 0x14, "@TCALLS@", ""},
+        {'\x13', 0x15, "@TUSER@", ""},  {'\x13', 0x16, "@VER@", ""},    {'\x13', 0x17, nullptr, "17"},
+        {'\x15', 0x01, nullptr, "1"},   {'\x15', 0x02, "@BDATE@", ""},  {'\x15', 0x03, "@CPU@", ""},
+        {'\x15', 0x04, "@CALLS@", ""},  {'\x15', 0x05, "@LEFT@", ""},   {'\x15', 0x06, "@FROM@", ""},
+        {'\x15', 0x07, "@UPK@", ""},    {'\x15', 0x08, "@DOWNK@", ""},  {'\x15', 0x09, nullptr, "9"},
+        {'\x15', 0x0A, "@DOWNS@", ""},  {'\x15', 0x0B, "@FIRST@", ""},  {'\x15', 0x0C, "@LASTON@", ""},
+        {'\x15', 0x0E, "@USER@", ""},   {'\x15', 0x0F, "@UPS@", ""},    {'\x15', 0x10, "@PHONE@", ""},
+        {'\x15', 0x11, "@MEMO@", ""},   {'\x15', 0x12, "@MAXDL@", ""},  {'\x15', 0x13, "@SINCE@", ""},
+        {'\x15', 0x14, "@TIMEON@", ""}, {'\x15', 0x15, nullptr, "15"},  {'\x15', 0x16, "@LASTNEW@", ""},
+        {'\x15', 0x17, "@SEC@", ""},    {'\x15', 0x18, nullptr, "18"},
+    };
+    for (const auto& r : rows) {
+        // the code byte is consumed either way, a line feed too
+        const std::string in = std::string("<") + r.intro + static_cast<char>(r.code) + ">\n";
+        const std::string warning =
+            std::string(r.intro == '\x13' ? "invalid ^S code encountered: " : "invalid ^U code encountered: ") + r.hex +
+            "\n";
+        Check({in, std::string("<") + (r.token ? r.token : "") + ">\n", r.token ? "" : warning});
     }
 }
 
@@ -274,28 +302,87 @@ TEST(CtrlCode, CodeBytesOutsideTheTables) {
         {"\x15\xB3x\n", "x\n", "invalid ^U code encountered: FFB3\n"},
         {"\x13\x80\n", "\n", "invalid ^S code encountered: FF80\n"},
         {"\x13\xFF\n", "\n", "invalid ^S code encountered: FFFF\n"},
-        {"\x13\x17\n", "\n", "invalid ^S code encountered: 17\n"},
-        {"\x15\x18\n", "\n", "invalid ^U code encountered: 18\n"},
-        {"\x15\x01\n", "\n", "invalid ^U code encountered: 1\n"},
         {std::string("\x13\0\n", 3), "\n", "invalid ^S code encountered: 0\n"},
         {"\x13" + E + "[1m\n", "[1m\n", "invalid ^S code encountered: 1B\n"},
         {"\x13\tx\n", "x\n", "invalid ^S code encountered: 9\n"},
         {"\x13\x13\x13\x15\x15\x13\n", "@SYSOP@@TUSER@@SINCE@\n", ""},
-        {"\x15\x15\n", "\n", "invalid ^U code encountered: 15\n"},
+        // a carriage return is dropped before the code byte is taken
+        {"\x15\r\x0e\n", "@USER@\n", ""},
         // the pair at the very end of a last line: its code byte reads as NUL
         {"ab\x13", "ab", "invalid ^S code encountered: 0\n"},
         {"ab\x15", "ab", "invalid ^U code encountered: 0\n"},
-        // Ctrl-U then the line feed: @DOWNS@ and no line break
+        // Ctrl-U then the line feed: @DOWNS@ and no line break, but the
+        // line still counts, so row 3 is the next line
         {"a\x15\nb\n", "a@DOWNS@b\n", ""},
+        {"a\x15\nb" + E + "[3Hc\n", "a@DOWNS@b\nc\n", ""},
         {"a\x13\nb\n", "ab\n", "invalid ^S code encountered: A\n"},
     };
     for (const auto& c : cases) Check(c);
+}
 
-    // The line still counts when its line feed went into a pair.
+// Fed one block at a time, the converter must give what it gives for the
+// whole text, wherever the blocks are cut.
+TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
+    const std::string screens[] = {
+        "AB" + E + "[s\r\n" + E + "[uCD\r\n" + E + "[1;44mX" + E +
+            "[3D\x13"
+            "A\x15\x0e\r\nlast" +
+            E + "[s\r\n",
+        E + "[5;10Hx" + E + "[38;5;196m" + E + "[48;2;1;2;3my" + E + "[1;2;3m" + E + "[?25h" + E + "[1\r;33m",
+        "@" + E + "[0mCat" + E + "[2J" + E + "[12C" + E + "[7;\nb" + E + "[s" + E + E + "[u" + E,
+    };
+    for (const auto& screen : screens) {
+        const Conversion whole = ConvertText(screen);
+        for (std::size_t piece : {1u, 2u, 3u, 5u}) {
+            Converter c;
+            StartConversion(c);
+            Conversion got;
+            auto take = [&got](std::string_view d, std::string_view w) {
+                got.Display += d;
+                got.Warnings += w;
+            };
+            for (std::size_t at = 0; at < screen.size(); at += piece) {
+                std::string_view in = std::string_view(screen).substr(at, piece);
+                while (!in.empty()) {
+                    in.remove_prefix(ConvertBlock(c, in));
+                    TakeOutput(c, take);
+                }
+            }
+            EndConversion(c);
+            TakeOutput(c, take);
+            EXPECT_EQ(got.Display, whole.Display) << piece << ": " << screen;
+            EXPECT_EQ(got.Warnings, whole.Warnings) << piece << ": " << screen;
+        }
+    }
+}
+
+// Output goes out while a long line is still being built; a cursor back
+// still reaches far enough behind.
+TEST(ConvertBlock, LongLinesLeaveLittleWaiting) {
     Converter c;
     StartConversion(c);
-    ConvertLine(c, "a\x15\n");
-    EXPECT_EQ(c.Line, 2);
+    std::size_t given = 0;
+    auto take = [&given](std::string_view d, std::string_view) { given += d.size(); };
+    const std::string run = Repeat(E + "[\x7F\x7F"
+                                       "C",
+                                   10000);  // 8.7 MB of spaces on one line
+    std::string_view in = run;
+    std::size_t most = 0;
+    while (!in.empty()) {
+        in.remove_prefix(ConvertBlock(c, in));
+        most = std::max(most, c.Out.Size);
+        TakeOutput(c, take);
+    }
+    EXPECT_LT(most, std::size_t{1} << 20);
+    const std::string back = "X" + Repeat(E + "[99D", 600) + "Y";  // 59,400 bytes back
+    in = back;
+    while (!in.empty()) {
+        in.remove_prefix(ConvertBlock(c, in));
+        TakeOutput(c, take);
+    }
+    EndConversion(c);
+    TakeOutput(c, take);
+    EXPECT_EQ(given, 10000u * 877 + 1 - 59400 + 1);
 }
 
 // The program's path: reader, converter, writers. Its result must not
@@ -310,28 +397,24 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
         std::string(3000, 'x') + "\x1b[2J\r\n" + std::string(70, '\x03'),
     };
     for (const auto& screen : screens) {
-        const Conversion whole = ConvertText(Cleaned(screen));
+        const Conversion whole = ConvertText(screen.substr(0, screen.find('\x1A')));
         for (std::size_t limit : {1u, 2u, 7u, 1u << 20}) {
             char in[] = "/tmp/tint-in-XXXXXX", out[] = "/tmp/tint-out-XXXXXX", msg[] = "/tmp/tint-msg-XXXXXX";
             const int fi = mkstemp(in), fo = mkstemp(out), fm = mkstemp(msg);
             ASSERT_EQ(write(fi, screen.data(), screen.size()), static_cast<ssize_t>(screen.size()));
             lseek(fi, 0, SEEK_SET);
-            TextReader r;
-            OpenTextReader(r, fi, 3);
+            TextReader r(fi, 3);
             r.ReadLimit = limit;
-            TextWriter display, messages;
-            OpenTextWriter(display, fo, 5);
-            OpenTextWriter(messages, fm, 5);
+            TextWriter display(fo, 5), messages(fm, 5);
             EXPECT_EQ(ConvertStream(r, display, messages), ReadStatus::End);
             EXPECT_TRUE(FlushText(display) && FlushText(messages));
-            CloseTextReader(r);
             auto contents = [](int fd) {
                 std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
                 EXPECT_EQ(pread(fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
                 return s;
             };
-            EXPECT_EQ(contents(fo), Dos(whole.Display)) << limit;
-            EXPECT_EQ(contents(fm), Dos(whole.Warnings)) << limit;
+            EXPECT_EQ(contents(fo), whole.Display) << limit;
+            EXPECT_EQ(contents(fm), whole.Warnings) << limit;
             for (int fd : {fi, fo, fm}) close(fd);
             for (const char* p : {in, out, msg}) unlink(p);
         }
@@ -350,15 +433,11 @@ TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
     lseek(fi, 0, SEEK_SET);
     const int full = open("/dev/full", O_WRONLY);
     const int null = open("/dev/null", O_WRONLY);
-    TextReader r;
-    OpenTextReader(r, fi, 4096);
-    TextWriter display, messages;
-    OpenTextWriter(display, full, 4096);
-    OpenTextWriter(messages, null);
+    TextReader r(fi, 4096);
+    TextWriter display(full, 4096), messages(null);
     ConvertStream(r, display, messages);
     EXPECT_EQ(display.Error, ENOSPC);
     EXPECT_LT(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(lines.size()) / 10);  // gave up early
-    CloseTextReader(r);
     for (int fd : {fi, full, null}) close(fd);
     unlink(in);
 }

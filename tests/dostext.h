@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "textfile.h"
-
-// The text as the reader delivers it: carriage returns gone, cut at Ctrl-Z.
-inline std::string Cleaned(std::string text) {
-    bool ctrlZ = false;
-    text.resize(tint::CleanText(text.data(), text.size(), ctrlZ));
-    return text;
+// The text as the reading rules make it: cut at the first Ctrl-Z, every
+// carriage return gone.
+inline std::string Cleaned(std::string_view text) {
+    std::string s;
+    for (char c : text.substr(0, text.find('\x1A')))
+        if (c != '\r') s += c;
+    return s;
 }
 
 // Text as the programs write it: every line feed as CR LF.

@@ -33,16 +33,31 @@ TEST(ExpandText, ColourCodesBecomeSgrSequences) {
         {"@@1F@", "@\x1b[0;44;1;37m"},
         {"@1F@@", "\x1b[0;44;1;37m@"},
         {"@FF@FF@FF@", "\x1b[0;5;47;1;37mFF\x1b[0;5;47;1;37m"},
-        {"@1F\n", "@1F\n"},
+        {"@1F\n", "@1F\r\n"},
         {"@1F", "@1F"},
         {"@1G@ @G1@ @1F#", "@1G@ @G1@ @1F#"},
         {"@\xB3\xC4@", "@\xB3\xC4@"},
-        {"\n", "\n"},
+        {"\n", "\r\n"},
+        // carriage returns are dropped, inside a colour code too
+        {"a\rb@0\r7@\r\n", "ab\x1b[0;40;37m\r\n"},
+        {"@\r\r1\rF\r", "@1F"},
         {"100% %s %d", "100% %s %d"},
-        {std::string("a\0@07@b\n", 8), std::string("a\0\x1b[0;40;37mb\n", 14)},
-        {"x@07@\ny@", "x\x1b[0;40;37m\ny@"},
+        {std::string("a\0@07@b\n", 8), std::string("a\0\x1b[0;40;37mb\r\n", 15)},
+        {"x@07@\ny@", "x\x1b[0;40;37m\r\ny@"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Expand(c.in), c.out) << c.in;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Expand(c.in), c.out) << c.in;
+        // fed in blocks of any size, a code cut by a block's end included
+        for (std::size_t piece : {1u, 2u, 3u}) {
+            Expander e;
+            StartExpansion(e);
+            ByteBuf out;
+            for (std::size_t at = 0; at < c.in.size(); at += piece)
+                ExpandBlock(e, std::string_view(c.in).substr(at, piece), out);
+            EndExpansion(e, out);
+            EXPECT_EQ(std::string(View(out)), c.out) << piece << ": " << c.in;
+        }
+    }
 }
 
 TEST(ExpandText, EveryAttributeSetsItsFieldsInOrder) {

@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Expected(const std::string& screen) { return Dos(tint::ConvertText(Cleaned(screen)).Display); }
+std::string Expected(const std::string& screen) { return tint::ConvertText(Cleaned(screen)).Display; }
 
 std::string Viewed(const std::string& display) {
     tint::ByteBuf out;
     tint::ExpandText(Cleaned(display), out);
-    return Dos(std::string(tint::View(out)) + "\nTINTVIEW v1.0\n");
+    return std::string(tint::View(out)) + Dos("\nTINTVIEW v1.0\n");
 }
 
 std::string Repeat(const std::string& s, int n) {

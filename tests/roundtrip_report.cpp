@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
 
         const tint::Conversion conv = tint::ConvertText(Cleaned(raw));
         tint::ByteBuf shown;
-        tint::ExpandText(Cleaned(Dos(conv.Display)), shown);
+        tint::ExpandText(conv.Display, shown);
 
         const int rows = 2 + static_cast<int>(std::count(raw.begin(), raw.end(), '\n')) + 60;
         const Grid want = Render(raw, rows);
-        const Grid got = Render(Dos(tint::View(shown)), rows);
+        const Grid got = Render(tint::View(shown), rows);
         long cells = 0, same = 0;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < GridCols; ++c) {

@@ -10,40 +10,10 @@
 
 using namespace tint;
 
-static std::string Clean(std::string s, bool* ctrlZ = nullptr) {
-    bool z = false;
-    s.resize(CleanText(s.data(), s.size(), z));
-    if (ctrlZ) *ctrlZ = z;
-    return s;
-}
-
-TEST(CleanText, DropsEveryCarriageReturnAndStopsAtCtrlZ) {
-    const struct {
-        std::string in, out;
-        bool ctrlZ;
-    } cases[] = {
-        {"Hello\r\n", "Hello\n", false},
-        {"a\rb\r\r\nc\r", "ab\nc", false},
-        {"\r\r\r", "", false},
-        {"ab\x1A"
-         "cd\r\n",
-         "ab", true},
-        {"\x1A"
-         "SAUCE",
-         "", true},
-        {std::string("a\0b\x80\xFF\n", 6), std::string("a\0b\x80\xFF\n", 6), false},
-    };
-    for (const auto& c : cases) {
-        bool z;
-        EXPECT_EQ(Clean(c.in, &z), c.out);
-        EXPECT_EQ(z, c.ctrlZ);
-    }
-}
-
 // Reads all of text through a pipe, written in pieces of writeSize, with a
-// reader whose first buffer holds blockSize bytes.
-static std::vector<std::string> ReadAll(const std::string& text, std::size_t blockSize, std::size_t writeSize,
-                                        ReadStatus* last = nullptr) {
+// reader whose blocks hold at most blockSize bytes.
+static std::string ReadAll(const std::string& text, std::size_t blockSize, std::size_t writeSize,
+                           ReadStatus* last = nullptr) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     std::thread writer([&] {
@@ -51,71 +21,61 @@ static std::vector<std::string> ReadAll(const std::string& text, std::size_t blo
             EXPECT_GT(write(fds[1], text.data() + at, std::min(writeSize, text.size() - at)), 0);
         close(fds[1]);
     });
-    TextReader r;
-    OpenTextReader(r, fds[0], blockSize);
-    std::vector<std::string> lines;
+    TextReader r(fds[0], blockSize);
+    std::string all;
     std::string_view got;
     ReadStatus s;
-    while ((s = ReadText(r, got)) == ReadStatus::Lines) {
+    while ((s = ReadText(r, got)) == ReadStatus::Block) {
         EXPECT_FALSE(got.empty());
-        while (!got.empty()) lines.emplace_back(NextLine(got));
+        EXPECT_LE(got.size(), blockSize);
+        all += got;
     }
     if (last) *last = s;
-    CloseTextReader(r);
     writer.join();
     close(fds[0]);
-    return lines;
+    return all;
 }
 
-TEST(TextReader, DeliversWholeLinesWhateverTheReadSizes) {
-    std::string text;
-    std::vector<std::string> want;
-    for (int i = 0; i < 200; ++i) {
-        std::string line(static_cast<std::size_t>(i * 7 % 1500), static_cast<char>('a' + i % 26));
-        text += line + "\r\n";
-        want.push_back(line + "\n");
-    }
-    text += "last";
-    want.push_back("last");
-    for (std::size_t block : {1u, 3u, 64u, 4096u})
-        for (std::size_t piece : {1u, 5u, 333u, 100000u}) {
-            ReadStatus s;
-            EXPECT_EQ(ReadAll(text, block, piece, &s), want) << block << " " << piece;
-            EXPECT_EQ(s, ReadStatus::End);
-        }
-}
-
-TEST(TextReader, EndsAtCtrlZAndKeepsNul) {
-    const std::string text(
-        "one\r\ntw\0o\r\nthr\x1A"
-        "ee\r\nfour\r\n",
-        25);
-    const std::vector<std::string> want = {"one\n", std::string("tw\0o\n", 5), "thr"};
-    EXPECT_EQ(ReadAll(text, 2, 3), want);
-    EXPECT_TRUE(ReadAll("", 16, 1).empty());
-    EXPECT_TRUE(ReadAll("\x1A"
-                        "abc\n",
-                        16, 1)
-                    .empty());
+TEST(TextReader, DeliversEverythingBeforeTheFirstCtrlZ) {
+    const std::string text = std::string("one\r\ntw\0o\r\n", 11) + std::string(5000, 'x');
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {text, text},  // carriage returns and NUL are the translators' business
+        {text + "\x1A"
+                "after\r\n",
+         text},
+        {"thr\x1A"
+         "ee\x1A",
+         "thr"},
+        {"\x1A"
+         "abc\n",
+         ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        for (std::size_t block : {1u, 3u, 4096u})
+            for (std::size_t piece : {1u, 5u, 100000u}) {
+                ReadStatus s;
+                EXPECT_EQ(ReadAll(c.in, block, piece, &s), c.out) << block << " " << piece;
+                EXPECT_EQ(s, ReadStatus::End);
+            }
 }
 
 TEST(TextReader, ReportsAReadError) {
     const int fd = open("/proc/self/mem", O_RDONLY);
     ASSERT_GE(fd, 0);
-    TextReader r;
-    OpenTextReader(r, fd);
+    TextReader r(fd);
     std::string_view got;
     EXPECT_EQ(ReadText(r, got), ReadStatus::Error);
     EXPECT_NE(r.Error, 0);
-    CloseTextReader(r);
     close(fd);
 }
 
 static std::string WriteAll(const std::vector<std::string>& pieces, std::size_t blockSize) {
     char path[] = "/tmp/tint-writer-XXXXXX";
     const int fd = mkstemp(path);
-    TextWriter w;
-    OpenTextWriter(w, fd, blockSize);
+    TextWriter w(fd, blockSize);
     for (const auto& p : pieces) WriteText(w, p);
     EXPECT_TRUE(FlushText(w));
     std::string got(1 << 16, '\0');
@@ -134,8 +94,7 @@ TEST(TextWriter, TurnsEveryLineFeedIntoCrLf) {
 TEST(TextWriter, ReportsAFailedWrite) {
     const int fd = open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
-    TextWriter w;
-    OpenTextWriter(w, fd, 16);
+    TextWriter w(fd, 16);
     WriteText(w, std::string(100, 'x'));
     EXPECT_FALSE(FlushText(w));
     EXPECT_EQ(w.Error, ENOSPC);

@@ -1,10 +1,8 @@
 // Control bytes that open no escape sequence: the single-byte macros, the
 // Ctrl-S and Ctrl-U pairs with their code byte, and everything else copied.
-#include "convert.h"
-#include "display.h"
-
-#include <algorithm>
 #include <cstdint>
+
+#include "scan.h"
 
 namespace tint {
 
@@ -59,12 +57,10 @@ static constexpr std::string_view CtrlUMacro[22] = {
     "@SEC@",      // 0x17
 };
 
+// The code byte of a pair, taken as it comes, the line feed included.
+// High bytes count as negative.
 template <std::size_t N>
-static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src, const std::string_view (&table)[N],
-                        std::string_view warning) {
-    // The code byte is taken as it comes, the line feed included; past the
-    // end of the line it reads as NUL. High bytes count as negative.
-    const unsigned char code = At(line, Src + 1);
+static void Pair(Converter& c, unsigned char code, const std::string_view (&table)[N], std::string_view warning) {
     const int index = static_cast<signed char>(code) - 2;
     if (index >= 0 && index < static_cast<int>(N) && !table[index].empty()) {
         Put(c.Out, table[index].data(), table[index].size());
@@ -76,24 +72,33 @@ static std::size_t Pair(Converter& c, std::string_view line, std::size_t Src, co
         int n = 0;
         for (int shift = 12; shift >= 0; shift -= 4)
             if (const unsigned d = (shown >> shift) & 0xF; d != 0 || n > 0 || shift == 0) digits[n++] = HexChars[d];
-        c.Warnings += warning;
-        c.Warnings.append(digits, static_cast<std::size_t>(n));
-        c.Warnings += '\n';
+        Warn(c, warning, std::string_view(digits, static_cast<std::size_t>(n)));
     }
-    return std::min(Src + 2, line.size());
 }
 
-std::size_t CtrlCode(Converter& c, std::string_view line, std::size_t Src) {
-    const auto ch = static_cast<unsigned char>(line[Src]);
-    switch (ch) {
+void PairCode(Converter& c, unsigned char code) {
+    if (c.State == ScanState::CtrlS)
+        Pair(c, code, CtrlSMacro, "invalid ^S code encountered: ");
+    else
+        Pair(c, code, CtrlUMacro, "invalid ^U code encountered: ");
+    c.State = ScanState::Text;
+    if (code == LF) EndOfLine(c);  // the pair took the line feed that ends its line
+}
+
+void CtrlCode(Converter& c, unsigned char b) {
+    c.LineStart = false;
+    switch (b) {
     case 0x02: Put(c.Out, "@NOSTOP@"); break;
     case 0x03: Put(c.Out, "@NOPAUSE@"); break;
     case 0x07: Put(c.Out, "@BELL@"); break;
-    case 0x13: return Pair(c, line, Src, CtrlSMacro, "invalid ^S code encountered: ");
-    case 0x15: return Pair(c, line, Src, CtrlUMacro, "invalid ^U code encountered: ");
-    default: PutByte(c.Out, static_cast<char>(ch)); break;
+    case 0x13: c.State = ScanState::CtrlS; break;
+    case 0x15: c.State = ScanState::CtrlU; break;
+    case LF:
+        AppendLineEnd(c);
+        EndOfLine(c);
+        break;
+    default: PutByte(c.Out, static_cast<char>(b)); break;
     }
-    return Src + 1;
 }
 
 }  // namespace tint

@@ -1,81 +1,123 @@
-// Screen file to display file: the line scanner and its state. Pure: lines
-// in, display-file bytes and warning lines out, no file or stream inside.
+// Screen file to display file. The converter is a state machine fed in
+// blocks of any size: bytes in, display-file bytes (already in their CR LF
+// form) and warning lines out, with no file inside. What crosses from one
+// block to the next is the small state below; where a block ends makes no
+// difference to the result.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "bytebuf.h"
-#include "display.h"
 
 namespace tint {
+
+// Where the scanner stands between two bytes.
+enum class ScanState : unsigned char {
+    Text,        // plain text: bytes are copied, control bytes are macros
+    Esc,         // after an ESC: a "[" opens a sequence
+    SeqHead,     // in a sequence, holding its first bytes while a fixed form may still match
+    SeqColor,    // in a sequence that the colour parser reads
+    SaveCursor,  // after ESC[s: a line feed next joins this line with the next
+    CtrlS,       // after Ctrl-S or Ctrl-U: the code byte comes next
+    CtrlU,
+};
+
+// Where the colour parser stands in an SGR sequence.
+enum class ParamState : unsigned char {
+    Start,     // a parameter begins
+    Number,    // reading a parameter's digits
+    ExtSel,    // after 38; or 48;: 5 (palette index) or 2 (red, green, blue)
+    ExtIndex,  // reading the palette index
+    ExtR,      // reading red, green and blue
+    ExtG,
+    ExtB,
+    Skip,  // after an unrecognised parameter: on to the final byte
+};
+
+struct ColorParser {
+    ParamState St;
+    bool First;          // no parameter read yet: ESC[m is the reset
+    bool Digits;         // the number being read has a digit
+    bool ExtFg;          // 38 (foreground) rather than 48
+    unsigned char Lead;  // first byte of the parameter, shown by its warning
+    unsigned Num;        // the number being read, stopped at a bound
+    unsigned R, G;
+    // The sequence's effect so far, made the colour only when it ends
+    // in m: Color & Keep | Set.
+    unsigned Keep, Set;
+};
 
 struct Converter {
     unsigned Color;  // current colour attribute, always 0x00-0xFF
     long Line;       // number of the display-file line being built
     bool EOL;        // write the pending output when this line ends
-    // Display-file bytes: [0, Pending) are written and wait for the caller
-    // to take them; [Pending, size) is the pending output, which cursor
-    // back may still take back and a line join carries into the next line.
+    bool LineStart;  // the next byte is the first of its line
+
+    ScanState State;
+    bool EscAtLineStart;    // the sequence's ESC was the first byte of its line
+    unsigned char Head[8];  // bytes after the bracket held back, while a fixed form may match
+    unsigned HeadLen;
+    ColorParser Parser;
+
+    // Display-file bytes not yet handed over. The pending output is its
+    // tail after Written, which cursor back may still take back.
     ByteBuf Out;
-    std::size_t Pending;
-    std::string Warnings;  // warning lines, each ending in a line feed
+    std::uint64_t Taken;    // bytes handed over so far
+    std::uint64_t Written;  // end of the written display text, counted from the start
+    ByteBuf Msgs;           // warning lines, CR LF and all
+
+    // The effects of recent plain SGR sequences, by their bytes.
+    struct Memo {
+        std::uint64_t Key;
+        unsigned char Keep, Set;
+    } Memos[64];
 };
 
 void StartConversion(Converter& c);
 
-// Converts one line: its bytes through its line feed, or a last line that
-// has none. Lines are whole: no sequence is ever cut.
-void ConvertLine(Converter& c, std::string_view line);
+// Converts bytes from the front of in; returns how many it took. It stops
+// early once enough output is waiting: take it, then call again with the
+// rest.
+std::size_t ConvertBlock(Converter& c, std::string_view in);
 
-// Writes out what is still pending at the end of the input.
+// The end of the input: finishes what the last bytes left open and writes
+// out all that is pending.
 void EndConversion(Converter& c);
 
-// Hands over the written part of Out and the warnings, emptying both.
-// take(out, warnings) is called with the two pieces.
+// Bytes of Out that no cursor back can take back any more. Cursor back
+// reaches at most BackWindow bytes behind the end.
+inline constexpr std::size_t BackWindow = std::size_t{64} << 10;
+std::size_t FinalBytes(const Converter& c);
+
+// Hands over the final display bytes and the warnings, and forgets them.
+// take(display, warnings) is called with the two pieces.
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
-    take(View(c.Out).substr(0, c.Pending), std::string_view(c.Warnings));
-    Drop(c.Out, c.Pending);
-    c.Pending = 0;
-    c.Warnings.clear();
+    const std::size_t n = FinalBytes(c);
+    take(std::string_view(c.Out.Data, n), View(c.Msgs));
+    Drop(c.Out, n);
+    c.Taken += n;
+    c.Msgs.Size = 0;
 }
 
 // Converts all that src delivers: the display text goes to display, the
-// warnings to messages. Returns how the reading ended (End or Error); it
-// stops early when display can no longer be written.
+// warnings to messages. Returns End, or Error when a read failed; it stops
+// reading (and returns End) once display can no longer be written, which
+// the caller sees in display.Error.
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
 ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages);
 
-// The whole conversion of a text already read under the text-file rules.
+// The whole conversion of a screen text, as the display file and the
+// messages hold it (CR LF line ends).
 struct Conversion {
     std::string Display;
     std::string Warnings;
 };
 Conversion ConvertText(std::string_view text);
-
-// The steps the scanner hands bytes to. Each gets the line and the position
-// of its first byte, and returns the position after what it consumed. The
-// scanner has made room for MaxStepOutput bytes: the most one step
-// appends is a cursor forward of 869 spaces between two colour codes.
-inline constexpr std::size_t MaxStepOutput = 1024;
-std::size_t EscSeq(Converter& c, std::string_view line, std::size_t Src);
-std::size_t CtrlCode(Converter& c, std::string_view line, std::size_t Src);
-
-// Appends the colour code of Color to the pending output.
-inline void AppendColorCode(Converter& c) {
-    FormatColorCode(c.Color, c.Out.Data + c.Out.Size);
-    c.Out.Size += ColorCodeSize;
-}
-// Ends the pending output: it becomes part of the written display file.
-inline void WritePending(Converter& c) { c.Pending = c.Out.Size; }
-
-// Byte at i, or NUL past the end of the line.
-inline unsigned char At(std::string_view line, std::size_t i) {
-    return i < line.size() ? static_cast<unsigned char>(line[i]) : 0;
-}
 
 }  // namespace tint

@@ -1,41 +1,29 @@
-// ESC [ sequences. They are recognised by bytes at fixed places after the
-// bracket (b1, b2, b3), tried in a fixed order; whatever matches none of
-// them is read as a colour sequence.
+// ESC [ sequences. A sequence runs from the byte after the bracket to its
+// final byte (0x40-0x7E); a line feed, an ESC or the end of the input before
+// that cuts it short. A few fixed forms (clear screen, save and restore
+// cursor, cursor forward and back, row positioning) are told by their final
+// byte and the at most seven bytes before it; every other sequence goes to
+// the colour parser, which reads SGR parameters as whole numbers.
 #include <algorithm>
 #include <cstring>
 
-#include "convert.h"
-#include "display.h"
+#include "scan.h"
 
 namespace tint {
+
+static bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
 // The byte as a signed 8-bit number minus '0'; nothing checks it is a digit.
 static int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
 
-static bool IsLetter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
-
-[[gnu::cold, gnu::noinline]] static void Warn(Converter& c, std::string_view text, unsigned char byte) {
-    c.Warnings += text;
-    c.Warnings += static_cast<char>(byte);
-    c.Warnings += '\n';
-}
-
-struct Count {
-    int num;
-    std::size_t size;  // bytes of the sequence, ESC and bracket included
-};
-
-// Count of a cursor move whose letter L stands as b1, b2 or b3.
-static Count CountRule(unsigned char b1, unsigned char b2, unsigned char L) {
-    if (b1 == L) return {1, 3};
-    if (b2 == L) return {Digit(b1), 4};
-    return {10 * Digit(b1) + Digit(b2), 5};
-}
+// ---- The fixed forms ----
 
 // Cursor forward: spaces in the default colour, then the current colour again.
 static void CursorForward(Converter& c, int num) {
     Put(c.Out, "@07@");
     if (num > 0) {
+        assert(c.Out.Cap - c.Out.Size >= static_cast<std::size_t>(num));
         std::memset(c.Out.Data + c.Out.Size, ' ', static_cast<std::size_t>(num));
         c.Out.Size += static_cast<std::size_t>(num);
     }
@@ -44,143 +32,384 @@ static void CursorForward(Converter& c, int num) {
 
 // Cursor back takes bytes off the pending output, never more than it holds.
 static void CursorBack(Converter& c, int num) {
-    if (num <= 0) return;
-    const std::size_t pending = c.Out.Size - c.Pending;
-    c.Out.Size -= std::min(pending, static_cast<std::size_t>(num));
+    if (num > 0) c.Out.Size -= std::min(HeldPending(c), static_cast<std::size_t>(num));
 }
 
-// Row positioning writes out the pending output, with a line break first
-// when the row is the next display-file line.
-static void RowPosition(Converter& c, int row) {
-    if (row == c.Line + 1) {
-        PutByte(c.Out, '\n');
-        ++c.Line;
+// Row positioning writes out the pending output, after one line break for
+// each row passed when the row lies below the line being built; the new
+// line then starts at column col.
+static void RowPosition(Converter& c, int row, int col) {
+    if (row <= c.Line) {
+        WritePending(c);
+        return;
     }
+    for (; c.Line < row; ++c.Line) AppendLineEnd(c);
     WritePending(c);
+    if (col > 1) CursorForward(c, col - 1);
 }
 
-// Attribute colour index of the colour number n after a parameter 3 (Fg)
-// or 4 (Bg): 0-7 through the permutation, 9 the default colour, and
-// NoColor for any other byte, which leaves the colour as it is.
-inline constexpr unsigned char NoColor = 0xFF;
-struct ColorIndexTable {
-    unsigned char Fg[256], Bg[256];
-};
-static constexpr ColorIndexTable ColorIndex = [] {
-    ColorIndexTable t{};
-    for (int n = 0; n < 256; ++n) t.Fg[n] = t.Bg[n] = NoColor;
-    for (int n = 0; n < 8; ++n) t.Fg['0' + n] = t.Bg['0' + n] = ANSItoWC[n];
-    t.Fg[int{'9'}] = 7;
-    t.Bg[int{'9'}] = 0;
-    return t;
-}();
-
-// The colour parser, from b1 on. Parameters are single bytes (3 and 4 take
-// the byte after them as a colour number), separated by one terminator
-// byte each; an m in the terminator's place ends the sequence with the
-// colour code. It stops at the end of the line, whatever state it is in.
-[[gnu::always_inline]] inline std::size_t ColorSeq(Converter& c, std::string_view line, std::size_t Src) {
-    const std::size_t end = line.size();
-    unsigned Color = c.Color;
-    bool InEscSeq = false;
-    while (!InEscSeq) {
-        if (Src >= end) break;
-        const auto p = static_cast<unsigned char>(line[Src++]);
-        switch (p) {
-        case '0': Color = DefaultColor; break;
-        case '1': Color |= BrightBit; break;
-        case '3':
-            if (const unsigned i = ColorIndex.Fg[At(line, Src)]; i != NoColor) Color = (Color & 0xF8) | i;
-            if (Src < end) ++Src;
-            break;
-        case '4':
-            if (const unsigned i = ColorIndex.Bg[At(line, Src)]; i != NoColor) Color = (Color & 0x8F) | i << 4;
-            if (Src < end) ++Src;
-            break;
-        case '5': Color |= BlinkBit; break;
-        default:
-            // Unknown parameter: skip to the next letter and take it as the
-            // sequence's end, without a colour code.
-            Warn(c, "invalid parameter in ESC sequence: ", p);
-            while (Src < end && !IsLetter(static_cast<unsigned char>(line[Src]))) ++Src;
-            c.Color = Color;
-            return Src < end ? Src + 1 : end;
-        }
-
-        if (Src >= end) break;
-        const auto t = static_cast<unsigned char>(line[Src++]);
-        switch (t) {
-        case 'm':
-            InEscSeq = true;
-            c.Color = Color;
-            AppendColorCode(c);
-            break;
-        case ';': break;
-        default: Warn(c, "invalid ESC sequence: ", t); break;
-        }
-    }
-    c.Color = Color;
-    return std::min(Src, end);
+// Count of a cursor move: 1 with nothing before its letter, else the digit
+// values of the one or two bytes before it.
+static int Count(const unsigned char* h, unsigned n) {
+    if (n == 0) return 1;
+    if (n == 1) return Digit(h[0]);
+    return 10 * Digit(h[0]) + Digit(h[1]);
 }
 
-// For each byte, the places after the bracket (bit 0 for b1, bit 1 for b2,
-// bit 2 for b3) where it could make one of the fixed tests hold. A sequence
-// with none of them goes straight to the colour parser.
-static constexpr auto Candidate = [] {
-    struct {
-        unsigned char Bits[256];
-    } t{};
-    for (unsigned char b : {'2', 's', 'u', 'C', 'D'}) t.Bits[b] |= 1;
-    for (unsigned char b : {'J', '\n', 'C', 'D', 'H'}) t.Bits[b] |= 2;
-    for (unsigned char b : {'C', 'D', 'H'}) t.Bits[b] |= 4;
-    return t;
-}();
-
-std::size_t EscSeq(Converter& c, std::string_view line, std::size_t Src) {
-    unsigned char b1, b2, b3;
-    if (Src + 4 < line.size()) {  // the usual case: no test can look past the line
-        b1 = static_cast<unsigned char>(line[Src + 2]);
-        b2 = static_cast<unsigned char>(line[Src + 3]);
-        b3 = static_cast<unsigned char>(line[Src + 4]);
-    } else {
-        b1 = At(line, Src + 2);
-        b2 = At(line, Src + 3);
-        b3 = At(line, Src + 4);
+// Up to three digits as a row or column number; none counts as 1.
+static bool Coordinate(const unsigned char* h, unsigned n, int& value) {
+    if (n > 3) return false;
+    value = n == 0 ? 1 : 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!IsDigit(h[i])) return false;
+        value = 10 * value + (h[i] - '0');
     }
-    if (((Candidate.Bits[b1] & 1) | (Candidate.Bits[b2] & 2) | (Candidate.Bits[b3] & 4)) == 0)
-        return ColorSeq(c, line, Src + 2);
+    return true;
+}
 
-    if (b1 == '2' && b2 == 'J') {  // clear screen
+// r;c with r and c each zero to three digits.
+static bool RowAndColumn(const unsigned char* h, unsigned n, int& row, int& col) {
+    const auto* semi = static_cast<const unsigned char*>(std::memchr(h, ';', n));
+    if (semi == nullptr) return false;
+    const auto r = static_cast<unsigned>(semi - h);
+    return Coordinate(h, r, row) && Coordinate(semi + 1, n - r - 1, col);
+}
+
+// Whether bytes held so far may still begin a fixed form: any two bytes
+// may stand before C or D; past that, only the start of r;c can.
+static bool MayBeFixed(const unsigned char* h, unsigned n) {
+    if (n <= 2) return true;
+    unsigned digits = 0, semis = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (h[i] == ';') {
+            if (++semis > 1) return false;
+            digits = 0;
+        } else if (!IsDigit(h[i]) || ++digits > 3) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Carries out the fixed form of final byte F after the bytes h; false when
+// the sequence is none of them.
+static bool FixedSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
+    int row, col;
+    switch (F) {
+    case 'J':  // clear screen
+        if (n != 1 || h[0] != '2') return false;
         Put(c.Out, "@CLS@");
-        return Src + 4;
-    }
-    if (b1 == 's' && b2 == '\n') {  // save cursor at the line's end: join with the next
-        c.EOL = false;
-        return Src + 4;
-    }
-    if (b1 == 'u' && Src == 0) {  // restore cursor at the line's start
+        return true;
+    case 's':  // save cursor: a join when the line ends right after it
+        if (n != 0) return false;
+        c.State = ScanState::SaveCursor;
+        return true;
+    case 'u':  // restore cursor at the start of a line: dropped
+        if (n != 0 || !c.EscAtLineStart) return false;
         c.EOL = true;
-        return Src + 3;
+        return true;
+    case 'C':
+        if (n > 2) return false;
+        CursorForward(c, Count(h, n));
+        return true;
+    case 'D':
+        if (n > 2) return false;
+        CursorBack(c, Count(h, n));
+        return true;
+    case 'H':  // a row of one or two digits
+        if (n == 1 && IsDigit(h[0])) {
+            RowPosition(c, h[0] - '0', 1);
+            return true;
+        }
+        if (n == 2 && IsDigit(h[0]) && IsDigit(h[1])) {
+            RowPosition(c, 10 * (h[0] - '0') + (h[1] - '0'), 1);
+            return true;
+        }
+        [[fallthrough]];
+    case 'f':  // row and column
+        if (!RowAndColumn(h, n, row, col)) return false;
+        RowPosition(c, row, col);
+        return true;
+    default: return false;
     }
-    if (b1 == 'C' || b2 == 'C' || b3 == 'C') {
-        const Count n = CountRule(b1, b2, 'C');
-        CursorForward(c, n.num);
-        return Src + n.size;
+}
+
+// ---- The colour parser ----
+
+// The 16 VGA colours by attribute colour index.
+static constexpr unsigned char Vga[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// Attribute colour index of the VGA colour nearest to r, g, b among the
+// first count; a tie goes to the lower index.
+static unsigned Nearest(unsigned r, unsigned g, unsigned b, unsigned count) {
+    unsigned best = 0, bestDist = ~0u;
+    for (unsigned i = 0; i < count; ++i) {
+        const int dr = static_cast<int>(r) - Vga[i][0], dg = static_cast<int>(g) - Vga[i][1],
+                  db = static_cast<int>(b) - Vga[i][2];
+        const auto dist = static_cast<unsigned>(dr * dr + dg * dg + db * db);
+        if (dist < bestDist) best = i, bestDist = dist;
     }
-    if (b1 == 'D' || b2 == 'D' || b3 == 'D') {
-        const Count n = CountRule(b1, b2, 'D');
-        CursorBack(c, n.num);
-        return Src + n.size;
+    return best;
+}
+
+// Attribute colour index of palette entry n (0-255): 0-15 directly,
+// 16-231 the colour cube, 232-255 the greys.
+static unsigned PaletteIndex(unsigned n, unsigned count) {
+    if (n < 16) return ANSItoWC[n % 8] | (n >= 8 && count == 16 ? BrightBit : 0);
+    if (n >= 232) {
+        const unsigned grey = 8 + 10 * (n - 232);
+        return Nearest(grey, grey, grey, count);
     }
-    if (b2 == 'H') {
-        RowPosition(c, Digit(b1));
-        return Src + 4;
+    static constexpr unsigned Level[6] = {0, 95, 135, 175, 215, 255};
+    n -= 16;
+    return Nearest(Level[n / 36], Level[n / 6 % 6], Level[n % 6], count);
+}
+
+// The colour parser's changes: bits a mask names become a value.
+static void SetBits(ColorParser& p, unsigned mask, unsigned value) {
+    p.Keep &= ~mask;
+    p.Set = (p.Set & ~mask) | value;
+}
+
+static void NextNumber(ColorParser& p, ParamState st) {
+    p.St = st;
+    p.Num = 0;
+    p.Digits = false;
+}
+
+static void StartColor(ColorParser& p) {
+    p = {};
+    NextNumber(p, ParamState::Start);
+    p.First = true;
+    p.Keep = 0xFF;
+    p.Set = 0;
+}
+
+static void Commit(Converter& c) {
+    c.Color = (c.Color & c.Parser.Keep) | c.Parser.Set;
+    assert(c.Color <= 0xFF);
+}
+
+// Ends the sequence at its final byte without a colour code: the changes an
+// m sequence made before an unrecognised parameter stay.
+static bool SkipTo(Converter& c, unsigned char b) {
+    if (!IsFinal(b)) {
+        c.Parser.St = ParamState::Skip;
+        return false;
     }
-    if (b3 == 'H') {
-        RowPosition(c, 10 * Digit(b1) + Digit(b2));
-        return Src + 5;
+    if (b == 'm') Commit(c);
+    return true;
+}
+
+static bool BadParameter(Converter& c, unsigned char b) {
+    const char lead = static_cast<char>(c.Parser.Lead);
+    Warn(c, "invalid parameter in ESC sequence: ", std::string_view(&lead, 1));
+    return SkipTo(c, b);
+}
+
+// The byte after a parameter: m ends the sequence with the colour code, a
+// semicolon leads to the next parameter; any other byte is warned about,
+// and ends the sequence if it is a final byte.
+static bool Terminator(Converter& c, unsigned char b) {
+    ColorParser& p = c.Parser;
+    if (b == 'm') {
+        Commit(c);
+        AppendColorCode(c);
+        return true;
     }
-    return ColorSeq(c, line, Src + 2);
+    if (b != ';') {
+        const char t = static_cast<char>(b);
+        Warn(c, "invalid ESC sequence: ", std::string_view(&t, 1));
+        if (IsFinal(b)) return true;
+    }
+    NextNumber(p, ParamState::Start);
+    p.First = false;
+    return false;
+}
+
+// A parameter's number is complete; b is the byte after it.
+static bool EndParameter(Converter& c, unsigned char b) {
+    ColorParser& p = c.Parser;
+    const unsigned n = p.Num;
+    if (n == 0) {
+        p.Keep = 0;
+        p.Set = DefaultColor;
+    } else if (n == 1) {
+        SetBits(p, BrightBit, BrightBit);
+    } else if (n == 5) {
+        SetBits(p, BlinkBit, BlinkBit);
+    } else if (n >= 30 && n <= 37) {
+        SetBits(p, 0x07, ANSItoWC[n - 30]);
+    } else if (n == 39) {
+        SetBits(p, 0x07, DefaultColor);
+    } else if (n >= 40 && n <= 47) {
+        SetBits(p, 0x70, ANSItoWC[n - 40] << 4);
+    } else if (n == 49) {
+        SetBits(p, 0x70, 0);
+    } else if (n >= 90 && n <= 97) {
+        SetBits(p, 0x0F, BrightBit | ANSItoWC[n - 90]);
+    } else if (n >= 100 && n <= 107) {
+        SetBits(p, 0x70, ANSItoWC[n - 100] << 4);
+    } else if ((n == 38 || n == 48) && b == ';') {
+        p.ExtFg = n == 38;
+        NextNumber(p, ParamState::ExtSel);
+        return false;
+    } else {
+        return BadParameter(c, b);
+    }
+    return Terminator(c, b);
+}
+
+// A palette colour or red, green and blue for 38 or 48.
+static void ExtColor(ColorParser& p, unsigned index) {
+    if (p.ExtFg)
+        SetBits(p, 0x0F, index);
+    else
+        SetBits(p, 0x70, index << 4);
+}
+
+// An argument of 38 or 48 is complete; b is the byte after it.
+static bool EndArgument(Converter& c, unsigned char b) {
+    ColorParser& p = c.Parser;
+    const unsigned count = p.ExtFg ? 16 : 8;
+    if (p.Digits && p.Num <= 255) {
+        switch (p.St) {
+        case ParamState::ExtSel:
+            if (b != ';' || (p.Num != 5 && p.Num != 2)) break;
+            NextNumber(p, p.Num == 5 ? ParamState::ExtIndex : ParamState::ExtR);
+            return false;
+        case ParamState::ExtIndex: ExtColor(p, PaletteIndex(p.Num, count)); return Terminator(c, b);
+        case ParamState::ExtR:
+        case ParamState::ExtG:
+            if (b != ';') break;
+            (p.St == ParamState::ExtR ? p.R : p.G) = p.Num;
+            NextNumber(p, p.St == ParamState::ExtR ? ParamState::ExtG : ParamState::ExtB);
+            return false;
+        case ParamState::ExtB: ExtColor(p, Nearest(p.R, p.G, p.Num, count)); return Terminator(c, b);
+        default: break;
+        }
+    }
+    return BadParameter(c, b);
+}
+
+// One byte of a colour sequence; true when it was the sequence's final byte.
+static bool ColorByte(Converter& c, unsigned char b) {
+    ColorParser& p = c.Parser;
+    if (p.St == ParamState::Skip) return SkipTo(c, b);
+    if (IsDigit(b)) {
+        if (p.St == ParamState::Start) {
+            p.St = ParamState::Number;
+            p.Lead = b;
+        }
+        if (p.Num < 100000) p.Num = 10 * p.Num + (b - '0');
+        p.Digits = true;
+        return false;
+    }
+    switch (p.St) {
+    case ParamState::Start:
+        if (p.First && b == 'm') {  // ESC[m: the omitted parameter 0
+            p.Keep = 0;
+            p.Set = DefaultColor;
+            return Terminator(c, b);
+        }
+        p.Lead = b;
+        return BadParameter(c, b);
+    case ParamState::Number: return EndParameter(c, b);
+    default: return EndArgument(c, b);
+    }
+}
+
+// ---- The sequence as it arrives ----
+
+void StartSeq(Converter& c) {
+    c.State = ScanState::SeqHead;
+    c.HeadLen = 0;
+}
+
+// The held bytes go to the colour parser, which reads on from there.
+static void ReleaseHead(Converter& c) {
+    StartColor(c.Parser);
+    for (unsigned i = 0; i < c.HeadLen; ++i) ColorByte(c, c.Head[i]);  // none of them is final
+    c.HeadLen = 0;
+    c.State = ScanState::SeqColor;
+}
+
+bool SeqByte(Converter& c, unsigned char b) {
+    if (b == LF || b == ESC) {  // cut short: the colour parser's warnings stand, nothing else
+        EndSeq(c);
+        return false;
+    }
+    if (c.State == ScanState::SeqColor) {
+        if (ColorByte(c, b)) c.State = ScanState::Text;
+        return true;
+    }
+    if (IsFinal(b)) {
+        c.State = ScanState::Text;
+        if (!FixedSeq(c, c.Head, c.HeadLen, b)) {
+            ReleaseHead(c);
+            ColorByte(c, b);
+            c.State = ScanState::Text;
+        }
+        return true;
+    }
+    c.Head[c.HeadLen++] = b;
+    if (!MayBeFixed(c.Head, c.HeadLen)) ReleaseHead(c);
+    return true;
+}
+
+// The byte after ESC[s: a line feed joins the line with the next; anything
+// else leaves the s to the colour parser, which warns about it.
+bool SaveCursorByte(Converter& c, unsigned char b) {
+    if (b == LF) {
+        c.State = ScanState::Text;
+        c.EOL = false;
+        EndOfLine(c);
+        return true;
+    }
+    EndSeq(c);
+    return false;
+}
+
+void EndSeq(Converter& c) {
+    if (c.State == ScanState::SaveCursor) {
+        StartColor(c.Parser);
+        ColorByte(c, 's');
+    } else if (c.State == ScanState::SeqHead) {
+        ReleaseHead(c);
+    }
+    c.State = ScanState::Text;
+}
+
+std::size_t QuickSgr(Converter& c, const char* in, const char* end) {
+    const char* p = in;
+    while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == ';')) ++p;
+    if (p == end || *p != 'm') return 0;
+    const auto n = static_cast<std::size_t>(p + 1 - in);
+
+    // Short ones are looked up by their bytes, m included.
+    std::uint64_t key = ~std::uint64_t{0};
+    Converter::Memo* memo = nullptr;
+    if (n <= 8) {
+        key = 0;
+        std::memcpy(&key, in, n);
+        memo = &c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 58];
+        if (memo->Key == key) {
+            c.Color = (c.Color & memo->Keep) | memo->Set;
+            AppendColorCode(c);
+            return n;
+        }
+    }
+    const std::size_t warned = c.Msgs.Size;
+    StartColor(c.Parser);
+    for (const char* q = in; q <= p; ++q) ColorByte(c, static_cast<unsigned char>(*q));
+    if (memo && c.Msgs.Size == warned)
+        *memo = {key, static_cast<unsigned char>(c.Parser.Keep), static_cast<unsigned char>(c.Parser.Set)};
+    return n;
 }
 
 }  // namespace tint

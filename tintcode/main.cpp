@@ -10,7 +10,7 @@
 
 using namespace tint;
 
-static TextWriter Out;  // standard output, under the same CR LF rule as files
+static TextWriter Out(STDOUT_FILENO, 4096);  // standard output, under the same CR LF rule as files
 
 static void Say(std::string_view text) { WriteText(Out, text); }
 
@@ -20,7 +20,6 @@ static int Exit(int status) {
 }
 
 int main(int argc, char** argv) {
-    OpenTextWriter(Out, STDOUT_FILENO, 4096);
     Say("\nTINTCODE v1.2\n");
     if (argc != 2 && argc != 3) {
         Say("\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
@@ -56,12 +55,9 @@ int main(int argc, char** argv) {
         return Exit(2);
     }
 
-    TextReader SrcFPtr;
-    OpenTextReader(SrcFPtr, SrcFd);
-    TextWriter DstFPtr;
-    OpenTextWriter(DstFPtr, Dst.Fd);
+    TextReader SrcFPtr(SrcFd);
+    TextWriter DstFPtr(Dst.Fd);
     const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);
-    CloseTextReader(SrcFPtr);
     close(SrcFd);
 
     if (status == ReadStatus::Error) {

@@ -9,16 +9,19 @@ ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messa
     Converter conv;
     StartConversion(conv);
     auto take = [&](std::string_view text, std::string_view warnings) {
-        WriteText(display, text);
-        WriteText(messages, warnings);
+        WriteRaw(display, text);
+        WriteRaw(messages, warnings);
     };
-    std::string_view lines;
+    std::string_view block;
     ReadStatus status = ReadStatus::End;
     // Once the display file cannot be written, reading on would be wasted.
-    while (display.Error == 0 && (status = ReadText(src, lines)) == ReadStatus::Lines) {
-        while (!lines.empty()) ConvertLine(conv, NextLine(lines));
-        TakeOutput(conv, take);
+    while (display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block) {
+        while (!block.empty()) {
+            block.remove_prefix(ConvertBlock(conv, block));
+            TakeOutput(conv, take);
+        }
     }
+    if (status == ReadStatus::Block) status = ReadStatus::End;
     EndConversion(conv);
     TakeOutput(conv, take);
     return status;

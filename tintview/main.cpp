@@ -10,7 +10,7 @@
 
 using namespace tint;
 
-static TextWriter Out;
+static TextWriter Out(STDOUT_FILENO);
 
 // Standard output is where the text goes; when writing it fails, standard
 // error is the only place left to say so. A closed pipe ends quietly.
@@ -28,7 +28,6 @@ static int Exit(int status) {
 }
 
 int main(int argc, char** argv) {
-    OpenTextWriter(Out, STDOUT_FILENO);
     if (argc < 2) {
         WriteText(Out,
                   "\nTINTVIEW v1.0\n"
@@ -45,10 +44,8 @@ int main(int argc, char** argv) {
         return Exit(2);
     }
 
-    TextReader SrcFPtr;
-    OpenTextReader(SrcFPtr, SrcFd);
+    TextReader SrcFPtr(SrcFd);
     const ReadStatus status = ExpandStream(SrcFPtr, Out);
-    CloseTextReader(SrcFPtr);
     close(SrcFd);
     if (status == ReadStatus::Error) {
         WriteText(Out, "error reading file " + SrcFile + "\n");

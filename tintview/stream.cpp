@@ -6,14 +6,20 @@
 namespace tint {
 
 ReadStatus ExpandStream(TextReader& src, TextWriter& out) {
+    Expander e;
+    StartExpansion(e);
     ByteBuf DstBfr;
-    std::string_view lines;
+    std::string_view block;
     ReadStatus status;
-    while ((status = ReadText(src, lines)) == ReadStatus::Lines && out.Error == 0) {
+    while ((status = ReadText(src, block)) == ReadStatus::Block && out.Error == 0) {
         DstBfr.Size = 0;
-        ExpandText(lines, DstBfr);
-        WriteText(out, View(DstBfr));
+        ExpandBlock(e, block, DstBfr);
+        WriteRaw(out, View(DstBfr));
     }
+    if (status == ReadStatus::Block) status = ReadStatus::End;
+    DstBfr.Size = 0;
+    EndExpansion(e, DstBfr);
+    WriteRaw(out, View(DstBfr));
     return status;
 }
 
