@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tint {
 
@@ -50,29 +53,43 @@ inline std::string_view View(const ByteBuf& b) { return {b.Data, b.Size}; }
 // Removes the first n bytes, moving the rest to the front.
 void Drop(ByteBuf& b, std::size_t n);
 
-// Copies bytes from src to dst until the first byte that stop() flags, or
-// end; returns how many were copied. stop(word) gets eight bytes as a
-// little-endian word and must set the high bit of each byte that stops the
-// copy (bytes above the lowest flagged one may be flagged wrongly). dst
-// needs room for end - src + 8 bytes: whole words are stored.
+// Copies bytes from src to dst until the first byte that Stop names, or
+// end, and moves both past what it copied. Stop::Word(w) gets eight bytes as a
+// little-endian word and sets the top bit of each byte that stops the copy
+// (bytes above the lowest one flagged may be flagged wrongly); where SSE2
+// is, Stop::Mask(v) gives the movemask of the stopping bytes of sixteen.
+// Runs of text between escape sequences and colour codes are short, so
+// sixteen bytes a step, one compare for all, is what makes this pay.
+// dst needs room for end - src + 16 bytes: whole blocks are stored.
 template <typename Stop>
-inline std::size_t CopyUntil(const char* src, const char* end, char* dst, Stop stop) {
-    const char* const start = src;
+inline void CopyUntil(const char*& src, const char* end, char*& dst) {
+#ifdef __SSE2__
+    while (end - src >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        if (const int hit = Stop::Mask(v)) {
+            src += __builtin_ctz(hit);
+            dst += __builtin_ctz(hit);
+            return;
+        }
+        src += 16;
+        dst += 16;
+    }
+#endif
     while (end - src >= 8) {
         unsigned long long w;
         std::memcpy(&w, src, 8);
         std::memcpy(dst, &w, 8);
-        if (const unsigned long long hit = stop(w) & 0x8080808080808080ULL) {
-            const auto n = static_cast<std::size_t>(__builtin_ctzll(hit) >> 3);
-            return static_cast<std::size_t>(src - start) + n;
+        if (const unsigned long long hit = Stop::Word(w) & 0x8080808080808080ULL) {
+            src += __builtin_ctzll(hit) >> 3;
+            dst += __builtin_ctzll(hit) >> 3;
+            return;
         }
         src += 8;
         dst += 8;
     }
     // The lowest byte's flag is always exact, so the tail goes byte by byte.
-    while (src < end && !(stop(static_cast<unsigned long long>(static_cast<unsigned char>(*src))) & 0x80))
-        *dst++ = *src++;
-    return static_cast<std::size_t>(src - start);
+    while (src < end && !(Stop::Word(static_cast<unsigned char>(*src)) & 0x80)) *dst++ = *src++;
 }
 
 }  // namespace tint

@@ -73,7 +73,7 @@ bool FlushText(TextWriter& w) {
 }
 
 void WriteRaw(TextWriter& w, std::string_view bytes) {
-    if (w.Error != 0) return;
+    if (w.Error != 0 || bytes.empty()) return;
     if (w.Bfr.Size + bytes.size() > w.BlockSize) {
         FlushText(w);
         if (bytes.size() >= w.BlockSize) {  // a large piece goes out as it is

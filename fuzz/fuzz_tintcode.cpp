@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The scanner alone, in pieces.
     tint::Converter c;
     tint::StartConversion(c);
+    c.OutHighWater = 1 + data[1] % 64;  // the output waits often
+    c.MsgHighWater = 1 + data[0] % 64;
     tint::Conversion pieces;
     auto take = [&pieces](std::string_view d, std::string_view w) {
         pieces.Display += d;

@@ -86,7 +86,6 @@ void PairCode(Converter& c, unsigned char code) {
 }
 
 void CtrlCode(Converter& c, unsigned char b) {
-    c.LineStart = false;
     switch (b) {
     case 0x02: Put(c.Out, "@NOSTOP@"); break;
     case 0x03: Put(c.Out, "@NOPAUSE@"); break;

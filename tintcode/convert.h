@@ -54,7 +54,7 @@ struct Converter {
     unsigned Color;  // current colour attribute, always 0x00-0xFF
     long Line;       // number of the display-file line being built
     bool EOL;        // write the pending output when this line ends
-    bool LineStart;  // the next byte is the first of its line
+    bool LineStart;  // the first byte of the next block begins a line
 
     ScanState State;
     bool EscAtLineStart;    // the sequence's ESC was the first byte of its line
@@ -68,12 +68,16 @@ struct Converter {
     std::uint64_t Taken;    // bytes handed over so far
     std::uint64_t Written;  // end of the written display text, counted from the start
     ByteBuf Msgs;           // warning lines, CR LF and all
+    // Output waits for the caller once this much of it is ready; tests and
+    // fuzzers make them small.
+    std::size_t OutHighWater, MsgHighWater;
 
     // The effects of recent plain SGR sequences, by their bytes.
     struct Memo {
-        std::uint64_t Key;
+        std::uint64_t Key;  // the bytes after the bracket, m included
         unsigned char Keep, Set;
-    } Memos[64];
+        unsigned char Size;  // how many bytes that is
+    } Memos[512];
 };
 
 void StartConversion(Converter& c);

@@ -326,6 +326,13 @@ static bool ColorByte(Converter& c, unsigned char b) {
 
 // ---- The sequence as it arrives ----
 
+void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
+    if (FixedSeq(c, h, n, F)) return;
+    StartColor(c.Parser);
+    for (unsigned i = 0; i < n; ++i) ColorByte(c, h[i]);  // none of them is final
+    ColorByte(c, F);
+}
+
 void StartSeq(Converter& c) {
     c.State = ScanState::SeqHead;
     c.HeadLen = 0;
@@ -350,11 +357,7 @@ bool SeqByte(Converter& c, unsigned char b) {
     }
     if (IsFinal(b)) {
         c.State = ScanState::Text;
-        if (!FixedSeq(c, c.Head, c.HeadLen, b)) {
-            ReleaseHead(c);
-            ColorByte(c, b);
-            c.State = ScanState::Text;
-        }
+        WholeSeq(c, c.Head, c.HeadLen, b);
         return true;
     }
     c.Head[c.HeadLen++] = b;
@@ -385,31 +388,12 @@ void EndSeq(Converter& c) {
     c.State = ScanState::Text;
 }
 
-std::size_t QuickSgr(Converter& c, const char* in, const char* end) {
-    const char* p = in;
-    while (p < end && (IsDigit(static_cast<unsigned char>(*p)) || *p == ';')) ++p;
-    if (p == end || *p != 'm') return 0;
-    const auto n = static_cast<std::size_t>(p + 1 - in);
-
-    // Short ones are looked up by their bytes, m included.
-    std::uint64_t key = ~std::uint64_t{0};
-    Converter::Memo* memo = nullptr;
-    if (n <= 8) {
-        key = 0;
-        std::memcpy(&key, in, n);
-        memo = &c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 58];
-        if (memo->Key == key) {
-            c.Color = (c.Color & memo->Keep) | memo->Set;
-            AppendColorCode(c);
-            return n;
-        }
-    }
+void MemoSgr(Converter& c, const char* in, const SeqInView& seq) {
     const std::size_t warned = c.Msgs.Size;
-    StartColor(c.Parser);
-    for (const char* q = in; q <= p; ++q) ColorByte(c, static_cast<unsigned char>(*q));
-    if (memo && c.Msgs.Size == warned)
-        *memo = {key, static_cast<unsigned char>(c.Parser.Keep), static_cast<unsigned char>(c.Parser.Set)};
-    return n;
+    WholeSeq(c, reinterpret_cast<const unsigned char*>(in), seq.Final, 'm');
+    if (c.Msgs.Size == warned)
+        MemoOf(c, seq.Key) = {seq.Key, static_cast<unsigned char>(c.Parser.Keep),
+                              static_cast<unsigned char>(c.Parser.Set), static_cast<unsigned char>(seq.Final + 1)};
 }
 
 }  // namespace tint

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "convert.h"
@@ -18,10 +20,6 @@ inline constexpr unsigned char ESC = 0x1B;
 // cursor forward of 998 spaces between two colour codes.
 inline constexpr std::size_t MaxStepOutput = 4096;
 
-// Output waits for the caller once this much of it is ready.
-inline constexpr std::size_t OutHighWater = std::size_t{256} << 10;
-inline constexpr std::size_t MsgHighWater = std::size_t{64} << 10;
-
 // Escape sequences (escape.cpp). Each gets one byte after the "[" (never a
 // carriage return) and returns false when that byte is not part of the
 // sequence and must be scanned again as text.
@@ -30,10 +28,54 @@ bool SeqByte(Converter& c, unsigned char b);
 bool SaveCursorByte(Converter& c, unsigned char b);
 // The input ended inside a sequence.
 void EndSeq(Converter& c);
-// A whole SGR sequence in view: in[0] is the byte after the bracket. Takes
-// the bytes of a plain colour sequence (digits and semicolons, then m) and
-// returns how many; 0 leaves the sequence to the byte-by-byte path.
-std::size_t QuickSgr(Converter& c, const char* in, const char* end);
+
+// A sequence wholly in view, read at once: its n bytes after the bracket
+// and its final byte F. The scanner takes this path when the final byte
+// stands within eight bytes of the bracket with nothing before it that
+// needs the byte-by-byte path.
+void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
+
+// Real art repeats a few dozen colour sequences thousands of times, so the
+// effect of a short one that gave no warning is remembered, keyed by its
+// bytes after the bracket, final byte included.
+//
+// For the sequence whose bytes after the bracket start at in: the index
+// (0-7) of its final byte, when every byte before it is a parameter or
+// intermediate byte (0x20-0x3F), or 8 for none; and its key.
+struct SeqInView {
+    unsigned Final;
+    std::uint64_t Key;
+};
+inline SeqInView FindFinal(const char* in) {
+    std::uint64_t w;
+    std::memcpy(&w, in, 8);
+    // Nonzero in each byte outside 0x20-0x3F, then its top bit set.
+    const std::uint64_t other = (w & 0xE0E0E0E0E0E0E0E0ULL) ^ 0x2020202020202020ULL;
+    const std::uint64_t flags =
+        (((other & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | other) & 0x8080808080808080ULL;
+    if (flags == 0) return {8, 0};
+    const auto k = static_cast<unsigned>(__builtin_ctzll(flags) >> 3);
+    const auto F = static_cast<unsigned char>(in[k]);
+    if (F < 0x40 || F > 0x7E) return {8, 0};
+    return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
+}
+inline Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 55]; }
+
+// The key of the sequence at in up to its first byte of 0x40-0x7F or
+// 0xC0-0xFF, unchecked: it finds a memo only when that byte is the final
+// byte of a colour sequence read before, as the memo holds no other keys.
+// 0 when there is no such byte in the eight.
+inline std::uint64_t QuickKey(const char* in) {
+    std::uint64_t w;
+    std::memcpy(&w, in, 8);
+    const std::uint64_t flags = w & 0x4040404040404040ULL;
+    if (flags == 0) return 0;
+    return w & (~std::uint64_t{0} >> (62 - __builtin_ctzll(flags)));  // bytes 0 to k
+}
+
+// Reads the colour sequence at in with the colour parser, and remembers
+// its effect when it gave no warning.
+void MemoSgr(Converter& c, const char* in, const SeqInView& seq);
 
 // Control bytes (control.cpp): a byte below 0x20 met in text, other than
 // ESC and CR, and the code byte of a Ctrl-S or Ctrl-U pair.

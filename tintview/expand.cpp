@@ -43,21 +43,54 @@ static char* PutSeq(char* Dst, unsigned attr) {
 
 void StartExpansion(Expander& e) { e.HeldLen = 0; }
 
-// One byte while a colour code may be under way; false when the byte is
-// not part of it and must be looked at again.
-static bool HeldByte(Expander& e, unsigned char b, char*& Dst) {
-    if (b == CR) return true;  // dropped, even inside a colour code
-    if (e.HeldLen < 3 && HexValue(b) >= 0) {
-        e.Held[e.HeldLen++] = static_cast<char>(b);
-        return true;
+// Where a step leaves the scan: the bytes it took and gave.
+struct Pos {
+    const char* Src;
+    char* Dst;
+};
+
+// Takes bytes while a colour code is under way, one at a time.
+static Pos Held(Expander& e, const char* Src, const char* end, char* Dst) {
+    while (Src < end && e.HeldLen > 0) {
+        const auto b = static_cast<unsigned char>(*Src);
+        if (b == CR) {  // dropped, even inside a colour code
+            ++Src;
+        } else if (e.HeldLen < 3 && HexValue(b) >= 0) {
+            e.Held[e.HeldLen++] = static_cast<char>(b);
+            ++Src;
+        } else if (e.HeldLen == 3 && b == '@') {
+            Dst = PutSeq(Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
+            e.HeldLen = 0;
+            ++Src;
+        } else {  // the at sign was plain text after all, and so are the digits; b is looked at again
+            Dst = static_cast<char*>(std::memcpy(Dst, e.Held, e.HeldLen)) + e.HeldLen;
+            e.HeldLen = 0;
+        }
     }
-    const bool code = e.HeldLen == 3 && b == '@';
-    if (code)
-        Dst = PutSeq(Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
-    else  // the at sign was plain text after all; the digits are too
-        Dst = static_cast<char*>(std::memcpy(Dst, e.Held, e.HeldLen)) + e.HeldLen;
-    e.HeldLen = 0;
-    return code;
+    return {Src, Dst};
+}
+
+// The bytes that end a run of text: at signs, line feeds and carriage
+// returns, and with them every byte below 0x0E.
+struct AtOrControl {
+    static unsigned long long Word(unsigned long long w) {
+        const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
+        return ((at - 0x0101010101010101ULL) & ~at) | ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w);
+    }
+#ifdef __SSE2__
+    static int Mask(__m128i v) {
+        const __m128i top = _mm_set1_epi8(0x0D);
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('@')), _mm_cmpeq_epi8(_mm_max_epu8(v, top), top)));
+    }
+#endif
+};
+
+// The attribute of the colour code at p[0..3] (p[0] is an at sign), or -1.
+static int CodeAt(const char* p) {
+    const int hi = HexValue(static_cast<unsigned char>(p[1]));
+    const int lo = HexValue(static_cast<unsigned char>(p[2]));
+    return (hi | lo) < 0 || p[3] != '@' ? -1 : hi << 4 | lo;
 }
 
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
@@ -66,42 +99,41 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     Reserve(out, in.size() * 4 + 32);
     // Writing through a local pointer: stores of bytes could otherwise
     // alias out's own fields and force them to be reloaded every time.
-    char* Dst = out.Data + out.Size;
-    const char* Src = in.data();
-    const char* const end = Src + in.size();
+    const char* const end = in.data() + in.size();
+    const Pos start = Held(e, in.data(), end, out.Data + out.Size);
+    const char* Src = start.Src;
+    char* Dst = start.Dst;
     while (Src < end) {
-        if (e.HeldLen > 0) {
-            if (HeldByte(e, static_cast<unsigned char>(*Src), Dst)) ++Src;
-            continue;
-        }
         // Runs of bytes that are neither at signs nor below 0x0E go over whole.
-        const std::size_t run = CopyUntil(Src, end, Dst, [](unsigned long long w) {
-            const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
-            return ((at - 0x0101010101010101ULL) & ~at) | ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w);
-        });
-        Dst += run;
-        Src += run;
+        CopyUntil<AtOrControl>(Src, end, Dst);
         if (Src == end) break;
-        switch (*Src) {
-        case LF: Dst = PutLineEnd(Dst); break;
-        case CR: break;
-        case '@':
-            // The usual case: the three bytes after the at sign in view, with
-            // no carriage return among them to drop.
-            if (end - Src >= 4 && Src[1] != CR && Src[2] != CR && Src[3] != CR) {
-                if (const int attr = ColorCodeValue(std::string_view(Src, 4)); attr >= 0) {
+        const char b = *Src;
+        if (b == '@') {
+            if (end - Src >= 4) {
+                if (const int attr = CodeAt(Src); attr >= 0) {
                     Dst = PutSeq(Dst, static_cast<unsigned>(attr));
                     Src += 4;  // the closing at sign is not looked at again
                     continue;
                 }
-                *Dst++ = '@';
-                break;
+                if (Src[1] != CR && Src[2] != CR && Src[3] != CR) {  // plain text
+                    *Dst++ = '@';
+                    ++Src;
+                    continue;
+                }
             }
+            // A code the block's end cuts, or one with a carriage return
+            // inside, which is dropped: the byte-by-byte path.
             e.Held[0] = '@';
             e.HeldLen = 1;
-            break;
-        default: *Dst++ = *Src; break;
+            const Pos p = Held(e, Src + 1, end, Dst);
+            Src = p.Src;
+            Dst = p.Dst;
+            continue;
         }
+        if (b == LF)
+            Dst = PutLineEnd(Dst);
+        else if (b != CR)  // a carriage return is dropped
+            *Dst++ = b;
         ++Src;
     }
     out.Size = static_cast<std::size_t>(Dst - out.Data);
