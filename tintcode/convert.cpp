@@ -157,6 +157,23 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
             }
             if (const SeqInView seq = FindFinal(h); seq.Final < 8) {
                 const auto F = static_cast<unsigned char>(h[seq.Final]);
+                if (F == 'C' && seq.Final <= 2) {  // cursor forward, the move art makes most
+                    Dst =
+                        PutCursorForward(Dst, CursorCount(reinterpret_cast<const unsigned char*>(h), seq.Final), Color);
+                    Src = h + seq.Final + 1;
+                    const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
+                    if (c.Out.Cap - size < 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput ||
+                        size >= c.OutHighWater) {
+                        c.Out.Size = size;
+                        if (size >= c.OutHighWater) {
+                            c.Color = Color;
+                            return Done(c, begin, Src);
+                        }
+                        Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);
+                        Dst = c.Out.Data + c.Out.Size;
+                    }
+                    continue;
+                }
                 if (F != 's') {  // ESC[s waits for the byte after it: the byte-by-byte path
                     c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
                     c.Color = Color;

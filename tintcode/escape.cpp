@@ -14,20 +14,11 @@ namespace tint {
 static bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
-// The byte as a signed 8-bit number minus '0'; nothing checks it is a digit.
-static int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
-
 // ---- The fixed forms ----
 
-// Cursor forward: spaces in the default colour, then the current colour again.
 static void CursorForward(Converter& c, int num) {
-    Put(c.Out, "@07@");
-    if (num > 0) {
-        assert(c.Out.Cap - c.Out.Size >= static_cast<std::size_t>(num));
-        std::memset(c.Out.Data + c.Out.Size, ' ', static_cast<std::size_t>(num));
-        c.Out.Size += static_cast<std::size_t>(num);
-    }
-    AppendColorCode(c);
+    assert(c.Out.Cap - c.Out.Size >= MaxForward);
+    c.Out.Size = static_cast<std::size_t>(PutCursorForward(c.Out.Data + c.Out.Size, num, c.Color) - c.Out.Data);
 }
 
 // Cursor back takes bytes off the pending output, never more than it holds.
@@ -46,14 +37,6 @@ static void RowPosition(Converter& c, int row, int col) {
     for (; c.Line < row; ++c.Line) AppendLineEnd(c);
     WritePending(c);
     if (col > 1) CursorForward(c, col - 1);
-}
-
-// Count of a cursor move: 1 with nothing before its letter, else the digit
-// values of the one or two bytes before it.
-static int Count(const unsigned char* h, unsigned n) {
-    if (n == 0) return 1;
-    if (n == 1) return Digit(h[0]);
-    return 10 * Digit(h[0]) + Digit(h[1]);
 }
 
 // Up to three digits as a row or column number; none counts as 1.
@@ -110,11 +93,11 @@ static bool FixedSeq(Converter& c, const unsigned char* h, unsigned n, unsigned 
         return true;
     case 'C':
         if (n > 2) return false;
-        CursorForward(c, Count(h, n));
+        CursorForward(c, CursorCount(h, n));
         return true;
     case 'D':
         if (n > 2) return false;
-        CursorBack(c, Count(h, n));
+        CursorBack(c, CursorCount(h, n));
         return true;
     case 'H':  // a row of one or two digits
         if (n == 1 && IsDigit(h[0])) {

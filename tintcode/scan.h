@@ -20,6 +20,30 @@ inline constexpr unsigned char ESC = 0x1B;
 // cursor forward of 998 spaces between two colour codes.
 inline constexpr std::size_t MaxStepOutput = 4096;
 
+// The byte as a signed 8-bit number minus '0'; nothing checks it is a digit.
+inline int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
+
+// Count of a cursor move: 1 with nothing before its letter, else the digit
+// values of the one or two bytes before it (up to 869, for two 0x7F).
+inline int CursorCount(const unsigned char* h, unsigned n) {
+    if (n == 0) return 1;
+    if (n == 1) return Digit(h[0]);
+    return 10 * Digit(h[0]) + Digit(h[1]);
+}
+
+// Cursor forward: spaces in the default colour between two colour codes,
+// the current colour again after them. Sixteen spaces a store, as most
+// moves are short: the room needs MaxForward bytes.
+inline constexpr std::size_t MaxForward = 2 * ColorCodeSize + 869 + 15;
+inline char* PutCursorForward(char* Dst, int num, unsigned Color) {
+    std::memcpy(Dst, "@07@", ColorCodeSize);
+    Dst += ColorCodeSize;
+    for (int i = 0; i < num; i += 16) std::memcpy(Dst + i, "                ", 16);
+    if (num > 0) Dst += num;
+    FormatColorCode(Color, Dst);
+    return Dst + ColorCodeSize;
+}
+
 // Escape sequences (escape.cpp). Each gets one byte after the "[" (never a
 // carriage return) and returns false when that byte is not part of the
 // sequence and must be scanned again as text.
