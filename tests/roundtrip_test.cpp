@@ -15,65 +15,106 @@ struct Screen {
     int Rows = 1;  // terminal rows it draws on
 };
 
-// Text that no fixed sequence test can mistake for part of a sequence
-// before it: no at sign (the format has no escape for it) and none of the
-// letters the converter looks for right after a short sequence.
+// Text: every printable byte but the at sign, for which the format has no
+// escape.
 char TextByte(std::mt19937& rng) {
     static const std::string plain = [] {
         std::string s;
         for (int c = 0x20; c < 0x7F; ++c)
-            if (std::string_view("@CDHJsu").find(static_cast<char>(c)) == std::string_view::npos)
-                s += static_cast<char>(c);
+            if (c != '@') s += static_cast<char>(c);
         for (int c = 0x80; c <= 0xFF; ++c) s += static_cast<char>(c);
         return s;
     }();
     return plain[rng() % plain.size()];
 }
 
-std::string Sgr(std::mt19937& rng) {
+// What the colour sequences so far have switched on, where the display
+// format and a terminal part ways, so the generator keeps clear of it:
+// - bold, then a palette or 24-bit foreground: the format takes the new
+//   colour whole, its bright bit included; a terminal keeps bold, which
+//   brightens the first eight;
+// - a palette or 24-bit foreground, then bold: the format sets the bright
+//   bit; a terminal shows such a colour in bold, not brighter;
+// - 30-37 after a foreground that may have been a bright one: the format
+//   keeps the bright bit that 90-97 or 38 set, a terminal shows 30-37 dark.
+struct SgrState {
+    bool Bold = false;
+    bool BrightFg = false;
+    bool PaletteFg = false;
+};
+
+std::string Sgr(std::mt19937& rng, SgrState& st) {
+    if (rng() % 10 == 0) {  // the reset with its parameter left out
+        st = {};
+        return "\x1b[m";
+    }
     std::string s = "\x1b[";
-    for (unsigned n = 1 + rng() % 4; n > 0; --n) {
-        switch (rng() % 5) {
-        case 0: s += "0"; break;
-        case 1: s += "1"; break;
+    auto n = [&rng](unsigned k) { return std::to_string(rng() % k); };
+    // libvterm reads at most 16 numbers in a sequence: keep under that.
+    unsigned numbers = 0;
+    for (unsigned count = 1 + rng() % 4; count > 0; --count) {
+        const unsigned kind = rng() % 10;
+        numbers += kind >= 7 ? 6 : 1;
+        switch (numbers > 16 ? 4 : kind) {
+        case 0: s += "0", st = {}; break;
+        case 1: s += st.PaletteFg ? "5" : "1", st.Bold = !st.PaletteFg; break;
         case 2: s += "5"; break;
-        case 3: s += '3', s += static_cast<char>('0' + rng() % 8); break;
-        default: s += '4', s += static_cast<char>('0' + rng() % 8); break;
+        case 3: s += st.BrightFg ? "9" + n(8) : "3" + n(8), st.PaletteFg = false; break;
+        case 4: s += "4" + n(8); break;
+        case 5: s += "9" + n(8), st.BrightFg = true, st.PaletteFg = false; break;
+        case 6: s += "10" + n(8); break;
+        case 7:
+        case 8:
+            if (st.Bold) s += "0;", st = {};
+            s += rng() % 3 ? "38;5;" + n(256) : "38;2;" + n(256) + ";" + n(256) + ";" + n(256);
+            st.BrightFg = st.PaletteFg = true;
+            break;
+        default: s += rng() % 3 ? "48;5;" + n(256) : "48;2;" + n(256) + ";" + n(256) + ";" + n(256); break;
         }
-        s += n > 1 ? ";" : "m";
+        s += count > 1 ? ";" : "m";
     }
     return s;
 }
 
-// A screen made of text and CP437 glyphs, line ends, colour sequences,
-// cursor forward over cells not yet drawn, row positioning onto the next
-// line, and a save cursor ending a line that the next line restores.
+// A screen made of text and CP437 glyphs, line ends, colour sequences of
+// 16 and 256 colours, cursor forward over cells not yet drawn, positioning
+// onto a later row (with and without a column), and a save cursor ending a
+// line that the next line restores.
 Screen MakeScreen(std::mt19937& rng) {
     Screen sc;
     int row = 1, col = 0;
     const unsigned lines = 1 + rng() % 30;
     bool restore = false;
+    SgrState sgr;
     for (unsigned i = 0; i < lines; ++i) {
         if (restore) sc.Bytes += "\x1b[u";
         restore = false;
         for (unsigned steps = rng() % 12; steps > 0 && col < 79; --steps) {
-            switch (rng() % 6) {
+            switch (rng() % 7) {
             case 0:
             case 1:
                 for (unsigned n = 1 + rng() % 8; n > 0 && col < 79; --n, ++col) sc.Bytes += TextByte(rng);
                 break;
             case 2:
-            case 3: sc.Bytes += Sgr(rng); break;
+            case 3: sc.Bytes += Sgr(rng, sgr); break;
             case 4: {
                 const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(20, 79 - col)));
                 sc.Bytes += n == 1 && rng() % 2 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
                 col += n;
                 break;
             }
-            default:
-                if (row < 98) {
-                    sc.Bytes += "\x1b[" + std::to_string(++row) + "H";
+            case 5:
+                if (row < 95) {  // a row below, given alone
+                    row += 1 + static_cast<int>(rng() % 3);
+                    sc.Bytes += "\x1b[" + std::to_string(row) + "H";
                     col = 0;
+                }
+                break;
+            default:
+                if (row < 95) {  // a row below with a column
+                    row += 1 + static_cast<int>(rng() % 3);
+                    col = static_cast<int>(rng() % 40);
+                    sc.Bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(col + 1) + (rng() % 2 ? "H" : "f");
                 }
                 break;
             }
@@ -86,7 +127,7 @@ Screen MakeScreen(std::mt19937& rng) {
             ++row;
             col = 0;
         }
-        if (row >= 98) break;
+        if (row >= 95) break;
     }
     sc.Rows = row + 2;
     return sc;
@@ -117,8 +158,17 @@ TEST(RoundTrip, SeededScreensLookTheSameAfterConversion) {
         const Grid got = Render(Shown(view.Out), sc.Rows);
         const std::vector<int> rows = DifferingRows(want, got, 1);
         if (!rows.empty()) {
-            ADD_FAILURE() << "seed " << seed << ", row " << rows[0] << "\n screen: " << RowText(want, rows[0])
-                          << "\n shown:  " << RowText(got, rows[0]);
+            const auto& w = want[static_cast<std::size_t>(rows[0])];
+            const auto& g = got[static_cast<std::size_t>(rows[0])];
+            std::size_t col = 0;
+            while (col + 1 < w.size() && SameLook(w[col], g[col])) ++col;
+            auto look = [](const Cell& c) {
+                return "fg " + std::to_string(c.Fg) + (c.Bright ? " bright" : "") + ", bg " + std::to_string(c.Bg) +
+                       (c.Blink ? " blink" : "");
+            };
+            ADD_FAILURE() << "seed " << seed << ", row " << rows[0] << ", column " << col
+                          << "\n screen: " << RowText(want, rows[0]) << "\n shown:  " << RowText(got, rows[0])
+                          << "\n cell: " << look(w[col]) << " against " << look(g[col]);
         }
     }
 }

@@ -36,16 +36,63 @@ bool SameRgb(const VTermColor& a, const VTermColor& b) {
     return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
 }
 
-// Palette index 0-7 of a colour; -1 for one outside the eight.
-int PaletteIndex(const VTermState* state, VTermColor c) {
+// A colour as a PC screen shows it: ANSI colour number 0-7, whether it is
+// the bright one of the pair, and whether it is one of the first eight,
+// which bold makes bright (as terminals do; not so a palette or 24-bit one).
+struct Colour16 {
+    int Ansi;
+    bool Bright;
+    bool Basic = false;
+};
+
+// The VGA colours in ANSI order: the eight, then their bright ones.
+constexpr int Vga[16][3] = {
+    {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
+    {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
+    {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+};
+// The PC attribute order of the same colours, for breaking a tie the way
+// the display format does: the lower attribute index wins.
+constexpr int AttrOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The nearest of the first count VGA colours to r, g, b.
+Colour16 Nearest(int r, int g, int b, int count) {
+    int best = -1, bestDist = 0, bestAttr = 0;
+    for (int i = 0; i < count; ++i) {
+        const int d =
+            (r - Vga[i][0]) * (r - Vga[i][0]) + (g - Vga[i][1]) * (g - Vga[i][1]) + (b - Vga[i][2]) * (b - Vga[i][2]);
+        const int attr = AttrOf[i % 8] + (i >= 8 ? 8 : 0);
+        if (best < 0 || d < bestDist || (d == bestDist && attr < bestAttr)) best = i, bestDist = d, bestAttr = attr;
+    }
+    return {best % 8, best >= 8};
+}
+
+// Any colour the terminal holds, reduced to the 16 (foregrounds) or the
+// 8 (backgrounds, count 8) of a PC screen: the palette's own first sixteen
+// as they are, the 256-colour cube and greys and 24-bit colours to the
+// nearest.
+Colour16 Reduce(const VTermState* state, VTermColor c, int count) {
+    int r, g, b;
+    if (VTERM_COLOR_IS_INDEXED(&c)) {
+        const int n = c.indexed.idx;
+        if (n < 16) return {n % 8, count == 16 && n >= 8, n < 8};
+        if (n >= 232) {
+            r = g = b = 8 + 10 * (n - 232);
+        } else {
+            static constexpr int Level[6] = {0, 95, 135, 175, 215, 255};
+            r = Level[(n - 16) / 36], g = Level[(n - 16) / 6 % 6], b = Level[(n - 16) % 6];
+        }
+        return Nearest(r, g, b, count);
+    }
     vterm_state_convert_color_to_rgb(state, &c);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {  // the default colours are palette ones
         VTermColor p;
         vterm_state_get_palette_color(state, i, &p);
         vterm_state_convert_color_to_rgb(state, &p);
-        if (SameRgb(c, p)) return i;
+        if (SameRgb(c, p)) return {i % 8, count == 16 && i >= 8, i < 8};
     }
-    return -1;
+    return Nearest(c.rgb.red, c.rgb.green, c.rgb.blue, count);
 }
 
 }  // namespace
@@ -88,9 +135,10 @@ Grid Render(std::string_view bytes, int rows) {
             vterm_screen_get_cell(screen, VTermPos{r, c}, &vc);
             Cell& cell = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
             cell.Glyph = vc.chars[0] == 0 ? U' ' : vc.chars[0];
-            cell.Fg = PaletteIndex(state, vc.fg);
-            cell.Bg = PaletteIndex(state, vc.bg);
-            cell.Bright = vc.attrs.bold;
+            const Colour16 fg = Reduce(state, vc.fg, 16);
+            cell.Fg = fg.Ansi;
+            cell.Bg = Reduce(state, vc.bg, 8).Ansi;
+            cell.Bright = fg.Bright || (vc.attrs.bold && fg.Basic);
             cell.Blink = vc.attrs.blink;
             if (vc.attrs.reverse) std::swap(cell.Fg, cell.Bg);
         }

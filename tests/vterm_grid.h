@@ -1,6 +1,7 @@
 // Renders bytes the way a PC terminal shows them: an 80-column libvterm
 // screen, CP437 bytes as their glyphs, and each cell read back as glyph,
-// colours, bright and blink.
+// colours, bright and blink. Colours beyond the sixteen of a PC screen (256
+// colours, 24-bit) are read back as the nearest of them.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 
 struct Cell {
     char32_t Glyph = U' ';  // a cell never drawn reads as a space
-    int Fg = 7;             // palette index 0-7
+    int Fg = 7;             // ANSI colour number 0-7
     bool Bright = false;
     int Bg = 0;
     bool Blink = false;
