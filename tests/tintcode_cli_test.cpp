@@ -19,14 +19,6 @@ static std::string Success(const std::string& src, const std::string& dst) {
     return Dos(Banner + "\n" + src + " successfully converted to " + dst + "\n");
 }
 
-// The names in the folder, sorted, so no stray temporary file goes unseen.
-static std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(TintcodeCli, WrongNumberOfArgumentsShowsUsage) {
     TempDir dir;
     const std::string usage = Dos(Banner +
