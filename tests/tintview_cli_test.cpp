@@ -5,15 +5,15 @@
 
 namespace fs = std::filesystem;
 
-static RunResult Tintview(const std::vector<std::string>& args, const TempDir& dir) {
-    return RunProgram(TINTVIEW_PATH, args, dir.Path);
+static RunResult Tintview(const std::vector<std::string>& args, const fs::path& dir) {
+    return RunProgram(TINTVIEW_PATH, args, dir);
 }
 
 static const std::string Closing = "\nTINTVIEW v1.0\n";
 
 TEST(TintviewCli, NoArgumentShowsUsage) {
     TempDir dir;
-    const RunResult r = Tintview({}, dir);
+    const RunResult r = Tintview({}, dir.Path);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, Dos("\nTINTVIEW v1.0\n\nUsage: TINTVIEW SrcFile[.src]\n"
                          "Where: SrcFile = name of input file (default extension is BBS)\n"));
@@ -21,18 +21,36 @@ TEST(TintviewCli, NoArgumentShowsUsage) {
 
 TEST(TintviewCli, NamesAndDefaultExtension) {
     TempDir dir;
-    for (const char* f : {"SCREEN.BBS", "SCREEN.TXT", "SCREEN.", "lower.bbs"}) WriteFile(dir / f, f);
-    fs::create_directory(dir / "art.d");
-    WriteFile(dir / "art.d/screen", "in folder");
+    const fs::path run = dir / "run";
+    for (const char* f : {"run/SCREEN.BBS", "run/SCREEN.TXT", "run/SCREEN.", "run/lower.bbs", "run/both.bbs",
+                          "run/BOTH.BBS", "run/art.d/screen.bbs", "art/screen.bbs", "run/..\\ART\\SCREEN.BBS",
+                          "run/.hidden.bbs", "run/ART", "run/Art/screen.bbs"}) {
+        fs::create_directories((dir / f).parent_path());
+        WriteFile(dir / f, f);
+    }
     const struct {
         std::vector<std::string> args;
         std::string text;
     } cases[] = {
-        {{"screen"}, "SCREEN.BBS"},      {{"screen.txt"}, "SCREEN.TXT"}, {{"screen."}, "SCREEN."},
-        {{"art.d/screen"}, "in folder"}, {{"LOWER"}, "lower.bbs"},       {{"screen", "more", "args"}, "SCREEN.BBS"},
+        {{"screen"}, "run/SCREEN.BBS"},
+        {{"screen.txt"}, "run/SCREEN.TXT"},
+        {{"screen."}, "run/SCREEN."},
+        {{"LOWER"}, "run/lower.bbs"},
+        {{"screen", "more", "args"}, "run/SCREEN.BBS"},
+        // the spelling typed, then the upper-cased one
+        {{"both"}, "run/BOTH.BBS"},
+        {{"both.bbs"}, "run/both.bbs"},
+        // only the last part of a path has an extension
+        {{"art.d/screen"}, "run/art.d/screen.bbs"},
+        {{"./screen"}, "run/SCREEN.BBS"},
+        {{"../art/screen"}, "art/screen.bbs"},
+        {{"..\\art\\screen"}, "run/..\\ART\\SCREEN.BBS"},
+        {{".hidden"}, "run/.hidden.bbs"},
+        // a folder part names only folders
+        {{"art/screen"}, "run/Art/screen.bbs"},
     };
     for (const auto& c : cases) {
-        const RunResult r = Tintview(c.args, dir);
+        const RunResult r = Tintview(c.args, run);
         EXPECT_EQ(r.Status, 0) << c.args[0];
         EXPECT_EQ(r.Out, Dos(c.text + Closing)) << c.args[0];
     }
@@ -48,11 +66,12 @@ TEST(TintviewCli, Failures) {
         std::string out;
     } cases[] = {
         {"nofile", 2, "error opening file NOFILE.BBS\n"},
+        {"art.d/nofile", 2, "error opening file ART.D/NOFILE.BBS\n"},
         {"folder", 2, "error opening file FOLDER.BBS\n"},
         {"bad", 2, "error reading file BAD.BBS\n"},
     };
     for (const auto& c : cases) {
-        const RunResult r = Tintview({c.arg}, dir);
+        const RunResult r = Tintview({c.arg}, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.arg;
         EXPECT_EQ(r.Out, Dos(c.out)) << c.arg;
     }
@@ -76,7 +95,7 @@ TEST(TintviewCli, ExpandsAndClosesWithItsNameLine) {
     for (const auto& c : cases) {
         TempDir dir;
         WriteFile(dir / "X.BBS", c.file);
-        const RunResult r = Tintview({"x"}, dir);
+        const RunResult r = Tintview({"x"}, dir.Path);
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Out, Dos(c.out)) << c.file.substr(0, 30);
     }

@@ -32,8 +32,7 @@ int main(int argc, char** argv) {
     // typed spelling, extended alike, helps find the file on disk.
     const std::string SrcTyped = WithDefaultExt(argv[1], ".SCR");
     const std::string SrcFile = UpperName(SrcTyped);
-    const std::string DstTyped =
-        argc == 2 ? SrcTyped.substr(0, SrcTyped.find('.')).append(".BBS") : WithDefaultExt(argv[2], ".BBS");
+    const std::string DstTyped = argc == 2 ? SwapExt(SrcTyped, ".BBS") : WithDefaultExt(argv[2], ".BBS");
     const std::string DstFile = UpperName(DstTyped);
 
     const std::string SrcPath = FindPath(SrcTyped, SrcFile);
