@@ -245,13 +245,16 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BAD.BBS", "BAD.SCR", "FULL.BBS", "GOOD.SCR"}));
 }
 
-TEST(TintcodeCli, ReplacingKeepsModeAndLinks) {
+TEST(TintcodeCli, ReplacingKeepsModeAndSymbolicLinks) {
     TempDir dir;
     WriteFile(dir / "A.SCR", "new\r\n");
     WriteFile(dir / "A.BBS", "old\r\n");
     chmod((dir / "A.BBS").c_str(), 0640);
+    fs::create_hard_link(dir / "A.BBS", dir / "OLD.BBS");
     EXPECT_EQ(Tintcode({"a"}, dir).Status, 0);
     EXPECT_EQ(ReadFile(dir / "A.BBS"), "new\r\n");
+    // a new file: another hard link keeps the old text
+    EXPECT_EQ(ReadFile(dir / "OLD.BBS"), "old\r\n");
     struct stat st;
     ASSERT_EQ(stat((dir / "A.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -265,6 +268,9 @@ TEST(TintcodeCli, ReplacingKeepsModeAndLinks) {
     EXPECT_EQ(ReadFile(dir / "store/real.bbs"), "new\r\n");
     EXPECT_EQ(Listing(dir / "store"), std::vector<std::string>{"real.bbs"});
 
-    // a device is written in place
-    EXPECT_EQ(Tintcode({"a", "/dev/null"}, dir).Status, 0);
+    // a device is written in place (named by a link: /dev/null would get
+    // the default extension and be a new file in /dev)
+    fs::create_symlink("/dev/null", dir / "NUL.BBS");
+    EXPECT_EQ(Tintcode({"a", "nul"}, dir).Status, 0);
+    EXPECT_TRUE(fs::is_character_file(dir / "NUL.BBS"));
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert.h"
+#include "descriptor.h"
 #include "filename.h"
 #include "outfile.h"
 #include "textfile.h"
@@ -42,14 +43,14 @@ int main(int argc, char** argv) {
         return Exit(2);
     }
 
-    const int SrcFd = OpenTextFile(SrcPath);
+    const Descriptor Source(OpenTextFile(SrcPath));
+    const int SrcFd = Source.Fd;
     if (SrcFd < 0) {
         Say("error opening file " + SrcFile + "\n");
         return Exit(1);
     }
     OutFile Dst;
     if (!OpenOutFile(Dst, DstPath)) {
-        close(SrcFd);
         Say("error opening file " + DstFile + "\n");
         return Exit(2);
     }
@@ -57,15 +58,12 @@ int main(int argc, char** argv) {
     TextReader SrcFPtr(SrcFd);
     TextWriter DstFPtr(Dst.Fd);
     const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);
-    close(SrcFd);
 
     if (status == ReadStatus::Error) {
-        DiscardOutFile(Dst);
         Say("error reading file " + SrcFile + "\n");
         return Exit(1);
     }
     if (!FlushText(DstFPtr) || !CommitOutFile(Dst)) {
-        DiscardOutFile(Dst);
         Say("error writing file " + DstFile + "\n");
         return Exit(2);
     }
