@@ -1,6 +1,6 @@
 // tintcode on a multi-user Unix host: links planted by other users, special
-// files, and what a replaced file keeps. Tests that need another user's files run as root
-// only.
+// files, pipes that close, limits, closed descriptors, and what a replaced
+// file keeps. Tests that need another user's files run as root only.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "run.h"
@@ -29,6 +30,12 @@ constexpr gid_t Group = 5678;
 
 #define NEEDS_ROOT(why) \
     if (geteuid() != 0) GTEST_SKIP() << "needs root (" why "); skipped"
+
+std::string Lines(int n, const std::string& line) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+}
 
 // Reads the pipe at path until wanted bytes have come (0: until its writer
 // closes it), waiting at most a minute; opened without blocking, so a run
@@ -188,6 +195,83 @@ TEST(SharedHost, SpecialFilesBehindLinksAreWrittenInPlace) {
 
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS", "PIPE.BBS", "TTY.BBS", "fifo"}));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+TEST(SharedHost, APipeWhoseReaderHasGoneIsAWriteError) {
+    TempDir dir;
+    WriteFile(dir / "S.SCR", Lines(100000, "a line of text\r\n"));
+    ASSERT_EQ(mkfifo((dir / "P.BBS").c_str(), 0600), 0);
+    std::thread reader([&] { ReadFifo(dir / "P.BBS", 1); });  // takes a little, then goes
+    const RunResult r = RunProgram(TINTCODE_PATH, {"s", "p"}, dir.Path);
+    reader.join();
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file P.BBS\n"));
+    EXPECT_TRUE(fs::is_fifo(dir / "P.BBS"));
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"P.BBS", "S.SCR"}));
+}
+
+TEST(SharedHost, MessagesIntoAClosedPipeAreLostQuietly) {
+    TempDir dir;
+    // far more warnings than a pipe holds
+    WriteFile(dir / "W.SCR", Lines(20000, "\x1b[7mA\r\n"));
+    const RunResult r = RunProgram("/bin/sh", {"-c", "(\"$0\" w; echo $? >&2) | head -c 20", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 7\n").substr(0, 20));
+    EXPECT_EQ(r.Err, "0\n");  // tintcode's own status
+    EXPECT_EQ(ReadFile(dir / "W.BBS"), Lines(20000, "A\r\n"));
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"W.BBS", "W.SCR"}));
+}
+
+TEST(SharedHost, AFileSizeLimitIsAWriteError) {
+    TempDir dir;
+    WriteFile(dir / "BIG.SCR", Lines(10000, "a line of text\r\n"));
+    WriteFile(dir / "BIG.BBS", "previous\r\n");
+    const RunResult r = RunProgram("/bin/sh", {"-c", "ulimit -f 8; exec \"$0\" big", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file BIG.BBS\n"));
+    EXPECT_EQ(ReadFile(dir / "BIG.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BIG.BBS", "BIG.SCR"}));
+}
+
+TEST(SharedHost, ClosedStandardDescriptorsGetDevNull) {
+    // Closed, they would be taken by the program's own files: the banner
+    // and the warnings would go into the display file.
+    for (const char* closed : {"<&- >&-", "<&- >&- 2>&-", ">&-"}) {
+        TempDir dir;
+        // warnings enough to be written out before the run ends
+        WriteFile(dir / "A.SCR", Lines(1000, "\x1b[7mA\r\n"));
+        const RunResult r =
+            RunProgram("/bin/sh", {"-c", std::string("exec \"$0\" a b ") + closed, TINTCODE_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 0) << closed;
+        EXPECT_EQ(ReadFile(dir / "B.BBS"), Lines(1000, "A\r\n")) << closed;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "B.BBS"})) << closed;
+    }
+}
+
+TEST(SharedHost, OutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an AddressSanitizer build cannot start under an address-space limit; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "an AddressSanitizer build cannot start under an address-space limit; skipped";
+#endif
+#endif
+    // One line of 32 MiB under a limit of 16 MiB: a program that holds a
+    // line whole runs out; one that streams converts it. Both are right.
+    TempDir dir;
+    const std::string line = std::string(32 << 20, 'x') + "\r\n";
+    WriteFile(dir / "BIG.SCR", line);
+    WriteFile(dir / "BIG.BBS", "previous\r\n");
+    const std::string limit = "ulimit -v 16384; exec \"$0\" big";
+    const RunResult r = RunProgram("/bin/sh", {"-c", limit, TINTCODE_PATH}, dir.Path);
+    if (r.Status == 1) {
+        EXPECT_EQ(r.Out, Dos(Banner + "not enough memory to convert BIG.SCR\n"));
+        EXPECT_EQ(ReadFile(dir / "BIG.BBS"), "previous\r\n");
+    } else {
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Success("BIG.SCR", "BIG.BBS"));
+        EXPECT_TRUE(ReadFile(dir / "BIG.BBS") == line) << "not the converted line";
+    }
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BIG.BBS", "BIG.SCR"}));
 }
 
 TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {

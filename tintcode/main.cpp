@@ -1,6 +1,8 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
 #include <unistd.h>
+#include <csignal>
+#include <new>
 #include <string>
 
 #include "convert.h"
@@ -12,6 +14,8 @@
 using namespace tint;
 
 static TextWriter Out(STDOUT_FILENO, 4096);  // standard output, under the same CR LF rule as files
+// Outlives main's locals: the out-of-memory message names it after they are gone.
+static std::string SrcFile;
 
 static void Say(std::string_view text) { WriteText(Out, text); }
 
@@ -20,7 +24,14 @@ static int Exit(int status) {
     return status;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+    OpenStandardDescriptors();
+    // A display file on a pipe whose reader has gone, or past a file-size
+    // limit, is a write that fails and is reported, not a silent death; a
+    // closed pipe on standard output just loses the messages.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    RemoveTmpOnSignals();
     Say("\nTINTCODE v1.2\n");
     if (argc != 2 && argc != 3) {
         Say("\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
@@ -32,7 +43,7 @@ int main(int argc, char** argv) {
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk.
     const std::string SrcTyped = WithDefaultExt(argv[1], ".SCR");
-    const std::string SrcFile = UpperName(SrcTyped);
+    SrcFile = UpperName(SrcTyped);
     const std::string DstTyped = argc == 2 ? SwapExt(SrcTyped, ".BBS") : WithDefaultExt(argv[2], ".BBS");
     const std::string DstFile = UpperName(DstTyped);
 
@@ -69,4 +80,12 @@ int main(int argc, char** argv) {
     }
     Say("\n" + SrcFile + " successfully converted to " + DstFile + "\n");
     return Exit(0);
+} catch (const std::bad_alloc&) {
+    // By now the run's owners have freed its buffers and removed the
+    // temporary file; the message goes out piece by piece, with no string
+    // built for it.
+    Say("not enough memory to convert ");
+    Say(SrcFile);
+    Say("\n");
+    return Exit(1);
 }

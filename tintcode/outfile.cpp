@@ -5,9 +5,46 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 
 namespace tint {
+
+static constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The temporary file an interrupting signal removes. It is set and cleared
+// only with those signals blocked, so the handler never sees a name that
+// is half made or already renamed into place.
+static const char* volatile TmpToRemove = nullptr;
+
+static void RemoveTmpAndDie(int sig) {
+    if (TmpToRemove != nullptr) unlink(TmpToRemove);
+    // Die of the same signal, so the shell sees what stopped the run: it
+    // is blocked in here and arrives, with its default action, on return.
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void RemoveTmpOnSignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = RemoveTmpAndDie;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : Interrupts) sigaddset(&sa.sa_mask, sig);
+    for (int sig : Interrupts) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+static void BlockInterrupts(sigset_t& old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : Interrupts) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+}
+
+static void Unblock(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
 static std::string Folder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -76,9 +113,15 @@ bool OpenOutFile(OutFile& d, const std::string& path) {
     }
 
     std::string tmp = Folder(d.Target) + "/.tintcode-XXXXXX";
+    sigset_t old;
+    BlockInterrupts(old);
     d.Fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (d.Fd >= 0) {
+        d.Tmp = std::move(tmp);
+        TmpToRemove = d.Tmp.c_str();
+    }
+    Unblock(old);
     if (d.Fd < 0) return false;
-    d.Tmp = std::move(tmp);
 
     // A replaced file keeps its owner where the user may give it away (root
     // may), else at least its group, so a file shared in a group stays
@@ -96,8 +139,12 @@ static void Discard(OutFile& d) {
     if (d.Fd >= 0) close(d.Fd);
     d.Fd = -1;
     if (d.Tmp.empty()) return;
+    sigset_t old;
+    BlockInterrupts(old);
     unlink(d.Tmp.c_str());
+    TmpToRemove = nullptr;
     d.Tmp.clear();
+    Unblock(old);
 }
 
 OutFile::~OutFile() { Discard(*this); }
@@ -106,8 +153,14 @@ bool CommitOutFile(OutFile& d) {
     const bool closed = close(d.Fd) == 0;
     d.Fd = -1;
     if (d.Tmp.empty()) return closed;
+    sigset_t old;
+    BlockInterrupts(old);
     const bool renamed = closed && rename(d.Tmp.c_str(), d.Target.c_str()) == 0;
-    if (renamed) d.Tmp.clear();
+    if (renamed) {
+        TmpToRemove = nullptr;
+        d.Tmp.clear();
+    }
+    Unblock(old);
     if (!renamed) Discard(d);
     return renamed;
 }

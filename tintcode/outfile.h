@@ -34,4 +34,9 @@ bool OpenOutFile(OutFile& d, const std::string& path);
 // that fails.
 bool CommitOutFile(OutFile& d);
 
+// From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT first remove the
+// temporary file of the open OutFile, then end the program as they would
+// have. A signal ignored at start (nohup, a background job) stays ignored.
+void RemoveTmpOnSignals();
+
 }  // namespace tint
