@@ -1,6 +1,9 @@
 // tintview as a sysop runs it: names, messages, exit statuses, output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "run.h"
 
 namespace fs = std::filesystem;
@@ -108,7 +111,36 @@ TEST(TintviewCli, WriteFailureAndClosedPipe) {
     EXPECT_EQ(r.Status, 3);
     EXPECT_EQ(r.Err, "error writing standard output\n");
 
+    // A closed pipe is a failed write too, but one that ends quietly. With
+    // SIGPIPE ignored the program sees it as a write error, and must not
+    // say so.
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    r = RunProgram(TINTVIEW_PATH, {"x"}, dir.Path, {.Stdout = pipeFds[1], .IgnoreSigpipe = true});
+    close(pipeFds[1]);
+    EXPECT_EQ(r.Status, 3);
+    EXPECT_EQ(r.Err, "");
+
     r = RunProgram("/bin/sh", {"-c", "\"$0\" x | head -c 10", TINTVIEW_PATH}, dir.Path);
     EXPECT_EQ(r.Out, "xxxxxxxxxx");
     EXPECT_EQ(r.Err, "");
+}
+
+TEST(TintviewCli, RefusesToWriteIntoItsOwnInput) {
+    TempDir dir;
+    WriteFile(dir / "G.BBS", "@1F@grow\r\n");
+    fs::create_hard_link(dir / "G.BBS", dir / "SAME.BBS");
+    for (const char* redirect : {">> G.BBS", "1<> G.BBS", ">> SAME.BBS"}) {
+        const RunResult r =
+            RunProgram("/bin/sh", {"-c", std::string("exec \"$0\" g ") + redirect, TINTVIEW_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 2) << redirect;
+        EXPECT_EQ(r.Err, "input file G.BBS is standard output\n") << redirect;
+        EXPECT_EQ(ReadFile(dir / "G.BBS"), "@1F@grow\r\n") << redirect;
+    }
+    // appending to another file is what it is for
+    WriteFile(dir / "OTHER.BBS", "other\r\n");
+    const RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" g >> OTHER.BBS", TINTVIEW_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "OTHER.BBS"), "other\r\n" + Dos("\x1b[0;44;1;37mgrow\n" + Closing));
 }
