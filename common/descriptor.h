@@ -1,5 +1,5 @@
-// Descriptors: an owner that closes its descriptor, and the three standard
-// descriptors made safe to write before anything else is opened.
+// The three standard descriptors, made safe to write before anything else
+// is opened.
 #pragma once
 
 #include <fcntl.h>
@@ -7,17 +7,6 @@
 #include <cerrno>
 
 namespace tint {
-
-struct Descriptor {
-    int Fd = -1;
-
-    explicit Descriptor(int fd = -1) : Fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (Fd >= 0) close(Fd);
-    }
-};
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A run
 // started with them closed would otherwise get its own files on them, and

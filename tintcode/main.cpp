@@ -54,8 +54,8 @@ int main(int argc, char** argv) try {
         return Exit(2);
     }
 
-    const Descriptor Source(OpenTextFile(SrcPath));
-    const int SrcFd = Source.Fd;
+    const Fd Source(OpenTextFile(SrcPath));
+    const int SrcFd = Source.Num;
     if (SrcFd < 0) {
         Say("error opening file " + SrcFile + "\n");
         return Exit(1);

@@ -56,8 +56,8 @@ int main(int argc, char** argv) try {
 
     const std::string SrcTyped = WithDefaultExt(argv[1], ".BBS");
     SrcFile = UpperName(SrcTyped);
-    const Descriptor Source(OpenTextFile(FindPath(SrcTyped, SrcFile)));
-    const int SrcFd = Source.Fd;
+    const Fd Source(OpenTextFile(FindPath(SrcTyped, SrcFile)));
+    const int SrcFd = Source.Num;
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcFile + "\n");
         return Exit(2);
