@@ -19,6 +19,14 @@ static std::string SrcFile;
 
 static void Say(std::string_view text) { WriteText(Out, text); }
 
+// Writes straight to standard output, for when there is no memory left
+// to buffer with.
+static void SayNow(std::string_view text) {
+    if (write(STDOUT_FILENO, text.data(), text.size()) < 0) {
+        // lost, as any message into a closed pipe is
+    }
+}
+
 static int Exit(int status) {
     FlushText(Out);
     return status;
@@ -29,8 +37,8 @@ int main(int argc, char** argv) try {
     // A display file on a pipe whose reader has gone, or past a file-size
     // limit, is a write that fails and is reported, not a silent death; a
     // closed pipe on standard output just loses the messages.
-    signal(SIGPIPE, SIG_IGN);
-    signal(SIGXFSZ, SIG_IGN);
+    (void)signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
     RemoveTmpOnSignals();
     Say("\nTINTCODE v1.2\n");
     if (argc != 2 && argc != 3) {
@@ -82,10 +90,12 @@ int main(int argc, char** argv) try {
     return Exit(0);
 } catch (const std::bad_alloc&) {
     // By now the run's owners have freed its buffers and removed the
-    // temporary file; the message goes out piece by piece, with no string
-    // built for it.
-    Say("not enough memory to convert ");
-    Say(SrcFile);
-    Say("\n");
+    // temporary file. The message goes straight out: buffering it could
+    // ask for memory again. Short of memory before the names were made,
+    // it names the argument.
+    FlushText(Out);
+    SayNow("not enough memory to convert ");
+    SayNow(SrcFile.empty() && argc > 1 ? std::string_view(argv[1]) : std::string_view(SrcFile));
+    SayNow("\r\n");
     return Exit(1);
 }

@@ -21,8 +21,8 @@ static void RemoveTmpAndDie(int sig) {
     if (TmpToRemove != nullptr) unlink(TmpToRemove);
     // Die of the same signal, so the shell sees what stopped the run: it
     // is blocked in here and arrives, with its default action, on return.
-    signal(sig, SIG_DFL);
-    raise(sig);
+    (void)signal(sig, SIG_DFL);
+    (void)raise(sig);
 }
 
 void RemoveTmpOnSignals() {
@@ -60,7 +60,7 @@ static bool MayFollow(const std::string& link, const struct stat& st) {
     if (st.st_uid == geteuid()) return true;
     struct stat dir;
     if (stat(Folder(link).c_str(), &dir) != 0) return false;
-    const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
     return !shared || st.st_uid == dir.st_uid;
 }
 

@@ -76,9 +76,13 @@ int main(int argc, char** argv) try {
     WriteText(Out, "\nTINTVIEW v1.0\n");
     return Exit(0);
 } catch (const std::bad_alloc&) {
-    // The message goes out piece by piece, so it needs no memory of its own.
-    WriteText(Out, "not enough memory to show ");
-    WriteText(Out, SrcFile);
-    WriteText(Out, "\n");
+    // The message goes straight out: buffering it could ask for memory
+    // again. Short of memory before the name was made, it names the
+    // argument.
+    if (FlushText(Out)) {
+        const std::string_view name = SrcFile.empty() && argc > 1 ? std::string_view(argv[1]) : SrcFile;
+        for (std::string_view text : {std::string_view("not enough memory to show "), name, std::string_view("\r\n")})
+            if (write(STDOUT_FILENO, text.data(), text.size()) < 0) break;
+    }
     return Exit(2);
 }
