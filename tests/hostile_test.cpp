@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #include <random>
 #include <set>
 #include <thread>
@@ -150,26 +152,36 @@ TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
 }
 
 TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
-    TempDir dir;
-    WriteFile(dir / "K.BBS", "previous\r\n");
-    ASSERT_EQ(mkfifo((dir / "K.SCR").c_str(), 0600), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        if (chdir(dir.Path.c_str()) != 0) _exit(126);
-        execl(TINTCODE_PATH, TINTCODE_PATH, "k", static_cast<char*>(nullptr));
-        _exit(127);
+    // Every signal that ends a run removes the temporary file first, and
+    // the run still dies of it; only SIGKILL can leave the file behind.
+    for (const int sig : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+        TempDir dir;
+        WriteFile(dir / "K.BBS", "previous\r\n");
+        ASSERT_EQ(mkfifo((dir / "K.SCR").c_str(), 0600), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            const rlimit noCore = {0, 0};  // SIGQUIT would leave a core file
+            setrlimit(RLIMIT_CORE, &noCore);
+            if (chdir(dir.Path.c_str()) != 0) _exit(126);
+            execl(TINTCODE_PATH, TINTCODE_PATH, "k", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Feed it a few megabytes, leave the pipe open so it is
+        // mid-conversion, and kill it.
+        const int fifo = open((dir / "K.SCR").c_str(), O_WRONLY);
+        const std::string part = Lines(100000, 'k');
+        EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        kill(pid, sig);
+        int status;
+        waitpid(pid, &status, 0);
+        close(fifo);
+        ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(sig);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n") << strsignal(sig);
+        std::vector<std::string> names = Listing(dir.Path);
+        if (sig == SIGKILL && names.size() == 3 && names[0].rfind(".tintcode-", 0) == 0) names.erase(names.begin());
+        EXPECT_EQ(names, (std::vector<std::string>{"K.BBS", "K.SCR"})) << strsignal(sig);
     }
-    // Feed it a few megabytes, leave the pipe open so it is mid-conversion,
-    // and kill it.
-    const int fifo = open((dir / "K.SCR").c_str(), O_WRONLY);
-    const std::string part = Lines(100000, 'k');
-    EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
-    kill(pid, SIGKILL);
-    int status;
-    waitpid(pid, &status, 0);
-    close(fifo);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
 }

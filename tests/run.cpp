@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd) {
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const RunOptions& options) {
     // Everything the child needs is made before fork: with other threads
     // running (a test's FIFO writer, say), the child may only call
     // async-signal-safe functions, and malloc is not one of them.
@@ -17,13 +19,15 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const std::string dir = cwd.string();
+    // Close-on-exec, so that no other child started meanwhile holds our
+    // pipes open; dup2 clears the flag on the child's own copies.
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
+        dup2(options.Stdout >= 0 ? options.Stdout : out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+        if (options.IgnoreSigpipe) signal(SIGPIPE, SIG_IGN);
         if (chdir(dir.c_str()) != 0) _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
@@ -72,4 +76,11 @@ std::string ReadFile(const std::filesystem::path& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }

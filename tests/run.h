@@ -14,8 +14,14 @@ struct RunResult {
     std::string Err;
 };
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& cwd);
+// How the child starts, where a test needs more than the plain run.
+struct RunOptions {
+    int Stdout = -1;             // a descriptor for its standard output, instead of the captured pipe
+    bool IgnoreSigpipe = false;  // it starts with SIGPIPE ignored, so a closed pipe is a failed write
+};
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const RunOptions& options = {});
 
 // A fresh folder, removed with everything in it when the test ends.
 struct TempDir {
@@ -29,3 +35,6 @@ struct TempDir {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+
+// The names in a folder, sorted, so no stray temporary file goes unseen.
+std::vector<std::string> Listing(const std::filesystem::path& dir);

@@ -19,14 +19,6 @@ static std::string Success(const std::string& src, const std::string& dst) {
     return Dos(Banner + "\n" + src + " successfully converted to " + dst + "\n");
 }
 
-// The names in the folder, sorted, so no stray temporary file goes unseen.
-static std::vector<std::string> Listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(TintcodeCli, WrongNumberOfArgumentsShowsUsage) {
     TempDir dir;
     const std::string usage = Dos(Banner +
@@ -43,44 +35,100 @@ TEST(TintcodeCli, WrongNumberOfArgumentsShowsUsage) {
 }
 
 TEST(TintcodeCli, NamesAndDefaultExtensions) {
+    // Every run starts in the folder run/, so that a case can reach out of it.
     const struct {
-        std::vector<std::string> files;  // present before the run, each holding "x"
+        std::vector<std::string> files;  // present before the run, under run/ (each holding "x")
+        std::string picked;              // the one of them the run must read
         std::vector<std::string> args;
         std::string src, dst;  // as the success message names them
         std::string written;   // the file that receives the display text
     } cases[] = {
-        {{"A.SCR"}, {"a.scr"}, "A.SCR", "A.BBS", "A.BBS"},
-        {{"MENU.SCR"}, {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
-        {{"MENU.ANS"}, {"menu.ans"}, "MENU.ANS", "MENU.BBS", "MENU.BBS"},
-        {{"MENU.OLD.SCR"}, {"menu.old.scr"}, "MENU.OLD.SCR", "MENU.BBS", "MENU.BBS"},
-        {{"MENU.SCR"}, {"menu", "out"}, "MENU.SCR", "OUT.BBS", "OUT.BBS"},
-        {{"MENU.SCR"}, {"menu", "out.txt"}, "MENU.SCR", "OUT.TXT", "OUT.TXT"},
+        {{"A.SCR"}, "A.SCR", {"a.scr"}, "A.SCR", "A.BBS", "A.BBS"},
+        {{"MENU.SCR"}, "MENU.SCR", {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
+        {{"MENU.ANS"}, "MENU.ANS", {"menu.ans"}, "MENU.ANS", "MENU.BBS", "MENU.BBS"},
+        {{"MENU.OLD.SCR"}, "MENU.OLD.SCR", {"menu.old.scr"}, "MENU.OLD.SCR", "MENU.BBS", "MENU.BBS"},
+        {{"MENU.SCR"}, "MENU.SCR", {"menu", "out"}, "MENU.SCR", "OUT.BBS", "OUT.BBS"},
+        {{"MENU.SCR"}, "MENU.SCR", {"menu", "out.txt"}, "MENU.SCR", "OUT.TXT", "OUT.TXT"},
         // real files are often lower-case: found whatever their case
-        {{"menu.ans"}, {"menu.ans"}, "MENU.ANS", "MENU.BBS", "MENU.BBS"},
-        {{"menu.ans", "menu.bbs"}, {"menu.ans"}, "MENU.ANS", "MENU.BBS", "menu.bbs"},
-        {{"Menu.Scr"}, {"MENU"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
-        // several spellings: the upper-cased one, then the typed one, then byte order
-        {{"MENU.SCR", "menu.scr"}, {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
-        {{"mEnu.scr", "Menu.scr"}, {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
-        // a dot in a folder part counts: no extension is added, and the
-        // destination is cut at that dot
-        {{"art.d/menu"}, {"art.d/menu"}, "ART.D/MENU", "ART.BBS", "ART.BBS"},
-        {{"art/menu.ans"}, {"art/menu.ans", "art/out"}, "ART/MENU.ANS", "ART/OUT.BBS", "art/OUT.BBS"},
+        {{"menu.ans"}, "menu.ans", {"menu.ans"}, "MENU.ANS", "MENU.BBS", "MENU.BBS"},
+        {{"menu.ans", "menu.bbs"}, "menu.ans", {"menu.ans"}, "MENU.ANS", "MENU.BBS", "menu.bbs"},
+        {{"Menu.Scr"}, "Menu.Scr", {"MENU"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
+        // several spellings: the one typed (its default extension as typed),
+        // then the upper-cased one, then the first in byte order
+        {{"MENU.SCR", "menu.scr"}, "menu.scr", {"menu.scr"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
+        {{"MENU.SCR", "menu.SCR"}, "menu.SCR", {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
+        {{"MENU.SCR", "menu.scr"}, "MENU.SCR", {"Menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
+        {{"mEnu.scr", "Menu.scr"}, "Menu.scr", {"menu"}, "MENU.SCR", "MENU.BBS", "MENU.BBS"},
+        {{"menu.scr", "menu.BBS", "MENU.BBS"}, "menu.scr", {"menu.scr"}, "MENU.SCR", "MENU.BBS", "menu.BBS"},
+        // only the last part of a path has an extension, and the display
+        // file lands beside its source
+        {{"art.d/menu.scr"}, "art.d/menu.scr", {"art.d/menu"}, "ART.D/MENU.SCR", "ART.D/MENU.BBS", "art.d/MENU.BBS"},
+        {{"art.v2/menu.ans", "ART.BBS"},
+         "art.v2/menu.ans",
+         {"art.v2/menu.ans"},
+         "ART.V2/MENU.ANS",
+         "ART.V2/MENU.BBS",
+         "art.v2/MENU.BBS"},
+        {{"menu.ans"}, "menu.ans", {"./menu.ans"}, "./MENU.ANS", "./MENU.BBS", "MENU.BBS"},
+        {{"../art/menu.scr"},
+         "../art/menu.scr",
+         {"../art/menu"},
+         "../ART/MENU.SCR",
+         "../ART/MENU.BBS",
+         "../art/MENU.BBS"},
+        {{"art/menu.ans"}, "art/menu.ans", {"art/menu.ans", "art/out"}, "ART/MENU.ANS", "ART/OUT.BBS", "art/OUT.BBS"},
+        // a full stop that begins the last part is a hidden file's, not an extension
+        {{".menu.scr"}, ".menu.scr", {".menu"}, ".MENU.SCR", ".MENU.BBS", ".MENU.BBS"},
+        {{".d/.menu.ans"}, ".d/.menu.ans", {".d/.menu.ans"}, ".D/.MENU.ANS", ".D/.MENU.BBS", ".d/.MENU.BBS"},
+        // a DOS path: on Unix its backslashes are part of one file name, but
+        // still end the folder parts
+        {{"..\\ART\\MENU.SCR"},
+         "..\\ART\\MENU.SCR",
+         {"..\\art\\menu"},
+         "..\\ART\\MENU.SCR",
+         "..\\ART\\MENU.BBS",
+         "..\\ART\\MENU.BBS"},
+        // a folder part names only folders: the file ART does not hide Art/
+        {{"ART", "Art/menu.scr"}, "Art/menu.scr", {"art/menu"}, "ART/MENU.SCR", "ART/MENU.BBS", "Art/MENU.BBS"},
     };
     for (const auto& c : cases) {
         TempDir dir;
+        const fs::path run = dir / "run";
+        fs::create_directory(run);
         for (const auto& f : c.files) {
-            fs::create_directories((dir / f).parent_path());
-            WriteFile(dir / f, "x");
+            fs::create_directories((run / f).parent_path());
+            WriteFile(run / f, "x");
         }
-        // the source the run must pick holds the text the check looks for
-        const std::string picked = c.files.size() == 2 && c.files[1] == "Menu.scr" ? "Menu.scr" : c.files[0];
-        WriteFile(dir / picked, "picked\r\n");
-        const RunResult r = Tintcode(c.args, dir);
+        WriteFile(run / c.picked, "picked\r\n");
+        const RunResult r = RunProgram(TINTCODE_PATH, c.args, run);
         EXPECT_EQ(r.Status, 0) << c.args[0];
         EXPECT_EQ(r.Out, Success(c.src, c.dst)) << c.args[0];
-        EXPECT_EQ(ReadFile(dir / c.written), "picked\r\n") << c.args[0];
+        EXPECT_EQ(ReadFile(run / c.written), "picked\r\n") << c.args[0];
+        for (const auto& f : c.files) {  // nothing else is touched
+            if (f == c.picked || f == c.written) continue;
+            EXPECT_EQ(ReadFile(run / f), "x") << c.args[0] << ": " << f;
+        }
     }
+}
+
+TEST(TintcodeCli, FindAndXargsGiveEachScreenItsOwnDisplayFile) {
+    TempDir dir;
+    const std::pair<std::string, std::string> screens[] = {
+        {"top.ans", "TOP.BBS"},
+        {"art/menu.ans", "art/MENU.BBS"},
+        {"art.v2/menu.ans", "art.v2/MENU.BBS"},
+        {"art.v2/logoff.ans", "art.v2/LOGOFF.BBS"},
+        {".hidden/bye.ans", ".hidden/BYE.BBS"},
+    };
+    for (const auto& [screen, display] : screens) {
+        fs::create_directories((dir / screen).parent_path());
+        WriteFile(dir / screen, screen + "\r\n");
+    }
+    const RunResult r =
+        RunProgram("/bin/sh", {"-c", "find . -name '*.ans' | xargs -n 1 \"$0\" >/dev/null", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    for (const auto& [screen, display] : screens) EXPECT_EQ(ReadFile(dir / display), screen + "\r\n") << display;
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{".hidden", "TOP.BBS", "art", "art.v2", "top.ans"}));
 }
 
 TEST(TintcodeCli, RefusesADestinationThatIsTheSource) {
@@ -197,13 +245,16 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BAD.BBS", "BAD.SCR", "FULL.BBS", "GOOD.SCR"}));
 }
 
-TEST(TintcodeCli, ReplacingKeepsModeAndLinks) {
+TEST(TintcodeCli, ReplacingKeepsModeAndSymbolicLinks) {
     TempDir dir;
     WriteFile(dir / "A.SCR", "new\r\n");
     WriteFile(dir / "A.BBS", "old\r\n");
     chmod((dir / "A.BBS").c_str(), 0640);
+    fs::create_hard_link(dir / "A.BBS", dir / "OLD.BBS");
     EXPECT_EQ(Tintcode({"a"}, dir).Status, 0);
     EXPECT_EQ(ReadFile(dir / "A.BBS"), "new\r\n");
+    // a new file: another hard link keeps the old text
+    EXPECT_EQ(ReadFile(dir / "OLD.BBS"), "old\r\n");
     struct stat st;
     ASSERT_EQ(stat((dir / "A.BBS").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -217,6 +268,9 @@ TEST(TintcodeCli, ReplacingKeepsModeAndLinks) {
     EXPECT_EQ(ReadFile(dir / "store/real.bbs"), "new\r\n");
     EXPECT_EQ(Listing(dir / "store"), std::vector<std::string>{"real.bbs"});
 
-    // a device is written in place
-    EXPECT_EQ(Tintcode({"a", "/dev/null"}, dir).Status, 0);
+    // a device is written in place (named by a link: /dev/null would get
+    // the default extension and be a new file in /dev)
+    fs::create_symlink("/dev/null", dir / "NUL.BBS");
+    EXPECT_EQ(Tintcode({"a", "nul"}, dir).Status, 0);
+    EXPECT_TRUE(fs::is_character_file(dir / "NUL.BBS"));
 }

@@ -1,19 +1,22 @@
 // tintview as a sysop runs it: names, messages, exit statuses, output.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "run.h"
 
 namespace fs = std::filesystem;
 
-static RunResult Tintview(const std::vector<std::string>& args, const TempDir& dir) {
-    return RunProgram(TINTVIEW_PATH, args, dir.Path);
+static RunResult Tintview(const std::vector<std::string>& args, const fs::path& dir) {
+    return RunProgram(TINTVIEW_PATH, args, dir);
 }
 
 static const std::string Closing = "\nTINTVIEW v1.0\n";
 
 TEST(TintviewCli, NoArgumentShowsUsage) {
     TempDir dir;
-    const RunResult r = Tintview({}, dir);
+    const RunResult r = Tintview({}, dir.Path);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, Dos("\nTINTVIEW v1.0\n\nUsage: TINTVIEW SrcFile[.src]\n"
                          "Where: SrcFile = name of input file (default extension is BBS)\n"));
@@ -21,18 +24,36 @@ TEST(TintviewCli, NoArgumentShowsUsage) {
 
 TEST(TintviewCli, NamesAndDefaultExtension) {
     TempDir dir;
-    for (const char* f : {"SCREEN.BBS", "SCREEN.TXT", "SCREEN.", "lower.bbs"}) WriteFile(dir / f, f);
-    fs::create_directory(dir / "art.d");
-    WriteFile(dir / "art.d/screen", "in folder");
+    const fs::path run = dir / "run";
+    for (const char* f : {"run/SCREEN.BBS", "run/SCREEN.TXT", "run/SCREEN.", "run/lower.bbs", "run/both.bbs",
+                          "run/BOTH.BBS", "run/art.d/screen.bbs", "art/screen.bbs", "run/..\\ART\\SCREEN.BBS",
+                          "run/.hidden.bbs", "run/ART", "run/Art/screen.bbs"}) {
+        fs::create_directories((dir / f).parent_path());
+        WriteFile(dir / f, f);
+    }
     const struct {
         std::vector<std::string> args;
         std::string text;
     } cases[] = {
-        {{"screen"}, "SCREEN.BBS"},      {{"screen.txt"}, "SCREEN.TXT"}, {{"screen."}, "SCREEN."},
-        {{"art.d/screen"}, "in folder"}, {{"LOWER"}, "lower.bbs"},       {{"screen", "more", "args"}, "SCREEN.BBS"},
+        {{"screen"}, "run/SCREEN.BBS"},
+        {{"screen.txt"}, "run/SCREEN.TXT"},
+        {{"screen."}, "run/SCREEN."},
+        {{"LOWER"}, "run/lower.bbs"},
+        {{"screen", "more", "args"}, "run/SCREEN.BBS"},
+        // the spelling typed, then the upper-cased one
+        {{"both"}, "run/BOTH.BBS"},
+        {{"both.bbs"}, "run/both.bbs"},
+        // only the last part of a path has an extension
+        {{"art.d/screen"}, "run/art.d/screen.bbs"},
+        {{"./screen"}, "run/SCREEN.BBS"},
+        {{"../art/screen"}, "art/screen.bbs"},
+        {{"..\\art\\screen"}, "run/..\\ART\\SCREEN.BBS"},
+        {{".hidden"}, "run/.hidden.bbs"},
+        // a folder part names only folders
+        {{"art/screen"}, "run/Art/screen.bbs"},
     };
     for (const auto& c : cases) {
-        const RunResult r = Tintview(c.args, dir);
+        const RunResult r = Tintview(c.args, run);
         EXPECT_EQ(r.Status, 0) << c.args[0];
         EXPECT_EQ(r.Out, Dos(c.text + Closing)) << c.args[0];
     }
@@ -48,11 +69,12 @@ TEST(TintviewCli, Failures) {
         std::string out;
     } cases[] = {
         {"nofile", 2, "error opening file NOFILE.BBS\n"},
+        {"art.d/nofile", 2, "error opening file ART.D/NOFILE.BBS\n"},
         {"folder", 2, "error opening file FOLDER.BBS\n"},
         {"bad", 2, "error reading file BAD.BBS\n"},
     };
     for (const auto& c : cases) {
-        const RunResult r = Tintview({c.arg}, dir);
+        const RunResult r = Tintview({c.arg}, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.arg;
         EXPECT_EQ(r.Out, Dos(c.out)) << c.arg;
     }
@@ -76,7 +98,7 @@ TEST(TintviewCli, ExpandsAndClosesWithItsNameLine) {
     for (const auto& c : cases) {
         TempDir dir;
         WriteFile(dir / "X.BBS", c.file);
-        const RunResult r = Tintview({"x"}, dir);
+        const RunResult r = Tintview({"x"}, dir.Path);
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Out, Dos(c.out)) << c.file.substr(0, 30);
     }
@@ -89,7 +111,36 @@ TEST(TintviewCli, WriteFailureAndClosedPipe) {
     EXPECT_EQ(r.Status, 3);
     EXPECT_EQ(r.Err, "error writing standard output\n");
 
+    // A closed pipe is a failed write too, but one that ends quietly. With
+    // SIGPIPE ignored the program sees it as a write error, and must not
+    // say so.
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    r = RunProgram(TINTVIEW_PATH, {"x"}, dir.Path, {.Stdout = pipeFds[1], .IgnoreSigpipe = true});
+    close(pipeFds[1]);
+    EXPECT_EQ(r.Status, 3);
+    EXPECT_EQ(r.Err, "");
+
     r = RunProgram("/bin/sh", {"-c", "\"$0\" x | head -c 10", TINTVIEW_PATH}, dir.Path);
     EXPECT_EQ(r.Out, "xxxxxxxxxx");
     EXPECT_EQ(r.Err, "");
+}
+
+TEST(TintviewCli, RefusesToWriteIntoItsOwnInput) {
+    TempDir dir;
+    WriteFile(dir / "G.BBS", "@1F@grow\r\n");
+    fs::create_hard_link(dir / "G.BBS", dir / "SAME.BBS");
+    for (const char* redirect : {">> G.BBS", "1<> G.BBS", ">> SAME.BBS"}) {
+        const RunResult r =
+            RunProgram("/bin/sh", {"-c", std::string("exec \"$0\" g ") + redirect, TINTVIEW_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 2) << redirect;
+        EXPECT_EQ(r.Err, "input file G.BBS is standard output\n") << redirect;
+        EXPECT_EQ(ReadFile(dir / "G.BBS"), "@1F@grow\r\n") << redirect;
+    }
+    // appending to another file is what it is for
+    WriteFile(dir / "OTHER.BBS", "other\r\n");
+    const RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" g >> OTHER.BBS", TINTVIEW_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "OTHER.BBS"), "other\r\n" + Dos("\x1b[0;44;1;37mgrow\n" + Closing));
 }

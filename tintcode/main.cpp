@@ -1,9 +1,12 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
 #include <unistd.h>
+#include <csignal>
+#include <new>
 #include <string>
 
 #include "convert.h"
+#include "descriptor.h"
 #include "filename.h"
 #include "outfile.h"
 #include "textfile.h"
@@ -11,15 +14,32 @@
 using namespace tint;
 
 static TextWriter Out(STDOUT_FILENO, 4096);  // standard output, under the same CR LF rule as files
+// Outlives main's locals: the out-of-memory message names it after they are gone.
+static std::string SrcFile;
 
 static void Say(std::string_view text) { WriteText(Out, text); }
+
+// Writes straight to standard output, for when there is no memory left
+// to buffer with.
+static void SayNow(std::string_view text) {
+    if (write(STDOUT_FILENO, text.data(), text.size()) < 0) {
+        // lost, as any message into a closed pipe is
+    }
+}
 
 static int Exit(int status) {
     FlushText(Out);
     return status;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
+    OpenStandardDescriptors();
+    // A display file on a pipe whose reader has gone, or past a file-size
+    // limit, is a write that fails and is reported, not a silent death; a
+    // closed pipe on standard output just loses the messages.
+    (void)signal(SIGPIPE, SIG_IGN);
+    (void)signal(SIGXFSZ, SIG_IGN);
+    RemoveTmpOnSignals();
     Say("\nTINTCODE v1.2\n");
     if (argc != 2 && argc != 3) {
         Say("\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
@@ -31,9 +51,8 @@ int main(int argc, char** argv) {
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk.
     const std::string SrcTyped = WithDefaultExt(argv[1], ".SCR");
-    const std::string SrcFile = UpperName(SrcTyped);
-    const std::string DstTyped =
-        argc == 2 ? SrcTyped.substr(0, SrcTyped.find('.')).append(".BBS") : WithDefaultExt(argv[2], ".BBS");
+    SrcFile = UpperName(SrcTyped);
+    const std::string DstTyped = argc == 2 ? SwapExt(SrcTyped, ".BBS") : WithDefaultExt(argv[2], ".BBS");
     const std::string DstFile = UpperName(DstTyped);
 
     const std::string SrcPath = FindPath(SrcTyped, SrcFile);
@@ -43,14 +62,14 @@ int main(int argc, char** argv) {
         return Exit(2);
     }
 
-    const int SrcFd = OpenTextFile(SrcPath);
+    const Fd Source(OpenTextFile(SrcPath));
+    const int SrcFd = Source.Num;
     if (SrcFd < 0) {
         Say("error opening file " + SrcFile + "\n");
         return Exit(1);
     }
     OutFile Dst;
     if (!OpenOutFile(Dst, DstPath)) {
-        close(SrcFd);
         Say("error opening file " + DstFile + "\n");
         return Exit(2);
     }
@@ -58,18 +77,25 @@ int main(int argc, char** argv) {
     TextReader SrcFPtr(SrcFd);
     TextWriter DstFPtr(Dst.Fd);
     const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);
-    close(SrcFd);
 
     if (status == ReadStatus::Error) {
-        DiscardOutFile(Dst);
         Say("error reading file " + SrcFile + "\n");
         return Exit(1);
     }
     if (!FlushText(DstFPtr) || !CommitOutFile(Dst)) {
-        DiscardOutFile(Dst);
         Say("error writing file " + DstFile + "\n");
         return Exit(2);
     }
     Say("\n" + SrcFile + " successfully converted to " + DstFile + "\n");
     return Exit(0);
+} catch (const std::bad_alloc&) {
+    // By now the run's owners have freed its buffers and removed the
+    // temporary file. The message goes straight out: buffering it could
+    // ask for memory again. Short of memory before the names were made,
+    // it names the argument.
+    FlushText(Out);
+    SayNow("not enough memory to convert ");
+    SayNow(SrcFile.empty() && argc > 1 ? std::string_view(argv[1]) : std::string_view(SrcFile));
+    SayNow("\r\n");
+    return Exit(1);
 }

@@ -5,9 +5,46 @@
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 
 namespace tint {
+
+static constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The temporary file an interrupting signal removes. It is set and cleared
+// only with those signals blocked, so the handler never sees a name that
+// is half made or already renamed into place.
+static const char* volatile TmpToRemove = nullptr;
+
+static void RemoveTmpAndDie(int sig) {
+    if (TmpToRemove != nullptr) unlink(TmpToRemove);
+    // Die of the same signal, so the shell sees what stopped the run: it
+    // is blocked in here and arrives, with its default action, on return.
+    (void)signal(sig, SIG_DFL);
+    (void)raise(sig);
+}
+
+void RemoveTmpOnSignals() {
+    struct sigaction sa = {};
+    sa.sa_handler = RemoveTmpAndDie;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : Interrupts) sigaddset(&sa.sa_mask, sig);
+    for (int sig : Interrupts) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+static void BlockInterrupts(sigset_t& old) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : Interrupts) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+}
+
+static void Unblock(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
 static std::string Folder(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -15,34 +52,57 @@ static std::string Folder(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Follows symbolic links to the file they end at, which need not exist.
-static std::string FollowLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
+// Whether the kernel's symlink protection lets the user follow the link
+// (lstat gave st): not when it sits in a sticky, world-writable folder such
+// as /tmp and belongs to neither the user nor the folder's owner. There a
+// link planted by another user would make us replace what it points at.
+static bool MayFollow(const std::string& link, const struct stat& st) {
+    if (st.st_uid == geteuid()) return true;
+    struct stat dir;
+    if (stat(Folder(link).c_str(), &dir) != 0) return false;
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || st.st_uid == dir.st_uid;
+}
+
+// Follows the symbolic links at path to the file that is to be replaced,
+// which need not exist yet. A link whose end is not a regular file is left
+// for open to follow: /dev/stdout names a pipe only through the kernel's
+// own links. False on a loop, a chain too long, or a link not to follow.
+static bool FollowLinks(std::string& path) {
+    static constexpr int MaxLinks = 40;  // as many as Linux follows in one path
+    for (int links = 0;; ++links) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode)) return true;
+        if (links == MaxLinks || !MayFollow(path, st)) return false;
+        struct stat end;
+        if (stat(path.c_str(), &end) == 0) {
+            if (!S_ISREG(end.st_mode)) return true;
+        } else if (errno == ELOOP) {
+            return false;
+        }
         char to[PATH_MAX];
         const ssize_t n = readlink(path.c_str(), to, sizeof to);
-        if (n < 0 || static_cast<std::size_t>(n) == sizeof to) return path;
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof to) return false;
         std::string link(to, static_cast<std::size_t>(n));
         path = link[0] == '/' ? link : Folder(path).append("/").append(link);
     }
-    return path;
 }
 
 bool OpenOutFile(OutFile& d, const std::string& path) {
-    d = OutFile{};
-    d.Target = FollowLinks(path);
+    d.Target = path;
+    if (!FollowLinks(d.Target)) return false;
 
     struct stat st;
     mode_t mode;
     const bool exists = stat(d.Target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        d.Fd = open(d.Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        d.Fd = open(d.Target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
         return d.Fd >= 0;
     }
     if (exists) {
         // The file must be writable now, as it would be for an open in place.
-        const int probe = open(d.Target.c_str(), O_WRONLY | O_CLOEXEC);
+        const int probe = open(d.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) return false;
         close(probe);
         mode = st.st_mode & 07777;
@@ -52,38 +112,57 @@ bool OpenOutFile(OutFile& d, const std::string& path) {
         mode = 0666 & ~mask;
     }
 
-    d.Tmp = Folder(d.Target) + "/.tintcode-XXXXXX";
-    d.Fd = mkostemp(d.Tmp.data(), O_CLOEXEC);
-    if (d.Fd < 0) {
-        d.Tmp.clear();
-        return false;
+    std::string tmp = Folder(d.Target) + "/.tintcode-XXXXXX";
+    sigset_t old;
+    BlockInterrupts(old);
+    d.Fd = mkostemp(tmp.data(), O_CLOEXEC);
+    if (d.Fd >= 0) {
+        d.Tmp = std::move(tmp);
+        TmpToRemove = d.Tmp.c_str();
+    }
+    Unblock(old);
+    if (d.Fd < 0) return false;
+
+    // A replaced file keeps its owner where the user may give it away (root
+    // may), else at least its group, so a file shared in a group stays
+    // shared. The owner goes first: changing it clears the setuid and setgid
+    // bits, which the mode then puts back.
+    if (exists && fchown(d.Fd, st.st_uid, st.st_gid) != 0 && fchown(d.Fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+        // not a member of that group: the file gets the user's own
     }
     fchmod(d.Fd, mode);
-    if (exists && fchown(d.Fd, st.st_uid, st.st_gid) != 0) {
-        // Only a privileged user can give the file to its old owner; the
-        // new file then belongs to whoever converted it.
-    }
     return true;
 }
+
+// Closes the descriptor and removes the temporary file, if any.
+static void Discard(OutFile& d) {
+    if (d.Fd >= 0) close(d.Fd);
+    d.Fd = -1;
+    if (d.Tmp.empty()) return;
+    sigset_t old;
+    BlockInterrupts(old);
+    unlink(d.Tmp.c_str());
+    TmpToRemove = nullptr;
+    d.Tmp.clear();
+    Unblock(old);
+}
+
+OutFile::~OutFile() { Discard(*this); }
 
 bool CommitOutFile(OutFile& d) {
     const bool closed = close(d.Fd) == 0;
     d.Fd = -1;
     if (d.Tmp.empty()) return closed;
-    if (closed && rename(d.Tmp.c_str(), d.Target.c_str()) == 0) {
+    sigset_t old;
+    BlockInterrupts(old);
+    const bool renamed = closed && rename(d.Tmp.c_str(), d.Target.c_str()) == 0;
+    if (renamed) {
+        TmpToRemove = nullptr;
         d.Tmp.clear();
-        return true;
     }
-    unlink(d.Tmp.c_str());
-    d.Tmp.clear();
-    return false;
-}
-
-void DiscardOutFile(OutFile& d) {
-    if (d.Fd >= 0) close(d.Fd);
-    d.Fd = -1;
-    if (!d.Tmp.empty()) unlink(d.Tmp.c_str());
-    d.Tmp.clear();
+    Unblock(old);
+    if (!renamed) Discard(d);
+    return renamed;
 }
 
 }  // namespace tint

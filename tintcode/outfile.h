@@ -7,22 +7,36 @@
 
 namespace tint {
 
+// Owns the open display file: dropping it closes the descriptor and removes
+// the temporary file unless it was committed, so every way out of a run,
+// an exception included, leaves the old display file as it was.
 struct OutFile {
-    std::string Target;  // the file replaced: a symbolic link followed to its end
-    std::string Tmp;     // the temporary file, or empty when writing in place
+    std::string Target;  // the file replaced: symbolic links followed to their end
+    std::string Tmp;     // the temporary file until it is committed; empty when writing in place
     int Fd = -1;
+
+    OutFile() = default;
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    ~OutFile();
 };
 
-// Opens path for writing. An existing file that is not a regular file (a
-// device, a pipe) is written in place. False when the file cannot be
-// written or its folder cannot take the temporary file.
+// Opens path for writing. A destination that is not a regular file once its
+// links are followed (a device, a pipe, a terminal) is written in place.
+// False, with nothing changed, when the file cannot be written, its folder
+// cannot take the temporary file, or its links cannot be followed: a loop,
+// a chain longer than the system follows, or a link in a sticky,
+// world-writable folder that belongs to neither the user nor the folder's
+// owner (a link the kernel's symlink protection refuses too).
 bool OpenOutFile(OutFile& d, const std::string& path);
 
 // Closes the file and puts it in place; false, with nothing changed, when
 // that fails.
 bool CommitOutFile(OutFile& d);
 
-// Closes the file and removes the temporary file, leaving the old one.
-void DiscardOutFile(OutFile& d);
+// From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT first remove the
+// temporary file of the open OutFile, then end the program as they would
+// have. A signal ignored at start (nohup, a background job) stays ignored.
+void RemoveTmpOnSignals();
 
 }  // namespace tint

@@ -1,0 +1,346 @@
+// Both programs on a multi-user Unix host: links planted by other users,
+// special files, pipes that close, limits, closed descriptors, and what a
+// replaced file keeps. Tests that need another user's files run as root
+// only.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Banner = "\nTINTCODE v1.2\n";
+
+std::string Success(const std::string& src, const std::string& dst) {
+    return Dos(Banner + "\n" + src + " successfully converted to " + dst + "\n");
+}
+
+// Other users of the host, for the tests that run as root.
+constexpr uid_t Owner = 1234;  // owns the file being replaced
+constexpr uid_t Other = 4321;  // plants links, or converts as a member of Group
+constexpr gid_t Group = 5678;
+
+#define NEEDS_ROOT(why) \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root (" why "); skipped"
+
+std::string Lines(int n, const std::string& line) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += line;
+    return s;
+}
+
+// Reads the pipe at path until wanted bytes have come (0: until its writer
+// closes it), waiting at most a minute; opened without blocking, so a run
+// that never opens the pipe fails the test instead of hanging it.
+std::string ReadFifo(const fs::path& path, std::size_t wanted) {
+    std::string got;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return got;
+    bool writerSeen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline && (wanted == 0 || got.size() < wanted)) {
+        pollfd p = {fd, POLLIN, 0};
+        poll(&p, 1, 100);
+        char buf[65536];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            got.append(buf, static_cast<std::size_t>(n));
+            writerSeen = true;
+        } else if (n == 0 && writerSeen) {
+            break;
+        }
+    }
+    close(fd);
+    return got;
+}
+
+}  // namespace
+
+TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
+    NEEDS_ROOT("the links must belong to another user");
+    const struct {
+        mode_t mode;               // of the folder shared/
+        uid_t folderOwner;         // of shared/
+        std::vector<uid_t> links;  // owners of shared/EVIL.BBS [-> shared/HOP] -> ../VICTIM
+        bool refused;
+    } cases[] = {
+        {01777, 0, {Other}, true},       // as in /tmp: another user's link
+        {01777, 0, {0, Other}, true},    // anywhere in the chain
+        {01777, Other, {Other}, false},  // the folder owner's own link
+        {01777, Other, {0}, false},      // the user's own link
+        {00777, 0, {Other}, false},      // not sticky
+        {01775, 0, {Other}, false},      // not writable by all
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const fs::path shared = dir / "shared";
+        WriteFile(dir / "A.SCR", "new\r\n");
+        WriteFile(dir / "VICTIM", "precious\r\n");
+        fs::create_directory(shared);
+        ASSERT_EQ(chown(shared.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.mode), 0);
+        std::vector<std::string> names = {"EVIL.BBS"};
+        if (c.links.size() == 2) names.push_back("HOP");
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const fs::path link = shared / names[i];
+            fs::create_symlink(i + 1 < names.size() ? names[i + 1] : "../VICTIM", link);
+            ASSERT_EQ(lchown(link.c_str(), c.links[i], 0), 0);
+        }
+        std::sort(names.begin(), names.end());
+        const std::string what = std::to_string(c.mode) + " " + std::to_string(c.links.back());
+
+        const RunResult r = RunProgram(TINTCODE_PATH, {"a", "shared/evil"}, dir.Path);
+        if (c.refused) {
+            EXPECT_EQ(r.Status, 2) << what;
+            EXPECT_EQ(r.Out, Dos(Banner + "error opening file SHARED/EVIL.BBS\n")) << what;
+            EXPECT_EQ(ReadFile(dir / "VICTIM"), "precious\r\n") << what;
+        } else {
+            EXPECT_EQ(r.Status, 0) << what;
+            EXPECT_EQ(ReadFile(dir / "VICTIM"), "new\r\n") << what;
+        }
+        EXPECT_EQ(Listing(shared), names) << what;
+        EXPECT_TRUE(fs::is_symlink(shared / "EVIL.BBS")) << what;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "VICTIM", "shared"})) << what;
+    }
+}
+
+TEST(SharedHost, LinkLoopsAndOverlongChainsAreRefused) {
+    // L.BBS -> C1 -> C2 ... -> end: n links in all
+    auto chain = [](int n, const std::string& end) {
+        std::vector<std::pair<std::string, std::string>> links;
+        std::string from = "L.BBS";
+        for (int i = 1; i < n; ++i) {
+            links.emplace_back(from, "C" + std::to_string(i));
+            from = "C" + std::to_string(i);
+        }
+        links.emplace_back(from, end);
+        return links;
+    };
+    const struct {
+        std::string what;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it points to
+        bool refused;
+    } cases[] = {
+        {"a link to itself", {{"L.BBS", "L.BBS"}}, true},
+        {"two links to each other", {{"L.BBS", "M"}, {"M", "L.BBS"}}, true},
+        {"45 links to a file", chain(45, "REAL"), true},
+        {"45 links to nothing", chain(45, "NEW"), true},
+        {"10 links to a file", chain(10, "REAL"), false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        WriteFile(dir / "REAL", "old\r\n");
+        for (const auto& [link, to] : c.links) fs::create_symlink(to, dir / link);
+        const auto before = Listing(dir.Path);
+        const RunResult r = RunProgram(TINTCODE_PATH, {"a", "l"}, dir.Path);
+        if (c.refused) {
+            EXPECT_EQ(r.Status, 2) << c.what;
+            EXPECT_EQ(r.Out, Dos(Banner + "error opening file L.BBS\n")) << c.what;
+            EXPECT_EQ(ReadFile(dir / "REAL"), "old\r\n") << c.what;
+        } else {
+            EXPECT_EQ(r.Status, 0) << c.what;
+            EXPECT_EQ(ReadFile(dir / "REAL"), "new\r\n") << c.what;
+        }
+        EXPECT_EQ(Listing(dir.Path), before) << c.what;
+        for (const auto& [link, to] : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << c.what << ": " << link;
+    }
+}
+
+TEST(SharedHost, SpecialFilesBehindLinksAreWrittenInPlace) {
+    TempDir dir;
+    WriteFile(dir / "A.SCR", "new\r\n");
+
+    // standard output, a pipe here, reached through the kernel's own links
+    fs::create_symlink("/dev/stdout", dir / "OUT.BBS");
+    RunResult r = RunProgram(TINTCODE_PATH, {"a", "out"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("new\r\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("A.SCR successfully converted to OUT.BBS"), std::string::npos);
+
+    // a named pipe behind a link
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("fifo", dir / "PIPE.BBS");
+    std::string piped;
+    std::thread reader([&] { piped = ReadFifo(dir / "fifo", 0); });
+    r = RunProgram(TINTCODE_PATH, {"a", "pipe"}, dir.Path);
+    reader.join();
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Success("A.SCR", "PIPE.BBS"));
+    EXPECT_EQ(piped, "new\r\n");
+
+    // a terminal behind a link
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    fs::create_symlink(ptsname(master), dir / "TTY.BBS");
+    r = RunProgram(TINTCODE_PATH, {"a", "tty"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Success("A.SCR", "TTY.BBS"));
+    pollfd p = {master, POLLIN, 0};
+    char buf[256] = {};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    const ssize_t n = read(master, buf, sizeof buf);
+    close(master);
+    EXPECT_NE(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0).find("new"), std::string::npos);
+
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS", "PIPE.BBS", "TTY.BBS", "fifo"}));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+TEST(SharedHost, APipeWhoseReaderHasGoneIsAWriteError) {
+    TempDir dir;
+    WriteFile(dir / "S.SCR", Lines(100000, "a line of text\r\n"));
+    ASSERT_EQ(mkfifo((dir / "P.BBS").c_str(), 0600), 0);
+    std::thread reader([&] { ReadFifo(dir / "P.BBS", 1); });  // takes a little, then goes
+    const RunResult r = RunProgram(TINTCODE_PATH, {"s", "p"}, dir.Path);
+    reader.join();
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file P.BBS\n"));
+    EXPECT_TRUE(fs::is_fifo(dir / "P.BBS"));
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"P.BBS", "S.SCR"}));
+}
+
+TEST(SharedHost, MessagesIntoAClosedPipeAreLostQuietly) {
+    TempDir dir;
+    // far more warnings than a pipe holds
+    WriteFile(dir / "W.SCR", Lines(20000, "\x1b[7mA\r\n"));
+    const RunResult r = RunProgram("/bin/sh", {"-c", "(\"$0\" w; echo $? >&2) | head -c 20", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 7\n").substr(0, 20));
+    EXPECT_EQ(r.Err, "0\n");  // tintcode's own status
+    EXPECT_EQ(ReadFile(dir / "W.BBS"), Lines(20000, "A\r\n"));
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"W.BBS", "W.SCR"}));
+}
+
+TEST(SharedHost, AFileSizeLimitIsAWriteError) {
+    TempDir dir;
+    WriteFile(dir / "BIG.SCR", Lines(10000, "a line of text\r\n"));
+    WriteFile(dir / "BIG.BBS", "previous\r\n");
+    const RunResult r = RunProgram("/bin/sh", {"-c", "ulimit -f 8; exec \"$0\" big", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file BIG.BBS\n"));
+    EXPECT_EQ(ReadFile(dir / "BIG.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BIG.BBS", "BIG.SCR"}));
+}
+
+TEST(SharedHost, ClosedStandardDescriptorsGetDevNull) {
+    // Closed, they would be taken by the programs' own files: tintcode's
+    // banner and warnings would go into its display file, and tintview's
+    // text to the file it reads, opened for reading only.
+    for (const char* closed : {"<&- >&-", "<&- >&- 2>&-", ">&-"}) {
+        TempDir dir;
+        // warnings enough to be written out before the run ends
+        WriteFile(dir / "A.SCR", Lines(1000, "\x1b[7mA\r\n"));
+        RunResult r = RunProgram("/bin/sh", {"-c", std::string("exec \"$0\" a b ") + closed, TINTCODE_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 0) << closed;
+        EXPECT_EQ(ReadFile(dir / "B.BBS"), Lines(1000, "A\r\n")) << closed;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "B.BBS"})) << closed;
+
+        r = RunProgram("/bin/sh", {"-c", std::string("exec \"$0\" b ") + closed, TINTVIEW_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 0) << closed;
+        EXPECT_EQ(r.Err, "") << closed;
+        EXPECT_EQ(ReadFile(dir / "B.BBS"), Lines(1000, "A\r\n")) << closed;
+    }
+}
+
+TEST(SharedHost, OutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer owns malloc and cannot start under an address-space limit; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer owns malloc and cannot start under an address-space limit; skipped";
+#endif
+#endif
+    TempDir dir;
+    const std::string line = std::string(32 << 20, 'x') + "\r\n";
+    WriteFile(dir / "BIG.SCR", line);
+    WriteFile(dir / "BIG.BBS", "previous\r\n");
+
+    // One line of 32 MiB under a limit of 16 MiB: a program that holds a
+    // line whole runs out; one that streams converts it. Both are right.
+    const std::string limit = "ulimit -v 16384; exec \"$0\" big";
+    RunResult r = RunProgram("/bin/sh", {"-c", limit, TINTCODE_PATH}, dir.Path);
+    if (r.Status == 1) {
+        EXPECT_EQ(r.Out, Dos(Banner + "not enough memory to convert BIG.SCR\n"));
+        EXPECT_EQ(ReadFile(dir / "BIG.BBS"), "previous\r\n");
+    } else {
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Success("BIG.SCR", "BIG.BBS"));
+        EXPECT_TRUE(ReadFile(dir / "BIG.BBS") == line) << "not the converted line";
+    }
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BIG.BBS", "BIG.SCR"}));
+
+    const std::string previous = ReadFile(dir / "BIG.BBS");
+    r = RunProgram("/bin/sh", {"-c", limit, TINTVIEW_PATH}, dir.Path);
+    if (r.Status == 2) {
+        EXPECT_EQ(r.Out, Dos("not enough memory to show BIG.BBS\n"));
+    } else {
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_TRUE(r.Out == previous + Dos("\nTINTVIEW v1.0\n")) << "not the shown file";
+    }
+    EXPECT_EQ(r.Err, "");
+
+    // With every large allocation refused, both run out for certain: the
+    // first buffer fails once the temporary display file exists.
+    WriteFile(dir / "BIG.BBS", "previous\r\n");
+    const std::string refused = "LD_PRELOAD=\"$1\" exec \"$0\" big";
+    r = RunProgram("/bin/sh", {"-c", refused, TINTCODE_PATH, FAILMALLOC_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Dos(Banner + "not enough memory to convert BIG.SCR\n"));
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadFile(dir / "BIG.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BIG.BBS", "BIG.SCR"}));
+
+    r = RunProgram("/bin/sh", {"-c", refused, TINTVIEW_PATH, FAILMALLOC_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos("not enough memory to show BIG.BBS\n"));
+    EXPECT_EQ(r.Err, "");
+}
+
+TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
+    NEEDS_ROOT("the files must belong to other users");
+    const struct {
+        mode_t mode;    // of the display file, owned by Owner:Group
+        bool asMember;  // converted by Other, a member of Group, instead of root
+        uid_t wantOwner;
+    } cases[] = {
+        {0660, true, Other},  // a file shared in a group stays shared
+        {02660, true, Other}, {04755, false, Owner}, {02755, false, Owner}, {06750, false, Owner},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path.c_str(), 0777), 0);
+        // Other may be unable to reach the build folder: run a copy.
+        fs::copy_file(TINTCODE_PATH, dir / "tintcode");
+        WriteFile(dir / "A.SCR", "new\r\n");
+        WriteFile(dir / "A.BBS", "old\r\n");
+        ASSERT_EQ(chown((dir / "A.BBS").c_str(), Owner, Group), 0);
+        ASSERT_EQ(chmod((dir / "A.BBS").c_str(), c.mode), 0);
+        std::vector<std::string> args = {"a"};
+        std::string program = (dir / "tintcode").string();
+        if (c.asMember) {
+            args = {"--reuid=" + std::to_string(Other), "--regid=" + std::to_string(Other),
+                    "--groups=" + std::to_string(Group), program, "a"};
+            program = "/usr/bin/setpriv";
+            if (!fs::exists(program)) GTEST_SKIP() << "needs setpriv (util-linux); skipped";
+        }
+        const RunResult r = RunProgram(program, args, dir.Path);
+        EXPECT_EQ(r.Status, 0) << std::oct << c.mode << r.Err;
+        EXPECT_EQ(ReadFile(dir / "A.BBS"), "new\r\n");
+        struct stat st;
+        ASSERT_EQ(stat((dir / "A.BBS").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.wantOwner) << std::oct << c.mode;
+        EXPECT_EQ(st.st_gid, Group) << std::oct << c.mode;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    }
+}
