@@ -358,6 +358,31 @@ TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
 
 // Output goes out while a long line is still being built; a cursor back
 // still reaches far enough behind.
+TEST(ConvertBlock, CursorBackReachesAWindowBehindWhereverTheBlocksEnd) {
+    // 100,000 bytes, then 99,000 bytes of cursor back: it stops 64 KiB
+    // behind the furthest end, and goes no further after more text.
+    const std::string screen =
+        std::string(100000, 'x') + Repeat(E + "[99D", 1000) + "Y" + Repeat(E + "[99D", 10) + "Z\n";
+    const std::string want = std::string(100000 - 65536, 'x') + "Z\r\n";
+    EXPECT_EQ(ConvertText(screen).Display, want);
+    for (std::size_t piece : {7u, 4096u}) {
+        Converter c;
+        StartConversion(c);
+        std::string got;
+        auto take = [&got](std::string_view d, std::string_view) { got += d; };
+        for (std::size_t at = 0; at < screen.size(); at += piece) {
+            std::string_view in = std::string_view(screen).substr(at, piece);
+            while (!in.empty()) {
+                in.remove_prefix(ConvertBlock(c, in));
+                TakeOutput(c, take);
+            }
+        }
+        EndConversion(c);
+        TakeOutput(c, take);
+        EXPECT_EQ(got, want) << piece;
+    }
+}
+
 TEST(ConvertBlock, LongLinesLeaveLittleWaiting) {
     Converter c;
     StartConversion(c);

@@ -1,9 +1,12 @@
 #!/bin/sh
-# Peak resident memory of tintcode: bounded for a file of many short lines,
-# and about one copy of the line in and one out for a single huge line.
-#   memory_test.sh TINTCODE
+# Peak resident memory of both programs stays under 16 MiB whatever the
+# input: many short lines, one huge line, a line of long cursor moves,
+# a flood of warnings, lines joined without end, and for tintview a huge
+# line of colour codes.
+#   memory_test.sh TINTCODE TINTVIEW
 set -eu
 tintcode=$1
+tintview=$2
 if [ ! -x /usr/bin/time ]; then
     echo "skipped: /usr/bin/time is missing (Debian: apt-get install time)"
     exit 77
@@ -11,20 +14,45 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
+limit=16384
+failed=0
 
-peak() { # peak resident KiB of a tintcode run
-    /usr/bin/time -f %M "$tintcode" "$@" 2>&1 >/dev/null | tail -n 1
+# peak WHAT PROGRAM ARGS...: the peak resident KiB of one run, checked
+peak() {
+    what=$1
+    shift
+    kib=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+    printf '%-40s %6s KiB\n' "$what" "$kib"
+    [ "$kib" -lt "$limit" ] || failed=1
 }
+# repeat TEXT BYTES: TEXT over and over, BYTES in all
+repeat() { LC_ALL=C awk -v s="$1" -v n="$2" 'BEGIN { while (length(s) < n) s = s s; printf "%s", substr(s, 1, n) }'; }
 
-yes 'A line of ordinary art: @ sign, colour \033[1;33mthere\033[0m and blocks' | head -c 256M > SHORT.SCR
-short=$(peak short.scr)
+{ yes 'A line of ordinary art: @ sign, colour \033[1;33mthere\033[0m and blocks' || true; } | head -c 256M > SHORT.SCR
+peak "256 MiB of short lines" "$tintcode" short.scr
 rm -f SHORT.SCR SHORT.BBS
 
 { head -c 64M /dev/zero | tr '\0' 'x'; printf '\r\n'; } > LONG.SCR
-long=$(peak long.scr)
+peak "one 64 MiB line" "$tintcode" long.scr
 test "$(stat -c %s LONG.BBS)" -eq $((64 * 1024 * 1024 + 2))
+rm -f LONG.SCR LONG.BBS
 
-echo "256 MiB of short lines: peak $short KiB (limit 16384)"
-echo "one 64 MiB line:        peak $long KiB (limit $((3 * 65536 + 16384)))"
-test "$short" -lt 16384
-test "$long" -lt $((3 * 65536 + 16384))
+repeat "$(printf '\033[\177\177C')" 1048575 > MOVES.SCR
+peak "a 1 MiB line of 869-space moves" "$tintcode" moves.scr
+test "$(stat -c %s MOVES.BBS)" -eq $((209715 * 877))
+rm -f MOVES.SCR MOVES.BBS
+
+repeat "$(printf '\023A')" 8388608 > PAIRS.SCR
+peak "8 MiB of invalid Ctrl-S pairs" "$tintcode" pairs.scr
+rm -f PAIRS.SCR PAIRS.BBS
+
+{ yes "$(printf 'a joined line\033[s\r')" || true; } | head -c 32M > JOINED.SCR
+peak "32 MiB of joined lines" "$tintcode" joined.scr
+rm -f JOINED.SCR JOINED.BBS
+
+repeat '@1F@text' 67108864 > WIDE.BBS
+peak "tintview, a 64 MiB line of colour codes" "$tintview" wide
+rm -f WIDE.BBS
+
+echo "limit $limit KiB"
+exit $failed

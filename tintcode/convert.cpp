@@ -20,6 +20,7 @@ void StartConversion(Converter& c) {
     c.Out.Size = 0;
     c.Taken = 0;
     c.Written = 0;
+    c.Peak = 0;
     c.Msgs.Size = 0;
     c.OutHighWater = std::size_t{256} << 10;
     c.MsgHighWater = std::size_t{64} << 10;
@@ -220,7 +221,7 @@ void EndConversion(Converter& c) {
     WritePending(c);
 }
 
-std::size_t FinalBytes(const Converter& c) { return c.Out.Size - std::min(HeldPending(c), BackWindow); }
+std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Taken); }
 
 Conversion ConvertText(std::string_view text) {
     Converter c;

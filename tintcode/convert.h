@@ -63,10 +63,12 @@ struct Converter {
     ColorParser Parser;
 
     // Display-file bytes not yet handed over. The pending output is its
-    // tail after Written, which cursor back may still take back.
+    // tail after Written, which cursor back may still take back, up to
+    // BackWindow bytes behind the furthest the output has reached.
     ByteBuf Out;
     std::uint64_t Taken;    // bytes handed over so far
     std::uint64_t Written;  // end of the written display text, counted from the start
+    std::uint64_t Peak;     // furthest end of the output before a cursor back
     ByteBuf Msgs;           // warning lines, CR LF and all
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
@@ -92,7 +94,9 @@ std::size_t ConvertBlock(Converter& c, std::string_view in);
 void EndConversion(Converter& c);
 
 // Bytes of Out that no cursor back can take back any more. Cursor back
-// reaches at most BackWindow bytes behind the end.
+// reaches at most BackWindow bytes behind the furthest end the output has
+// had, so that a line of any length needs no more memory than that; where
+// the input is cut makes no difference to it.
 inline constexpr std::size_t BackWindow = std::size_t{64} << 10;
 std::size_t FinalBytes(const Converter& c);
 

@@ -23,7 +23,10 @@ static void CursorForward(Converter& c, int num) {
 
 // Cursor back takes bytes off the pending output, never more than it holds.
 static void CursorBack(Converter& c, int num) {
-    if (num > 0) c.Out.Size -= std::min(HeldPending(c), static_cast<std::size_t>(num));
+    if (num <= 0) return;
+    const std::uint64_t end = c.Taken + c.Out.Size;
+    c.Peak = std::max(c.Peak, end);
+    c.Out.Size -= static_cast<std::size_t>(std::min<std::uint64_t>(end - BackLimit(c), static_cast<unsigned>(num)));
 }
 
 // Row positioning writes out the pending output, after one line break for

@@ -113,10 +113,15 @@ void EndOfLine(Converter& c);
 // Ends the pending output: it becomes part of the written display file.
 inline void WritePending(Converter& c) { c.Written = c.Taken + c.Out.Size; }
 
-// Bytes of the pending output still in Out.
-inline std::size_t HeldPending(const Converter& c) {
+// Where what cursor back may take back begins, counted from the start of
+// the output: the end of the written text, or BackWindow behind the
+// furthest end so far, whichever is later. Between two cursor backs the
+// end only grows, so the furthest end is Peak or the end now.
+inline std::uint64_t BackLimit(const Converter& c) {
     const std::uint64_t end = c.Taken + c.Out.Size;
-    return static_cast<std::size_t>(end - (c.Written > c.Taken ? c.Written : c.Taken));
+    const std::uint64_t peak = c.Peak > end ? c.Peak : end;
+    const std::uint64_t window = peak > BackWindow ? peak - BackWindow : 0;
+    return c.Written > window ? c.Written : window;
 }
 
 // Appends the colour code of Color to the pending output.
