@@ -2,7 +2,8 @@
 // blocks of any size: bytes in, display-file bytes (already in their CR LF
 // form) and warning lines out, with no file inside. What crosses from one
 // block to the next is the small state below; where a block ends makes no
-// difference to the result.
+// difference to the result. ConvertStream, at the end, is the loop that
+// runs it between a reader and two writers.
 #pragma once
 
 #include <cstddef>

@@ -44,6 +44,10 @@ inline char* PutCursorForward(char* Dst, int num, unsigned Color) {
     return Dst + ColorCodeSize;
 }
 
+// The largest row is 999 and the largest column 999, from line 1.
+static_assert(MaxStepOutput >= 998 * LineEndSize + 2 * ColorCodeSize + 998 + 15, "room for a row-and-column step");
+static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
+
 // Escape sequences (escape.cpp). Each gets one byte after the "[" (never a
 // carriage return) and returns false when that byte is not part of the
 // sequence and must be scanned again as text.
