@@ -64,6 +64,7 @@ void Drop(ByteBuf& b, std::size_t n);
 template <typename Stop>
 inline void CopyUntil(const char*& src, const char* end, char*& dst) {
 #ifdef __SSE2__
+    // SSE2 where there is SSE2; the word loop below is the portable way.
     while (end - src >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);

@@ -77,10 +77,11 @@ static void Pair(Converter& c, unsigned char code, const std::string_view (&tabl
 }
 
 void PairCode(Converter& c, unsigned char code) {
-    if (c.State == ScanState::CtrlS)
+    if (c.State == ScanState::CtrlS) {
         Pair(c, code, CtrlSMacro, "invalid ^S code encountered: ");
-    else
+    } else {
         Pair(c, code, CtrlUMacro, "invalid ^U code encountered: ");
+    }
     c.State = ScanState::Text;
     if (code == LF) EndOfLine(c);  // the pair took the line feed that ends its line
 }

@@ -46,6 +46,7 @@ void Warn(Converter& c, std::string_view text, std::string_view about) {
 struct ControlBytes {
     static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
 #ifdef __SSE2__
+    // SSE2 where there is SSE2; Word is the portable way.
     static int Mask(__m128i v) {
         const __m128i top = _mm_set1_epi8(0x1F);
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
@@ -180,10 +181,11 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
                     c.Color = Color;
                     if (F == 'u') c.EscAtLineStart = AtLineStart(c, begin, Src);
                     Src = h + seq.Final + 1;
-                    if (F == 'm')
+                    if (F == 'm') {
                         MemoSgr(c, h, seq);
-                    else
+                    } else {
                         WholeSeq(c, reinterpret_cast<const unsigned char*>(h), seq.Final, F);
+                    }
                     Color = c.Color;
                     if (c.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater) return Done(c, begin, Src);
                     Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);

@@ -253,10 +253,11 @@ static bool EndParameter(Converter& c, unsigned char b) {
 
 // A palette colour or red, green and blue for 38 or 48.
 static void ExtColor(ColorParser& p, unsigned index) {
-    if (p.ExtFg)
+    if (p.ExtFg) {
         SetBits(p, 0x0F, index);
-    else
+    } else {
         SetBits(p, 0x70, index << 4);
+    }
 }
 
 // An argument of 38 or 48 is complete; b is the byte after it.
@@ -377,9 +378,10 @@ void EndSeq(Converter& c) {
 void MemoSgr(Converter& c, const char* in, const SeqInView& seq) {
     const std::size_t warned = c.Msgs.Size;
     WholeSeq(c, reinterpret_cast<const unsigned char*>(in), seq.Final, 'm');
-    if (c.Msgs.Size == warned)
+    if (c.Msgs.Size == warned) {
         MemoOf(c, seq.Key) = {seq.Key, static_cast<unsigned char>(c.Parser.Keep),
                               static_cast<unsigned char>(c.Parser.Set), static_cast<unsigned char>(seq.Final + 1)};
+    }
 }
 
 }  // namespace tint

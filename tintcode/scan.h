@@ -36,9 +36,9 @@ inline int CursorCount(const unsigned char* h, unsigned n) {
 // moves are short: the room needs MaxForward bytes.
 inline constexpr std::size_t MaxForward = 2 * ColorCodeSize + 869 + 15;
 inline char* PutCursorForward(char* Dst, int num, unsigned Color) {
-    std::memcpy(Dst, "@07@", ColorCodeSize);
+    FormatColorCode(DefaultColor, Dst);
     Dst += ColorCodeSize;
-    for (int i = 0; i < num; i += 16) std::memcpy(Dst + i, "                ", 16);
+    for (int i = 0; i < num; i += 16) std::memset(Dst + i, ' ', 16);
     if (num > 0) Dst += num;
     FormatColorCode(Color, Dst);
     return Dst + ColorCodeSize;

@@ -78,6 +78,7 @@ struct AtOrControl {
         return ((at - 0x0101010101010101ULL) & ~at) | ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w);
     }
 #ifdef __SSE2__
+    // SSE2 where there is SSE2; Word is the portable way.
     static int Mask(__m128i v) {
         const __m128i top = _mm_set1_epi8(0x0D);
         return _mm_movemask_epi8(
@@ -130,10 +131,11 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
             Dst = p.Dst;
             continue;
         }
-        if (b == LF)
+        if (b == LF) {
             Dst = PutLineEnd(Dst);
-        else if (b != CR)  // a carriage return is dropped
+        } else if (b != CR) {  // a carriage return is dropped
             *Dst++ = b;
+        }
         ++Src;
     }
     out.Size = static_cast<std::size_t>(Dst - out.Data);
