@@ -164,8 +164,14 @@ TEST(SharedHost, SpecialFilesBehindLinksAreWrittenInPlace) {
     fs::create_symlink("/dev/stdout", dir / "OUT.BBS");
     RunResult r = RunProgram(TINTCODE_PATH, {"a", "out"}, dir.Path);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_NE(r.Out.find("new\r\n"), std::string::npos);
-    EXPECT_NE(r.Out.find("A.SCR successfully converted to OUT.BBS"), std::string::npos);
+    // the banner is written before the display text
+    EXPECT_EQ(r.Out, Dos(Banner + "new\n\nA.SCR successfully converted to OUT.BBS\n"));
+
+    // the README's way to the display text alone on a pipe
+    fs::create_symlink("/dev/fd/3", dir / "FD3.BBS");
+    r = RunProgram("/bin/sh", {"-c", "\"$0\" a fd3 3>&1 >/dev/null", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "new\r\n");
 
     // a named pipe behind a link
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -194,7 +200,8 @@ TEST(SharedHost, SpecialFilesBehindLinksAreWrittenInPlace) {
     close(master);
     EXPECT_NE(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0).find("new"), std::string::npos);
 
-    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS", "PIPE.BBS", "TTY.BBS", "fifo"}));
+    EXPECT_EQ(Listing(dir.Path),
+              (std::vector<std::string>{"A.SCR", "FD3.BBS", "OUT.BBS", "PIPE.BBS", "TTY.BBS", "fifo"}));
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
@@ -310,12 +317,20 @@ TEST(SharedHost, OutOfMemoryIsReported) {
 TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
     NEEDS_ROOT("the files must belong to other users");
     const struct {
-        mode_t mode;    // of the display file, owned by Owner:Group
+        mode_t mode;  // of the display file, owned by owner:Group
+        uid_t owner;
         bool asMember;  // converted by Other, a member of Group, instead of root
         uid_t wantOwner;
     } cases[] = {
-        {0660, true, Other},  // a file shared in a group stays shared
-        {02660, true, Other}, {04755, false, Owner}, {02755, false, Owner}, {06750, false, Owner},
+        {0660, Owner, true, Other},  // a file shared in a group stays shared
+        {02660, Owner, true, Other},
+        {04755, Owner, false, Owner},
+        {02755, Owner, false, Owner},
+        {06750, Owner, false, Owner},
+        // the kernel clears the set-id bits when a user writes: the mode
+        // must come after the text
+        {04755, Other, true, Other},
+        {06770, Other, true, Other},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -324,7 +339,7 @@ TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
         fs::copy_file(TINTCODE_PATH, dir / "tintcode");
         WriteFile(dir / "A.SCR", "new\r\n");
         WriteFile(dir / "A.BBS", "old\r\n");
-        ASSERT_EQ(chown((dir / "A.BBS").c_str(), Owner, Group), 0);
+        ASSERT_EQ(chown((dir / "A.BBS").c_str(), c.owner, Group), 0);
         ASSERT_EQ(chmod((dir / "A.BBS").c_str(), c.mode), 0);
         std::vector<std::string> args = {"a"};
         std::string program = (dir / "tintcode").string();

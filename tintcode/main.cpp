@@ -74,6 +74,9 @@ int main(int argc, char** argv) try {
         return Exit(2);
     }
 
+    // The messages so far go out first, in case the display file is
+    // standard output too.
+    FlushText(Out);
     TextReader SrcFPtr(SrcFd);
     TextWriter DstFPtr(Dst.Fd);
     const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);

@@ -94,10 +94,18 @@ bool OpenOutFile(OutFile& d, const std::string& path) {
     if (!FollowLinks(d.Target)) return false;
 
     struct stat st;
-    mode_t mode;
     const bool exists = stat(d.Target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        d.Fd = open(d.Target.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        // Written in place. Another user may swap a link in between the
+        // look and the open: what was opened must be what was looked at,
+        // and no regular file, which is why the open does not truncate.
+        d.Fd = open(d.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat opened;
+        if (d.Fd >= 0 && (fstat(d.Fd, &opened) != 0 || S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev ||
+                          opened.st_ino != st.st_ino)) {
+            close(d.Fd);
+            d.Fd = -1;
+        }
         return d.Fd >= 0;
     }
     if (exists) {
@@ -105,11 +113,14 @@ bool OpenOutFile(OutFile& d, const std::string& path) {
         const int probe = open(d.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (probe < 0) return false;
         close(probe);
-        mode = st.st_mode & 07777;
+        d.Mode = st.st_mode & 07777;
+        d.Replaces = true;
+        d.Uid = st.st_uid;
+        d.Gid = st.st_gid;
     } else {
         const mode_t mask = umask(0);
         umask(mask);
-        mode = 0666 & ~mask;
+        d.Mode = 0666 & ~mask;
     }
 
     std::string tmp = Folder(d.Target) + "/.tintcode-XXXXXX";
@@ -121,17 +132,7 @@ bool OpenOutFile(OutFile& d, const std::string& path) {
         TmpToRemove = d.Tmp.c_str();
     }
     Unblock(old);
-    if (d.Fd < 0) return false;
-
-    // A replaced file keeps its owner where the user may give it away (root
-    // may), else at least its group, so a file shared in a group stays
-    // shared. The owner goes first: changing it clears the setuid and setgid
-    // bits, which the mode then puts back.
-    if (exists && fchown(d.Fd, st.st_uid, st.st_gid) != 0 && fchown(d.Fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-        // not a member of that group: the file gets the user's own
-    }
-    fchmod(d.Fd, mode);
-    return true;
+    return d.Fd >= 0;
 }
 
 // Closes the descriptor and removes the temporary file, if any.
@@ -150,6 +151,17 @@ static void Discard(OutFile& d) {
 OutFile::~OutFile() { Discard(*this); }
 
 bool CommitOutFile(OutFile& d) {
+    if (!d.Tmp.empty()) {
+        // A replaced file keeps its owner where the user may give it away
+        // (root may), else at least its group, so a file shared in a group
+        // stays shared. The owner goes first, as changing it clears the
+        // setuid and setgid bits, and the mode last, after the last write,
+        // which clears them too.
+        if (d.Replaces && fchown(d.Fd, d.Uid, d.Gid) != 0 && fchown(d.Fd, static_cast<uid_t>(-1), d.Gid) != 0) {
+            // not a member of that group: the file gets the user's own
+        }
+        fchmod(d.Fd, d.Mode);
+    }
     const bool closed = close(d.Fd) == 0;
     d.Fd = -1;
     if (d.Tmp.empty()) return closed;

@@ -3,6 +3,7 @@
 // which replaces it only once it is complete.
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 
 namespace tint {
@@ -14,6 +15,12 @@ struct OutFile {
     std::string Target;  // the file replaced: symbolic links followed to their end
     std::string Tmp;     // the temporary file until it is committed; empty when writing in place
     int Fd = -1;
+    // What the file put in place gets: the replaced file's mode, owner and
+    // group, or a new file's mode.
+    mode_t Mode = 0;
+    bool Replaces = false;
+    uid_t Uid = 0;
+    gid_t Gid = 0;
 
     OutFile() = default;
     OutFile(const OutFile&) = delete;
