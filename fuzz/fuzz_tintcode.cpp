@@ -6,6 +6,7 @@
 
 #include "convert.h"
 #include "harness.h"
+#include "pieces.h"
 
 static bool Same(const tint::Conversion& a, const tint::Conversion& b) {
     return a.Display == b.Display && a.Warnings == b.Warnings;
@@ -19,27 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tint::Conversion whole = tint::ConvertText(text);
     fuzz::Check(Same(tint::ConvertText(Cleaned(screen)), whole), "carriage returns dropped wherever they stand");
 
-    // The scanner alone, in pieces.
-    tint::Converter c;
-    tint::StartConversion(c);
-    c.OutHighWater = 1 + data[1] % 64;  // the output waits often
-    c.MsgHighWater = 1 + data[0] % 64;
-    tint::Conversion pieces;
-    auto take = [&pieces](std::string_view d, std::string_view w) {
-        pieces.Display += d;
-        pieces.Warnings += w;
-    };
-    const std::size_t piece = 1 + data[0] % 16;
-    for (std::size_t at = 0; at < text.size(); at += piece) {
-        std::string_view in = std::string_view(text).substr(at, piece);
-        while (!in.empty()) {
-            in.remove_prefix(tint::ConvertBlock(c, in));
-            tint::TakeOutput(c, take);
-        }
-    }
-    tint::EndConversion(c);
-    tint::TakeOutput(c, take);
-    fuzz::Check(Same(pieces, whole), "scanner independent of blocks");
+    // The scanner alone, in pieces, with output that waits often.
+    fuzz::Check(Same(ConvertInPieces(text, 1 + data[0] % 16, 1 + data[1] % 64, 1 + data[0] % 64), whole),
+                "scanner independent of blocks");
 
     // The program's path: reader, scanner, writers.
     const int src = fuzz::MemFile(screen), dst = fuzz::MemFile(), msg = fuzz::MemFile();

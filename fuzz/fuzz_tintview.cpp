@@ -7,6 +7,7 @@
 
 #include "expand.h"
 #include "harness.h"
+#include "pieces.h"
 
 static std::string Expand(std::string_view text) {
     tint::ByteBuf out;
@@ -23,14 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Expand(Cleaned(display)) == whole, "carriage returns dropped wherever they stand");
     fuzz::Check(Expand(whole) == whole, "expansion is idempotent");
 
-    tint::Expander e;
-    tint::StartExpansion(e);
-    tint::ByteBuf pieces;
-    const std::size_t piece = 1 + data[0] % 8;
-    for (std::size_t at = 0; at < text.size(); at += piece)
-        tint::ExpandBlock(e, std::string_view(text).substr(at, piece), pieces);
-    tint::EndExpansion(e, pieces);
-    fuzz::Check(tint::View(pieces) == whole, "expansion independent of blocks");
+    fuzz::Check(ExpandInPieces(text, 1 + data[0] % 8) == whole, "expansion independent of blocks");
 
     const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
     {

@@ -9,6 +9,7 @@
 #include "convert.h"
 #include "display.h"
 #include "dostext.h"
+#include "pieces.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -334,22 +335,7 @@ TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
     for (const auto& screen : screens) {
         const Conversion whole = ConvertText(screen);
         for (std::size_t piece : {1u, 2u, 3u, 5u}) {
-            Converter c;
-            StartConversion(c);
-            Conversion got;
-            auto take = [&got](std::string_view d, std::string_view w) {
-                got.Display += d;
-                got.Warnings += w;
-            };
-            for (std::size_t at = 0; at < screen.size(); at += piece) {
-                std::string_view in = std::string_view(screen).substr(at, piece);
-                while (!in.empty()) {
-                    in.remove_prefix(ConvertBlock(c, in));
-                    TakeOutput(c, take);
-                }
-            }
-            EndConversion(c);
-            TakeOutput(c, take);
+            const Conversion got = ConvertInPieces(screen, piece);
             EXPECT_EQ(got.Display, whole.Display) << piece << ": " << screen;
             EXPECT_EQ(got.Warnings, whole.Warnings) << piece << ": " << screen;
         }
@@ -365,22 +351,7 @@ TEST(ConvertBlock, CursorBackReachesAWindowBehindWhereverTheBlocksEnd) {
         std::string(100000, 'x') + Repeat(E + "[99D", 1000) + "Y" + Repeat(E + "[99D", 10) + "Z\n";
     const std::string want = std::string(100000 - 65536, 'x') + "Z\r\n";
     EXPECT_EQ(ConvertText(screen).Display, want);
-    for (std::size_t piece : {7u, 4096u}) {
-        Converter c;
-        StartConversion(c);
-        std::string got;
-        auto take = [&got](std::string_view d, std::string_view) { got += d; };
-        for (std::size_t at = 0; at < screen.size(); at += piece) {
-            std::string_view in = std::string_view(screen).substr(at, piece);
-            while (!in.empty()) {
-                in.remove_prefix(ConvertBlock(c, in));
-                TakeOutput(c, take);
-            }
-        }
-        EndConversion(c);
-        TakeOutput(c, take);
-        EXPECT_EQ(got, want) << piece;
-    }
+    for (std::size_t piece : {7u, 4096u}) EXPECT_EQ(ConvertInPieces(screen, piece).Display, want) << piece;
 }
 
 TEST(ConvertBlock, LongLinesLeaveLittleWaiting) {

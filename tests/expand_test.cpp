@@ -3,6 +3,7 @@
 #include <string>
 
 #include "expand.h"
+#include "pieces.h"
 
 using namespace tint;
 
@@ -48,15 +49,7 @@ TEST(ExpandText, ColourCodesBecomeSgrSequences) {
     for (const auto& c : cases) {
         EXPECT_EQ(Expand(c.in), c.out) << c.in;
         // fed in blocks of any size, a code cut by a block's end included
-        for (std::size_t piece : {1u, 2u, 3u}) {
-            Expander e;
-            StartExpansion(e);
-            ByteBuf out;
-            for (std::size_t at = 0; at < c.in.size(); at += piece)
-                ExpandBlock(e, std::string_view(c.in).substr(at, piece), out);
-            EndExpansion(e, out);
-            EXPECT_EQ(std::string(View(out)), c.out) << piece << ": " << c.in;
-        }
+        for (std::size_t piece : {1u, 2u, 3u}) EXPECT_EQ(ExpandInPieces(c.in, piece), c.out) << piece << ": " << c.in;
     }
 }
 
