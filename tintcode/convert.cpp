@@ -139,13 +139,11 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
         if (b == LF) {  // the line feed that ends the line, written as CR LF
             Dst = PutLineEnd(Dst);
             ++Src;
-            if (c.EOL) {
-                c.Written = c.Taken + static_cast<std::size_t>(Dst - c.Out.Data);
-                ++c.Line;
-            }
-            c.EOL = true;
+            c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
+            EndOfLine(c);
             continue;
         }
+        SeqInView seq{8, 0};
         if (b == ESC && end - Src >= 10 && Src[1] == '[') {
             const char* const h = Src + 2;
             if (const std::uint64_t key = QuickKey(h)) {
@@ -157,46 +155,41 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
                     continue;
                 }
             }
-            if (const SeqInView seq = FindFinal(h); seq.Final < 8) {
-                const auto F = static_cast<unsigned char>(h[seq.Final]);
-                if (F == 'C' && seq.Final <= 2) {  // cursor forward, the move art makes most
-                    Dst =
-                        PutCursorForward(Dst, CursorCount(reinterpret_cast<const unsigned char*>(h), seq.Final), Color);
-                    Src = h + seq.Final + 1;
-                    const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
-                    if (c.Out.Cap - size < 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput ||
-                        size >= c.OutHighWater) {
-                        c.Out.Size = size;
-                        if (size >= c.OutHighWater) {
-                            c.Color = Color;
-                            return Done(c, begin, Src);
-                        }
-                        Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);
-                        Dst = c.Out.Data + c.Out.Size;
+            seq = FindFinal(h);
+            if (seq.Final <= 2 && h[seq.Final] == 'C') {  // cursor forward, the move art makes most
+                Dst = PutCursorForward(Dst, CursorCount(reinterpret_cast<const unsigned char*>(h), seq.Final), Color);
+                Src = h + seq.Final + 1;
+                const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
+                if (c.Out.Cap - size < 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput ||
+                    size >= c.OutHighWater) {
+                    c.Out.Size = size;
+                    if (size >= c.OutHighWater) {
+                        c.Color = Color;
+                        return Done(c, begin, Src);
                     }
-                    continue;
-                }
-                if (F != 's') {  // ESC[s waits for the byte after it: the byte-by-byte path
-                    c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-                    c.Color = Color;
-                    if (F == 'u') c.EscAtLineStart = AtLineStart(c, begin, Src);
-                    Src = h + seq.Final + 1;
-                    if (F == 'm') {
-                        MemoSgr(c, h, seq);
-                    } else {
-                        WholeSeq(c, reinterpret_cast<const unsigned char*>(h), seq.Final, F);
-                    }
-                    Color = c.Color;
-                    if (c.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater) return Done(c, begin, Src);
                     Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);
                     Dst = c.Out.Data + c.Out.Size;
-                    continue;
                 }
+                continue;
             }
         }
+        // Every other step writes through c.Out itself.
         c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
         c.Color = Color;
-        Src = Steps(c, begin, Src, end);
+        if (const char F = seq.Final < 8 ? Src[2 + seq.Final] : 0; F != 0 && F != 's') {
+            // A sequence wholly in view, read at once. (ESC[s waits for the
+            // byte after it: the byte-by-byte path.)
+            const char* const h = Src + 2;
+            if (F == 'u') c.EscAtLineStart = AtLineStart(c, begin, Src);
+            Src = h + seq.Final + 1;
+            if (F == 'm') {
+                MemoSgr(c, h, seq);
+            } else {
+                WholeSeq(c, reinterpret_cast<const unsigned char*>(h), seq.Final, static_cast<unsigned char>(F));
+            }
+        } else {
+            Src = Steps(c, begin, Src, end);
+        }
         Color = c.Color;
         if (c.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater)
             return Done(c, begin, Src);  // the caller takes it first

@@ -87,13 +87,6 @@ struct AtOrControl {
 #endif
 };
 
-// The attribute of the colour code at p[0..3] (p[0] is an at sign), or -1.
-static int CodeAt(const char* p) {
-    const int hi = HexValue(static_cast<unsigned char>(p[1]));
-    const int lo = HexValue(static_cast<unsigned char>(p[2]));
-    return (hi | lo) < 0 || p[3] != '@' ? -1 : hi << 4 | lo;
-}
-
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     // A four-byte colour code grows to at most fourteen bytes, a line feed
     // to two; the slack takes the whole words and entries stored past the end.
@@ -111,7 +104,7 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
         const char b = *Src;
         if (b == '@') {
             if (end - Src >= 4) {
-                if (const int attr = CodeAt(Src); attr >= 0) {
+                if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
                     Dst = PutSeq(Dst, static_cast<unsigned>(attr));
                     Src += 4;  // the closing at sign is not looked at again
                     continue;
