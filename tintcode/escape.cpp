@@ -11,7 +11,6 @@
 
 namespace tint {
 
-static bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
 // ---- The fixed forms ----

@@ -20,6 +20,9 @@ inline constexpr unsigned char ESC = 0x1B;
 // cursor forward of 998 spaces between two colour codes.
 inline constexpr std::size_t MaxStepOutput = 4096;
 
+// The byte that ends an ESC [ sequence: 0x40-0x7E.
+inline bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
 // The byte as a signed 8-bit number minus '0'; nothing checks it is a digit.
 inline int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
 
@@ -83,8 +86,7 @@ inline SeqInView FindFinal(const char* in) {
         (((other & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | other) & 0x8080808080808080ULL;
     if (flags == 0) return {8, 0};
     const auto k = static_cast<unsigned>(__builtin_ctzll(flags) >> 3);
-    const auto F = static_cast<unsigned char>(in[k]);
-    if (F < 0x40 || F > 0x7E) return {8, 0};
+    if (!IsFinal(static_cast<unsigned char>(in[k]))) return {8, 0};
     return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
 }
 inline Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 55]; }
