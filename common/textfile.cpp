@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace tint {
 
@@ -27,25 +28,89 @@ TextReader::TextReader(int fd, std::size_t blockSize) : FdNum(fd), ReadLimit(std
     Reserve(Bfr, ReadLimit);
 }
 
-ReadStatus ReadText(TextReader& r, std::string_view& block) {
-    if (r.AtEnd) return ReadStatus::End;
+// One read, EINTR retried: bytes read, 0 at the end, -1 on an error.
+static ssize_t ReadSome(TextReader& r, char* into, std::size_t most) {
     ssize_t got;
     do {
-        got = read(r.FdNum, r.Bfr.Data, std::min(r.Bfr.Cap, r.ReadLimit));
+        got = read(r.FdNum, into, most);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-        r.Error = errno;
-        return ReadStatus::Error;
+    if (got < 0) r.Error = errno;
+    return got;
+}
+
+// Finds a regular file's record, from where the reading stands to its end.
+static void StartReading(TextReader& r) {
+    r.Started = true;
+    if (!r.StripSauce) return;
+    struct stat st;
+    const off_t at = lseek(r.FdNum, 0, SEEK_CUR);
+    // A file that says it is empty may not be (those of /proc): it is read
+    // as a pipe is.
+    if (fstat(r.FdNum, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || at < 0) {
+        Reserve(r.Bfr, SauceMaxSize + r.ReadLimit);  // held back from a pipe
+        return;
     }
-    auto n = static_cast<std::size_t>(got);
-    if (const void* z = std::memchr(r.Bfr.Data, CtrlZ, n)) {
-        n = static_cast<std::size_t>(static_cast<const char*>(z) - r.Bfr.Data);
+    r.Seekable = true;
+    const auto avail = static_cast<std::uint64_t>(st.st_size > at ? st.st_size - at : 0);
+    const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(avail, SauceMaxSize));
+    std::string tail(tailSize, '\0');
+    const ssize_t got = pread(r.FdNum, tail.data(), tailSize, static_cast<off_t>(at + (avail - tailSize)));
+    r.Left = avail;
+    if (got == static_cast<ssize_t>(tailSize)) r.Left -= FindSauce(tail, r.Record);
+}
+
+// Cuts the block at its first Ctrl-Z, which ends the input.
+static ReadStatus Deliver(TextReader& r, const char* p, std::size_t n, std::string_view& block) {
+    if (const void* z = std::memchr(p, CtrlZ, n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(z) - p);
         r.AtEnd = true;
     }
-    if (got == 0) r.AtEnd = true;
     if (n == 0) return ReadStatus::End;
-    block = std::string_view(r.Bfr.Data, n);
+    block = std::string_view(p, n);
     return ReadStatus::Block;
+}
+
+// From a pipe with StripSauce: the last SauceMaxSize bytes stay in Bfr
+// until the end, and what stands before them is handed out.
+static ReadStatus ReadHeldBack(TextReader& r, std::string_view& block) {
+    if (r.Released > 0) {
+        std::memmove(r.Bfr.Data, r.Bfr.Data + r.Released, r.Bfr.Size - r.Released);
+        r.Bfr.Size -= r.Released;
+        r.Released = 0;
+    }
+    for (;;) {
+        const ssize_t got = ReadSome(r, r.Bfr.Data + r.Bfr.Size, std::min(r.Bfr.Cap - r.Bfr.Size, r.ReadLimit));
+        if (got < 0) return ReadStatus::Error;
+        if (got == 0) {
+            r.AtEnd = true;
+            const std::size_t n = r.Bfr.Size - FindSauce(View(r.Bfr), r.Record);
+            return Deliver(r, r.Bfr.Data, n, block);
+        }
+        r.Bfr.Size += static_cast<std::size_t>(got);
+        if (r.Bfr.Size > SauceMaxSize) {
+            r.Released = r.Bfr.Size - SauceMaxSize;
+            return Deliver(r, r.Bfr.Data, r.Released, block);
+        }
+    }
+}
+
+ReadStatus ReadText(TextReader& r, std::string_view& block) {
+    if (r.AtEnd) return ReadStatus::End;
+    if (!r.Started) StartReading(r);
+    if (r.StripSauce && !r.Seekable) return ReadHeldBack(r, block);
+    std::size_t most = std::min(r.Bfr.Cap, r.ReadLimit);
+    if (r.Seekable) {
+        if (r.Left == 0) {
+            r.AtEnd = true;
+            return ReadStatus::End;
+        }
+        most = static_cast<std::size_t>(std::min<std::uint64_t>(most, r.Left));
+    }
+    const ssize_t got = ReadSome(r, r.Bfr.Data, most);
+    if (got < 0) return ReadStatus::Error;
+    if (got == 0) r.AtEnd = true;
+    r.Left -= std::min<std::uint64_t>(r.Left, static_cast<std::uint64_t>(got));
+    return Deliver(r, r.Bfr.Data, static_cast<std::size_t>(got), block);
 }
 
 TextWriter::TextWriter(int fd, std::size_t blockSize) : FdNum(fd), BlockSize(std::max<std::size_t>(blockSize, 1)) {}

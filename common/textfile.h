@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
+#include "sauce.h"
 
 namespace tint {
 
@@ -48,12 +49,27 @@ enum class ReadStatus { Block, End, Error };
 
 // Reads blocks of a text file, cut at the first Ctrl-Z. The carriage
 // returns are still in them: the translators drop them as they scan.
+//
+// With StripSauce set before the first read, a SAUCE record at the end of
+// the file as stored, and its comments, are left out before the Ctrl-Z cut
+// is made: a Ctrl-Z in the record's binary fields cuts nothing. A regular
+// file's record is read at the first read; from a pipe, the last
+// SauceMaxSize bytes are held back until the end shows whether they hold one.
 struct TextReader {
     int FdNum;              // not owned
-    ByteBuf Bfr;            // one block
+    ByteBuf Bfr;            // one block (and, from a pipe, the bytes held back)
     bool AtEnd = false;     // end of file or Ctrl-Z reached
     int Error = 0;          // errno of the read that failed
     std::size_t ReadLimit;  // most bytes one read takes; tests make it small
+
+    bool StripSauce = false;
+    Sauce Record;  // known at the first read from a regular file, at the end from a pipe
+
+    // Where the reading stands with the record.
+    bool Started = false;
+    bool Seekable = false;     // the record's place is known: Left counts down to it
+    std::uint64_t Left = 0;    // bytes before the record, from a regular file
+    std::size_t Released = 0;  // bytes at the front of Bfr handed out last time, from a pipe
 
     explicit TextReader(int fd, std::size_t blockSize = TextBlockSize);
 };

@@ -119,7 +119,15 @@ void TakeOutput(Converter& c, Take take) {
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages);
+// How to convert, as the command line says.
+struct ConvertOptions {
+    bool Utf8 = false;     // the screen is UTF-8: each character becomes its CP437 byte
+    bool Render = false;   // draw the screen on a grid first, then write what it shows
+    unsigned Columns = 0;  // the grid's width; 0: the SAUCE record's, else 80
+    unsigned Rows = 0;     // the grid's height; 0: 25, or the record's line count when larger
+    bool Ice = false;      // blink is a bright background
+};
+ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
 
 // The whole conversion of a screen text, as the display file and the
 // messages hold it (CR LF line ends).

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "palette.h"
 #include "scan.h"
 
 namespace tint {
@@ -120,40 +121,6 @@ static bool FixedSeq(Converter& c, const unsigned char* h, unsigned n, unsigned 
 }
 
 // ---- The colour parser ----
-
-// The 16 VGA colours by attribute colour index.
-static constexpr unsigned char Vga[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-
-// Attribute colour index of the VGA colour nearest to r, g, b among the
-// first count; a tie goes to the lower index.
-static unsigned Nearest(unsigned r, unsigned g, unsigned b, unsigned count) {
-    unsigned best = 0, bestDist = ~0u;
-    for (unsigned i = 0; i < count; ++i) {
-        const int dr = static_cast<int>(r) - Vga[i][0], dg = static_cast<int>(g) - Vga[i][1],
-                  db = static_cast<int>(b) - Vga[i][2];
-        const auto dist = static_cast<unsigned>(dr * dr + dg * dg + db * db);
-        if (dist < bestDist) best = i, bestDist = dist;
-    }
-    return best;
-}
-
-// Attribute colour index of palette entry n (0-255): 0-15 directly,
-// 16-231 the colour cube, 232-255 the greys.
-static unsigned PaletteIndex(unsigned n, unsigned count) {
-    if (n < 16) return ANSItoWC[n % 8] | (n >= 8 && count == 16 ? BrightBit : 0);
-    if (n >= 232) {
-        const unsigned grey = 8 + 10 * (n - 232);
-        return Nearest(grey, grey, grey, count);
-    }
-    static constexpr unsigned Level[6] = {0, 95, 135, 175, 215, 255};
-    n -= 16;
-    return Nearest(Level[n / 36], Level[n / 6 % 6], Level[n % 6], count);
-}
 
 // The colour parser's changes: bits a mask names become a value.
 static void SetBits(ColorParser& p, unsigned mask, unsigned value) {

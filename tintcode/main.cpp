@@ -78,6 +78,7 @@ int main(int argc, char** argv) try {
     // standard output too.
     FlushText(Out);
     TextReader SrcFPtr(SrcFd);
+    SrcFPtr.StripSauce = true;  // the record describes the file; it is no part of the screen
     TextWriter DstFPtr(Dst.Fd);
     const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);
 

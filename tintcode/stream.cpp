@@ -5,7 +5,7 @@
 
 namespace tint {
 
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages) {
+ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& /*opts*/) {
     Converter conv;
     StartConversion(conv);
     auto take = [&](std::string_view text, std::string_view warnings) {

@@ -1,0 +1,27 @@
+// The control-code macros of a screen file: the single control bytes that
+// stand for a macro token, and the Ctrl-S and Ctrl-U pairs with the code
+// byte after them. Both ways of converting read them from here.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace tint {
+
+inline constexpr unsigned char CtrlS = 0x13;
+inline constexpr unsigned char CtrlU = 0x15;
+
+// The token of a single control byte (Ctrl-B, Ctrl-C, Ctrl-G), or empty.
+std::string_view SingleMacro(unsigned char b);
+
+// The token of the pair intro (Ctrl-S or Ctrl-U) and code, or empty when
+// the code byte names no macro. High code bytes count as negative.
+std::string_view PairMacro(unsigned char intro, unsigned char code);
+
+// The warning for a pair whose code byte names no macro: its text, and the
+// code byte as the warning shows it (its signed value widened to 16 bits,
+// in hexadecimal, capitals, no leading zeros) in digits; returns how many.
+std::string_view PairWarning(unsigned char intro);
+std::size_t ShownCode(unsigned char code, char (&digits)[4]);
+
+}  // namespace tint
