@@ -2,18 +2,32 @@
 
 namespace tint {
 
+// Length of the UTF-8 character that text begins with, 0 when it begins
+// with none (a stray or cut byte, or an ASCII one).
+static std::size_t Utf8Length(std::string_view text) {
+    const auto b = static_cast<unsigned char>(text[0]);
+    const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (n == 0 || n > text.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
 std::string Shown(std::string_view text) {
     std::string s;
     s.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-            s += '?';
-            ++i;
-            continue;
+    while (!text.empty()) {
+        const auto b = static_cast<unsigned char>(text[0]);
+        std::size_t n = b >= 0xC2 ? Utf8Length(text) : 0;
+        if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F) {
+            s += '?';  // a C1 control in UTF-8
+        } else if (n > 0) {
+            s.append(text.substr(0, n));
+        } else {
+            s += ShownByte(b);
+            n = 1;
         }
-        s += ShownByte(b);
+        text.remove_prefix(n);
     }
     return s;
 }
