@@ -1,0 +1,185 @@
+// The fast route: what real art is mostly made of, taken in large steps.
+// It runs only in the Text state and consumes only input for which the
+// byte-by-byte scanner (convert.cpp) would do exactly the same, as each
+// case below shows; everything else it hands back at the byte where it
+// stopped. Tests and fuzzers check the two against each other.
+#include <cstring>
+
+#include "scan.h"
+
+namespace tint {
+
+// The bytes that end a run of text: those below 0x20.
+struct ControlBytes {
+    static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
+#ifdef __SSE2__
+    static int Mask(__m128i v) {
+        const __m128i top = _mm_set1_epi8(0x1F);
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
+    }
+#endif
+};
+
+// What a sequence in view is made of: the index of its final byte in the
+// bytes after the bracket (at most MaxHead), or SeqView when there is none
+// in view or a byte before it is not a parameter or intermediate byte
+// (0x20-0x3F: so no CR, LF or ESC either); and its key, the bytes up to the
+// final byte.
+inline constexpr unsigned SeqView = MaxHead + 1;
+static_assert(SeqView == 8, "a sequence in view is one 64-bit word");
+
+struct SeqInView {
+    unsigned Final;
+    std::uint64_t Key;
+};
+static SeqInView FindFinal(const char* in) {
+    std::uint64_t w;
+    std::memcpy(&w, in, 8);
+    // Nonzero in each byte outside 0x20-0x3F, then its top bit set.
+    const std::uint64_t other = (w & 0xE0E0E0E0E0E0E0E0ULL) ^ 0x2020202020202020ULL;
+    const std::uint64_t flags =
+        (((other & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | other) & 0x8080808080808080ULL;
+    if (flags == 0) return {SeqView, 0};
+    const auto k = static_cast<unsigned>(__builtin_ctzll(flags) >> 3);
+    if (!IsFinal(static_cast<unsigned char>(in[k]))) return {SeqView, 0};
+    return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
+}
+
+// The key of the sequence at in up to its first byte of 0x40-0x7F or
+// 0xC0-0xFF, unchecked: it finds a memo only when that byte is the final
+// byte of a colour sequence read before, as the memo holds no other keys.
+// 0 when there is no such byte in view.
+static std::uint64_t QuickKey(const char* in) {
+    std::uint64_t w;
+    std::memcpy(&w, in, 8);
+    const std::uint64_t flags = w & 0x4040404040404040ULL;
+    if (flags == 0) return 0;
+    return w & (~std::uint64_t{0} >> (62 - __builtin_ctzll(flags)));  // bytes 0 to k
+}
+
+// Real art repeats a few dozen colour sequences thousands of times. The
+// effect of one is its bytes' and Bold's before it: the memo keeps both.
+static Converter::Memo& MemoOf(Converter& c, std::uint64_t key, bool bold) {
+    return c.Memos[((key ^ static_cast<std::uint64_t>(bold)) * 0x9E3779B97F4A7C15ULL) >> 55];
+}
+
+// The output the fast route may write for the input left, with no check
+// per step: a text byte as one byte, a line feed as two, a colour sequence
+// (three bytes or more) as a four-byte colour code; a cursor forward checks
+// again after itself.
+static std::size_t Room(const char* Src, const char* end) {
+    return 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput;
+}
+
+const char* FastRoute(Converter& c, const char* Src, const char* const end) {
+    assert(c.State == ScanState::Text);
+    const char* const begin = Src;
+    Reserve(c.Out, Room(Src, end));
+    // Locals: stores of bytes through Dst could otherwise alias these
+    // fields and force them to be reloaded every time.
+    char* Dst = c.Out.Data + c.Out.Size;
+    unsigned Color = c.Color;
+    const bool utf8 = c.Utf8;
+    while (Src < end) {
+        const auto b = static_cast<unsigned char>(*Src);
+        if (b >= 0x20 && !(b >= 0x80 && utf8)) {
+            // Text, the upper half included: each byte a character, as the
+            // scanner appends it.
+            const char* const from = Src;
+            CopyUntil<ControlBytes>(Src, end, Dst);
+            if (utf8) {  // the upper half is the decoder's: back to the first such byte
+                const char* high = from;
+                while (high < Src && static_cast<unsigned char>(*high) < 0x80) ++high;
+                Dst -= Src - high;
+                Src = high;
+            }
+            if (Src > from) c.RowFresh = false;
+            continue;
+        }
+        if (b == CR) {  // dropped, as in every state
+            ++Src;
+            continue;
+        }
+        if (b == LF) {  // as the scanner has it in Text
+            Dst = PutLineEnd(Dst);
+            ++Src;
+            c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
+            EndOfLine(c);
+            continue;
+        }
+        if (b != ESC || end - Src < 3 || Src[1] != '[') break;
+        // ESC [ and a sequence whose bytes after the bracket and final byte
+        // are all in view, padded with zeros near the end of the block: a
+        // zero is no final byte and no parameter byte, so it finds nothing.
+        const char* h = Src + 2;
+        char padded[SeqView] = {};
+        if (end - h < static_cast<std::ptrdiff_t>(SeqView)) {
+            std::memcpy(padded, h, static_cast<std::size_t>(end - h));
+            h = padded;
+        }
+        // A colour sequence met before with the same Bold: the scanner
+        // would read the same bytes and reach the same colour, without a
+        // warning, as only such sequences are kept.
+        if (const std::uint64_t key = QuickKey(h)) {
+            if (const Converter::Memo& m = MemoOf(c, key, c.Bold); m.Key == key && m.BoldIn == c.Bold) {
+                Color = (Color & m.Keep) | m.Set;
+                c.Bold = m.BoldOut;
+                NoteCode(c, static_cast<std::size_t>(Dst - c.Out.Data));
+                FormatColorCode(Color, Dst);
+                Dst += ColorCodeSize;
+                Src += 2 + m.Size;
+                continue;
+            }
+        }
+        const SeqInView seq = FindFinal(h);
+        if (seq.Final == SeqView) break;
+        const auto* head = reinterpret_cast<const unsigned char*>(h);
+        const unsigned char F = head[seq.Final];
+        if (F == FinalColor) {
+            // The scanner holds these bytes (no more than MaxHead), meets
+            // the m and reads them with WholeSeq: done here too.
+            c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
+            c.Color = Color;
+            const bool bold = c.Bold;
+            c.SeqWarned = false;
+            WholeSeq(c, head, seq.Final, F);
+            if (!c.SeqWarned) {
+                MemoOf(c, seq.Key, bold) = {
+                    seq.Key, static_cast<unsigned char>(c.Parser.Keep), static_cast<unsigned char>(c.Parser.Set), bold,
+                    c.Bold,  static_cast<unsigned char>(seq.Final + 1)};
+            }
+            Src += 2 + seq.Final + 1;
+            Color = c.Color;
+            Dst = c.Out.Data + c.Out.Size;
+            if (c.Msgs.Size >= c.MsgHighWater) break;
+            continue;
+        }
+        if (const Fixed f = ReadFixed(head, seq.Final, F); f.Kind == FixedKind::Forward) {
+            // The cursor move art makes most, as the scanner writes it.
+            Dst = CursorForwardAt(c, Dst, f.A, Color);
+            Src += 2 + seq.Final + 1;
+            const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
+            if (c.Out.Cap - size < Room(Src, end) || size >= c.OutHighWater) {
+                c.Out.Size = size;
+                if (size >= c.OutHighWater) break;
+                Reserve(c.Out, Room(Src, end));
+                Dst = c.Out.Data + c.Out.Size;
+            }
+            continue;
+        }
+        break;  // every other sequence goes byte by byte
+    }
+    c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
+    c.Color = Color;
+    // What the scanner notes after each byte it consumes.
+    for (const char* p = Src; p > begin;) {
+        if (*--p != CR) {
+            c.LineStart = *p == LF;
+            c.Begun = true;
+            break;
+        }
+    }
+    return Src;
+}
+
+}  // namespace tint
