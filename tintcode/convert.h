@@ -44,12 +44,14 @@ enum class ParamState : unsigned char {
 
 struct ColorParser {
     ParamState St;
-    bool First;          // no parameter read yet: ESC[m is the reset
-    bool Digits;         // the number being read has a digit
-    bool ExtFg;          // 38 (foreground) rather than 48
-    bool Bold;           // Bold as the sequence has it so far
-    unsigned char Lead;  // first byte of the parameter, shown by its warning
-    unsigned Num;        // the number being read, stopped at a bound
+    bool First;           // no parameter read yet: ESC[m is the reset
+    bool Digits;          // the number being read has a digit
+    bool ExtFg;           // 38 (foreground) rather than 48
+    bool Bold;            // Bold as the sequence has it so far
+    bool BoldFromInput;   // ... still as it was before the sequence: no 0 or 1 yet
+    bool BrightFromBold;  // the bright bit is Bold's from before the sequence, as a 30-37 or 39 set it
+    unsigned char Lead;   // first byte of the parameter, shown by its warning
+    unsigned Num;         // the number being read, stopped at a bound
     unsigned R, G;
     // The sequence's effect so far, made the colour only when it ends
     // in m: Color & Keep | Set.
@@ -111,12 +113,11 @@ struct Converter {
     // Tests and fuzzers: every byte through the byte-by-byte scanner.
     bool ReferenceOnly;
 
-    // The effects of recent plain SGR sequences, by their bytes and Bold
-    // before them.
+    // The effects of recent plain SGR sequences, by their bytes (the fast
+    // route's, which says how they are kept).
     struct Memo {
         std::uint64_t Key;  // the bytes after the bracket, m included
-        unsigned char Keep, Set;
-        bool BoldIn, BoldOut;
+        std::uint16_t Keep, Set[2];
         unsigned char Size;  // how many bytes that is
     } Memos[512];
 };

@@ -14,59 +14,6 @@ namespace tint {
 
 // ---- The fixed forms ----
 
-// Up to three digits as a row or column number; none counts as 1.
-static bool Coordinate(const unsigned char* h, unsigned n, int& value) {
-    if (n > 3) return false;
-    value = n == 0 ? 1 : 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (!IsDigit(h[i])) return false;
-        value = 10 * value + (h[i] - '0');
-    }
-    return true;
-}
-
-// r;c with r and c each zero to three digits.
-static bool RowAndColumn(const unsigned char* h, unsigned n, int& row, int& col) {
-    const auto* semi = static_cast<const unsigned char*>(std::memchr(h, ';', n));
-    if (semi == nullptr) return false;
-    const auto r = static_cast<unsigned>(semi - h);
-    return Coordinate(h, r, row) && Coordinate(semi + 1, n - r - 1, col);
-}
-
-Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
-    Fixed f{FixedKind::None, 0, 0};
-    switch (F) {
-    case FinalClear:
-        if (n == 1 && h[0] == '2') f.Kind = FixedKind::Clear;
-        break;
-    case FinalSave:
-        if (n == 0) f.Kind = FixedKind::Save;
-        break;
-    case FinalRestore:
-        if (n == 0) f.Kind = FixedKind::Restore;
-        break;
-    case FinalForward:
-    case FinalBack:
-        if (n <= 2) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
-        break;
-    case FinalRow:
-        if (n == 1 && IsDigit(h[0])) {
-            f = {FixedKind::Row, h[0] - '0', 1};
-            break;
-        }
-        if (n == 2 && IsDigit(h[0]) && IsDigit(h[1])) {
-            f = {FixedKind::Row, 10 * (h[0] - '0') + (h[1] - '0'), 1};
-            break;
-        }
-        [[fallthrough]];
-    case FinalRowColumn:
-        if (RowAndColumn(h, n, f.A, f.B)) f.Kind = FixedKind::RowColumn;
-        break;
-    default: break;
-    }
-    return f;
-}
-
 static void CursorForward(Converter& c, int num) {
     assert(c.Out.Cap - c.Out.Size >= MaxForward);
     c.Out.Size = static_cast<std::size_t>(CursorForwardAt(c, c.Out.Data + c.Out.Size, num, c.Color) - c.Out.Data);
@@ -161,6 +108,7 @@ static void StartColor(Converter& c) {
     NextNumber(p, ParamState::Start);
     p.First = true;
     p.Bold = c.Bold;
+    p.BoldFromInput = true;
     p.Keep = 0xFF;
     p.Set = 0;
 }
@@ -169,6 +117,8 @@ static void Reset(ColorParser& p) {
     p.Keep = 0;
     p.Set = DefaultColor;
     p.Bold = false;
+    p.BoldFromInput = false;
+    p.BrightFromBold = false;
 }
 
 static void Commit(Converter& c) {
@@ -224,18 +174,23 @@ static bool EndParameter(Converter& c, unsigned char b) {
     } else if (n == 1) {
         SetBits(p, BrightBit, BrightBit);
         p.Bold = true;
+        p.BoldFromInput = false;
+        p.BrightFromBold = false;
     } else if (n == 5) {
         SetBits(p, BlinkBit, BlinkBit);
     } else if (n >= 30 && n <= 37) {
         SetBits(p, 0x0F, bright | ANSItoWC[n - 30]);
+        p.BrightFromBold = p.BoldFromInput;
     } else if (n == 39) {
         SetBits(p, 0x0F, bright | DefaultColor);
+        p.BrightFromBold = p.BoldFromInput;
     } else if (n >= 40 && n <= 47) {
         SetBits(p, 0x70, ANSItoWC[n - 40] << 4);
     } else if (n == 49) {
         SetBits(p, 0x70, 0);
     } else if (n >= 90 && n <= 97) {
         SetBits(p, 0x0F, BrightBit | ANSItoWC[n - 90]);
+        p.BrightFromBold = false;
     } else if (n >= 100 && n <= 107) {
         SetBits(p, 0x70, ANSItoWC[n - 100] << 4);
     } else if ((n == 38 || n == 48) && b == ';') {
@@ -252,6 +207,7 @@ static bool EndParameter(Converter& c, unsigned char b) {
 static void ExtColor(ColorParser& p, unsigned index) {
     if (p.ExtFg) {
         SetBits(p, 0x0F, index);
+        p.BrightFromBold = false;
     } else {
         SetBits(p, 0x70, index << 4);
     }

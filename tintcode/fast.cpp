@@ -57,11 +57,14 @@ static std::uint64_t QuickKey(const char* in) {
     return w & (~std::uint64_t{0} >> (62 - __builtin_ctzll(flags)));  // bytes 0 to k
 }
 
-// Real art repeats a few dozen colour sequences thousands of times. The
-// effect of one is its bytes' and Bold's before it: the memo keeps both.
-static Converter::Memo& MemoOf(Converter& c, std::uint64_t key, bool bold) {
-    return c.Memos[((key ^ static_cast<std::uint64_t>(bold)) * 0x9E3779B97F4A7C15ULL) >> 55];
-}
+// Real art repeats a few dozen colour sequences thousands of times, so
+// the effect of a short one that gave no warning is remembered, keyed by
+// its bytes after the bracket, final byte included. Bold before it can only
+// decide the bright bit a 30-37 or 39 sets, and Bold after it. So the memo
+// works on the colour with Bold as bit 8 (BoldAttr): that becomes
+// Attr & Keep | Set[Bold before].
+inline constexpr unsigned BoldAttr = 0x100;
+static Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 55]; }
 
 // The output the fast route may write for the input left, with no check
 // per step: a text byte as one byte, a line feed as two, a colour sequence
@@ -71,61 +74,86 @@ static std::size_t Room(const char* Src, const char* end) {
     return 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput;
 }
 
-const char* FastRoute(Converter& c, const char* Src, const char* const end) {
+// The bytes that stop a run of text when the upper half is the UTF-8
+// decoder's: those below 0x20 and those of 0x80-0xFF.
+struct ControlOrHighBytes {
+    static unsigned long long Word(unsigned long long w) { return ControlBytes::Word(w) | w; }
+#ifdef __SSE2__
+    static int Mask(__m128i v) { return ControlBytes::Mask(v) | _mm_movemask_epi8(v); }
+#endif
+};
+
+template <bool Utf8>
+static const char* Run(Converter& c, const char* Src, const char* const end) {
     assert(c.State == ScanState::Text);
     const char* const begin = Src;
     Reserve(c.Out, Room(Src, end));
     // Locals: stores of bytes through Dst could otherwise alias these
-    // fields and force them to be reloaded every time.
+    // fields and force them to be reloaded every time. The scanner's own
+    // fields are set from them before anything of the scanner's is called.
     char* Dst = c.Out.Data + c.Out.Size;
-    unsigned Color = c.Color;
-    const bool utf8 = c.Utf8;
+    unsigned Attr = c.Color | (c.Bold ? BoldAttr : 0);
+    bool Fresh = c.RowFresh;
+    std::uint64_t Codes = c.CodeCount;
+    const std::uint64_t Handed = c.Handed;
+    auto sync = [&] {
+        c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
+        c.Color = Attr & 0xFF;
+        c.Bold = (Attr & BoldAttr) != 0;
+        c.RowFresh = Fresh;
+        c.CodeCount = Codes;
+    };
+    // Where the colour code at Dst starts, counted from the start of the
+    // output: Dst less Base.
+    const char* Base = c.Out.Data - Handed;
+    auto noteCode = [&] { c.Codes[Codes++ % CodeRing] = static_cast<std::uint64_t>(Dst - Base); };
     while (Src < end) {
         const auto b = static_cast<unsigned char>(*Src);
-        if (b >= 0x20 && !(b >= 0x80 && utf8)) {
-            // Text, the upper half included: each byte a character, as the
-            // scanner appends it.
-            const char* const from = Src;
-            CopyUntil<ControlBytes>(Src, end, Dst);
-            if (utf8) {  // the upper half is the decoder's: back to the first such byte
-                const char* high = from;
-                while (high < Src && static_cast<unsigned char>(*high) < 0x80) ++high;
-                Dst -= Src - high;
-                Src = high;
+        if (b >= 0x20 && (!Utf8 || b < 0x80)) {
+            // Text, the upper half included unless it is UTF-8: each byte a
+            // character, as the scanner appends it.
+            if constexpr (Utf8) {
+                CopyUntil<ControlOrHighBytes>(Src, end, Dst);
+            } else {
+                CopyUntil<ControlBytes>(Src, end, Dst);
             }
-            if (Src > from) c.RowFresh = false;
+            Fresh = false;
             continue;
         }
-        if (b == CR) {  // dropped, as in every state
-            ++Src;
+        if (b != ESC) {
+            if (b == LF) {  // as the scanner has it in Text
+                Dst = PutLineEnd(Dst);
+                ++Src;
+                sync();
+                EndOfLine(c);
+                Fresh = c.RowFresh;
+                continue;
+            }
+            if (b != CR) break;
+            ++Src;  // dropped, as in every state
             continue;
         }
-        if (b == LF) {  // as the scanner has it in Text
-            Dst = PutLineEnd(Dst);
-            ++Src;
-            c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-            EndOfLine(c);
-            continue;
-        }
-        if (b != ESC || end - Src < 3 || Src[1] != '[') break;
         // ESC [ and a sequence whose bytes after the bracket and final byte
         // are all in view, padded with zeros near the end of the block: a
         // zero is no final byte and no parameter byte, so it finds nothing.
         const char* h = Src + 2;
-        char padded[SeqView] = {};
-        if (end - h < static_cast<std::ptrdiff_t>(SeqView)) {
+        char padded[SeqView];
+        if (end - h >= static_cast<std::ptrdiff_t>(SeqView)) [[likely]] {
+            if (Src[1] != '[') break;
+        } else {
+            if (end - Src < 3 || Src[1] != '[') break;
+            std::memset(padded, 0, SeqView);
             std::memcpy(padded, h, static_cast<std::size_t>(end - h));
             h = padded;
         }
-        // A colour sequence met before with the same Bold: the scanner
-        // would read the same bytes and reach the same colour, without a
-        // warning, as only such sequences are kept.
+        // A colour sequence met before: the scanner would read the same
+        // bytes and reach the same colour, without a warning, as only such
+        // sequences are kept.
         if (const std::uint64_t key = QuickKey(h)) {
-            if (const Converter::Memo& m = MemoOf(c, key, c.Bold); m.Key == key && m.BoldIn == c.Bold) {
-                Color = (Color & m.Keep) | m.Set;
-                c.Bold = m.BoldOut;
-                NoteCode(c, static_cast<std::size_t>(Dst - c.Out.Data));
-                FormatColorCode(Color, Dst);
+            if (const Converter::Memo& m = MemoOf(c, key); m.Key == key) {
+                Attr = (Attr & m.Keep) | m.Set[Attr >> 8];
+                noteCode();
+                FormatColorCode(Attr, Dst);
                 Dst += ColorCodeSize;
                 Src += 2 + m.Size;
                 continue;
@@ -138,39 +166,48 @@ const char* FastRoute(Converter& c, const char* Src, const char* const end) {
         if (F == FinalColor) {
             // The scanner holds these bytes (no more than MaxHead), meets
             // the m and reads them with WholeSeq: done here too.
-            c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-            c.Color = Color;
-            const bool bold = c.Bold;
+            sync();
             c.SeqWarned = false;
             WholeSeq(c, head, seq.Final, F);
-            if (!c.SeqWarned) {
-                MemoOf(c, seq.Key, bold) = {
-                    seq.Key, static_cast<unsigned char>(c.Parser.Keep), static_cast<unsigned char>(c.Parser.Set), bold,
-                    c.Bold,  static_cast<unsigned char>(seq.Final + 1)};
+            if (const ColorParser& p = c.Parser; !c.SeqWarned) {
+                const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
+                const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
+                const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
+                MemoOf(c, seq.Key) = {seq.Key,
+                                      static_cast<std::uint16_t>((p.Keep & ~fromBold) | boldKeep),
+                                      {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
+                                      static_cast<unsigned char>(seq.Final + 1)};
             }
             Src += 2 + seq.Final + 1;
-            Color = c.Color;
+            Attr = c.Color | (c.Bold ? BoldAttr : 0);
+            Codes = c.CodeCount;
             Dst = c.Out.Data + c.Out.Size;
+            Base = c.Out.Data - Handed;
             if (c.Msgs.Size >= c.MsgHighWater) break;
             continue;
         }
         if (const Fixed f = ReadFixed(head, seq.Final, F); f.Kind == FixedKind::Forward) {
             // The cursor move art makes most, as the scanner writes it.
-            Dst = CursorForwardAt(c, Dst, f.A, Color);
+            noteCode();
+            Dst = PutCursorForward(Dst, f.A, Attr & 0xFF);
+            Dst -= ColorCodeSize;
+            noteCode();
+            Dst += ColorCodeSize;
+            if (f.A > 0) Fresh = false;
             Src += 2 + seq.Final + 1;
             const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
             if (c.Out.Cap - size < Room(Src, end) || size >= c.OutHighWater) {
-                c.Out.Size = size;
+                sync();
                 if (size >= c.OutHighWater) break;
                 Reserve(c.Out, Room(Src, end));
                 Dst = c.Out.Data + c.Out.Size;
+                Base = c.Out.Data - Handed;
             }
             continue;
         }
         break;  // every other sequence goes byte by byte
     }
-    c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-    c.Color = Color;
+    sync();
     // What the scanner notes after each byte it consumes.
     for (const char* p = Src; p > begin;) {
         if (*--p != CR) {
@@ -180,6 +217,10 @@ const char* FastRoute(Converter& c, const char* Src, const char* const end) {
         }
     }
     return Src;
+}
+
+const char* FastRoute(Converter& c, const char* Src, const char* end) {
+    return c.Utf8 ? Run<true>(c, Src, end) : Run<false>(c, Src, end);
 }
 
 }  // namespace tint

@@ -93,7 +93,58 @@ struct Fixed {
     FixedKind Kind;
     int A, B;
 };
-Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F);
+// Up to three digits as a row or column number; none counts as 1.
+inline bool Coordinate(const unsigned char* h, unsigned n, int& value) {
+    if (n > 3) return false;
+    value = n == 0 ? 1 : 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!IsDigit(h[i])) return false;
+        value = 10 * value + (h[i] - '0');
+    }
+    return true;
+}
+
+// r;c with r and c each zero to three digits.
+inline bool RowAndColumn(const unsigned char* h, unsigned n, int& row, int& col) {
+    const auto* semi = static_cast<const unsigned char*>(std::memchr(h, ';', n));
+    if (semi == nullptr) return false;
+    const auto r = static_cast<unsigned>(semi - h);
+    return Coordinate(h, r, row) && Coordinate(semi + 1, n - r - 1, col);
+}
+
+inline Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
+    Fixed f{FixedKind::None, 0, 0};
+    switch (F) {
+    case FinalClear:
+        if (n == 1 && h[0] == '2') f.Kind = FixedKind::Clear;
+        break;
+    case FinalSave:
+        if (n == 0) f.Kind = FixedKind::Save;
+        break;
+    case FinalRestore:
+        if (n == 0) f.Kind = FixedKind::Restore;
+        break;
+    case FinalForward:
+    case FinalBack:
+        if (n <= 2) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
+        break;
+    case FinalRow:
+        if (n == 1 && IsDigit(h[0])) {
+            f = {FixedKind::Row, h[0] - '0', 1};
+            break;
+        }
+        if (n == 2 && IsDigit(h[0]) && IsDigit(h[1])) {
+            f = {FixedKind::Row, 10 * (h[0] - '0') + (h[1] - '0'), 1};
+            break;
+        }
+        [[fallthrough]];
+    case FinalRowColumn:
+        if (RowAndColumn(h, n, f.A, f.B)) f.Kind = FixedKind::RowColumn;
+        break;
+    default: break;
+    }
+    return f;
+}
 
 // Escape sequences (escape.cpp). Each gets one byte after the "[" (never a
 // carriage return) and returns false when that byte is not part of the
