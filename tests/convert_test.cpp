@@ -362,6 +362,60 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
     }
 }
 
+// A screen read as UTF-8: each character becomes its CP437 byte, as text.
+TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
+    const std::string NoChar = "no CP437 character for ";
+    const std::string Bad = "invalid UTF-8 byte: ";
+    const Case cases[] = {
+        {"\xE2\x95\x90\xE2\x96\x88 \xC3\x87", "\xCD\xDB \x80", ""},
+        // the byte-order mark at the start goes, anywhere else it has no byte
+        {"\xEF\xBB\xBFHi", "Hi", ""},
+        {"a\xEF\xBB\xBF", "a?", NoChar + "U+FEFF\n"},
+        // the PC's glyphs for control bytes are text, never macros
+        {"\xE2\x98\xBB\xE2\x99\xA5\xE2\x80\xBC", "\x02\x03\x13", ""},
+        // one whose byte would act in a display file has none
+        {"a\xE2\x97\x99"
+         "b\xE2\x86\x92",
+         "a?b?", NoChar + "U+25D9\n" + NoChar + "U+2192\n"},
+        {"\xF0\x9F\x98\x80", "?", NoChar + "U+1F600\n"},
+        // look-alikes other tools write
+        {"\xCE\xB2\xE2\x84\xA6", "\xE1\xEA", ""},
+        // bytes that are not UTF-8 stay as they are
+        {"\xE0\x80\x80", "\xE0\x80\x80", Bad + "E0\n" + Bad + "80\n" + Bad + "80\n"},
+        {"\xED\xA0\x80x", "\xED\xA0\x80x", Bad + "ED\n" + Bad + "A0\n" + Bad + "80\n"},
+        {"\xE2\x95", "\xE2\x95", Bad + "E2\n" + Bad + "95\n"},
+        {"\xE2\x95" + E + "[1mx", "\xE2\x95@0F@x", Bad + "E2\n" + Bad + "95\n"},
+        {"\xC0\xAF\xFF", "\xC0\xAF\xFF", Bad + "C0\n" + Bad + "AF\n" + Bad + "FF\n"},
+        // sequences and macros are read as ever
+        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", ""},
+    };
+    Feeding utf8, reference;
+    utf8.Utf8 = true;
+    reference.Utf8 = true;
+    reference.Reference = true;
+    for (const auto& c : cases) {
+        for (const auto& [how, got] : {std::pair{"whole", ConvertInPieces(c.in, c.in.size() + 1, utf8)},
+                                       std::pair{"reference", ConvertInPieces(c.in, c.in.size() + 1, reference)},
+                                       std::pair{"byte by byte", ConvertInPieces(c.in, 1, utf8)}}) {
+            EXPECT_EQ(got.Display, Dos(c.display)) << how << ", input: " << c.in;
+            EXPECT_EQ(got.Warnings, Dos(c.warnings)) << how << ", input: " << c.in;
+        }
+    }
+}
+
+// Read as bytes, a screen that looks like UTF-8 gets a note, and only then.
+TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
+    const std::string Note = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
+    const Case cases[] = {
+        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note},
+        {"plain text", "plain text", ""},
+        {"\xCD\xCD box", "\xCD\xCD box", ""},
+        {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
+        {"cut \xE2\x95", "cut \xE2\x95", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
 TEST(CtrlCode, SingleBytesAndCopiedControls) {
     std::string copied;
     for (int b = 1; b < 0x20; ++b)
