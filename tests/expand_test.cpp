@@ -44,6 +44,10 @@ TEST(ExpandText, ColourCodesBecomeSgrSequences) {
         // carriage returns are dropped, inside a colour code too
         {"a\rb@0\r7@\r\n", "ab\x1b[0;40;37m\r\n"},
         {"@\r\r1\rF\r", "@1F"},
+        {"@\r1F@", "\x1b[0;44;1;37m"},
+        {"@1\rF@", "\x1b[0;44;1;37m"},
+        {"@1F\r@", "\x1b[0;44;1;37m"},
+        {"@1\rG@", "@1G@"},
         {"100% %s %d", "100% %s %d"},
         {std::string("a\0@07@b\n", 8), std::string("a\0\x1b[0;40;37mb\r\n", 15)},
         {"x@07@\ny@", "x\x1b[0;40;37m\r\ny@"},
