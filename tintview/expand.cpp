@@ -1,3 +1,10 @@
+// The expansion, in two routes that give the same bytes. Step, the
+// reference, reads one byte at a time and is the whole behaviour; read it
+// to know what the viewer does. ExpandFast holds every speed trick and takes
+// only what its precondition shows Step would do the same with. ExpandBlock
+// runs the fast route where it may and Step for the rest; a build with
+// TINT_REFERENCE_ONLY, or an expander started with Route::Reference, runs
+// Step alone.
 #include "expand.h"
 
 #include <array>
