@@ -10,6 +10,7 @@
 
 #include "bytebuf.h"
 #include "expand.h"
+#include "scan.h"
 
 namespace {
 
@@ -20,7 +21,15 @@ struct AtOrControlScan {
 
 template <typename Scan>
 struct SimdScan : testing::Test {};
-using Scans = testing::Types<AtOrControlScan>;
+struct ControlScan {
+    using Stop = tint::ControlBytes;
+    static bool Stops(unsigned char b) { return b < 0x20; }
+};
+struct ControlOrHighScan {
+    using Stop = tint::ControlOrHighBytes;
+    static bool Stops(unsigned char b) { return b < 0x20 || b >= 0x80; }
+};
+using Scans = testing::Types<AtOrControlScan, ControlScan, ControlOrHighScan>;
 TYPED_TEST_SUITE(SimdScan, Scans);
 
 using CopyFn = void (*)(const char*&, const char*, char*&);

@@ -9,17 +9,6 @@
 
 namespace tint {
 
-// The bytes that end a run of text: those below 0x20.
-struct ControlBytes {
-    static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
-#ifdef __SSE2__
-    static int Mask(__m128i v) {
-        const __m128i top = _mm_set1_epi8(0x1F);
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
-    }
-#endif
-};
-
 // What a sequence in view is made of: the index of its final byte in the
 // bytes after the bracket (at most MaxHead), or SeqView when there is none
 // in view or a byte before it is not a parameter or intermediate byte
@@ -73,15 +62,6 @@ static Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos
 static std::size_t Room(const char* Src, const char* end) {
     return 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput;
 }
-
-// The bytes that stop a run of text when the upper half is the UTF-8
-// decoder's: those below 0x20 and those of 0x80-0xFF.
-struct ControlOrHighBytes {
-    static unsigned long long Word(unsigned long long w) { return ControlBytes::Word(w) | w; }
-#ifdef __SSE2__
-    static int Mask(__m128i v) { return ControlBytes::Mask(v) | _mm_movemask_epi8(v); }
-#endif
-};
 
 template <bool Utf8>
 static const char* Run(Converter& c, const char* Src, const char* const end) {

@@ -66,6 +66,25 @@ inline char* CursorForwardAt(Converter& c, char* Dst, int num, unsigned Color) {
     return end;
 }
 
+// The bytes that end a run of text for the fast route: those below 0x20.
+struct ControlBytes {
+    static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
+#ifdef TINT_SSE2_SCAN
+    static int Mask(__m128i v) {
+        const __m128i top = _mm_set1_epi8(0x1F);
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
+    }
+#endif
+};
+
+// ... when the upper half is the UTF-8 decoder's: those of 0x80-0xFF too.
+struct ControlOrHighBytes {
+    static unsigned long long Word(unsigned long long w) { return ControlBytes::Word(w) | w; }
+#ifdef TINT_SSE2_SCAN
+    static int Mask(__m128i v) { return ControlBytes::Mask(v) | _mm_movemask_epi8(v); }
+#endif
+};
+
 // The final bytes of the sequences the scanner knows.
 inline constexpr unsigned char FinalColor = 'm';
 inline constexpr unsigned char FinalClear = 'J';
