@@ -12,7 +12,12 @@ namespace {
 
 struct Screen {
     std::string Bytes;
-    int Rows = 1;  // terminal rows it draws on
+    std::string Plain;  // the same with its control strings left out
+    int Rows = 1;       // terminal rows it draws on
+    void Add(const std::string& s) {
+        Bytes += s;
+        Plain += s;
+    }
 };
 
 // Text: every printable byte but the at sign, for which the format has no
@@ -34,12 +39,9 @@ char TextByte(std::mt19937& rng) {
 //   colour whole, its bright bit included; a terminal keeps bold, which
 //   brightens the first eight;
 // - a palette or 24-bit foreground, then bold: the format sets the bright
-//   bit; a terminal shows such a colour in bold, not brighter;
-// - 30-37 after a foreground that may have been a bright one: the format
-//   keeps the bright bit that 90-97 or 38 set, a terminal shows 30-37 dark.
+//   bit; a terminal shows such a colour in bold, not brighter.
 struct SgrState {
     bool Bold = false;
-    bool BrightFg = false;
     bool PaletteFg = false;
 };
 
@@ -59,15 +61,15 @@ std::string Sgr(std::mt19937& rng, SgrState& st) {
         case 0: s += "0", st = {}; break;
         case 1: s += st.PaletteFg ? "5" : "1", st.Bold = !st.PaletteFg; break;
         case 2: s += "5"; break;
-        case 3: s += st.BrightFg ? "9" + n(8) : "3" + n(8), st.PaletteFg = false; break;
+        case 3: s += "3" + n(8), st.PaletteFg = false; break;
         case 4: s += "4" + n(8); break;
-        case 5: s += "9" + n(8), st.BrightFg = true, st.PaletteFg = false; break;
+        case 5: s += "9" + n(8), st.PaletteFg = false; break;
         case 6: s += "10" + n(8); break;
         case 7:
         case 8:
             if (st.Bold) s += "0;", st = {};
             s += rng() % 3 ? "38;5;" + n(256) : "38;2;" + n(256) + ";" + n(256) + ";" + n(256);
-            st.BrightFg = st.PaletteFg = true;
+            st.PaletteFg = true;
             break;
         default: s += rng() % 3 ? "48;5;" + n(256) : "48;2;" + n(256) + ";" + n(256) + ";" + n(256); break;
         }
@@ -76,10 +78,26 @@ std::string Sgr(std::mt19937& rng, SgrState& st) {
     return s;
 }
 
+// A control string, which a terminal shows nothing of: a hyperlink, a
+// title, a palette change, the other four kinds, with either terminator.
+std::string ControlString(std::mt19937& rng) {
+    static const char* const strings[] = {
+        "\x1b]8;;http://example.org/\a",
+        "\x1b]0;a title\x1b\\",
+        "\x1b]4;1;rgb:aa/00/00\x1b\\",
+        "\x1bPq#1;2\x1b\\",
+        "\x1bXsos\x1b\\",
+        "\x1b^pm\x1b\\",
+        "\x1b_apc\a\x02\x13\x1b\\",
+    };
+    return strings[rng() % std::size(strings)];
+}
+
 // A screen made of text and CP437 glyphs, line ends, colour sequences of
-// 16 and 256 colours, cursor forward over cells not yet drawn, positioning
-// onto a later row (with and without a column), and a save cursor ending a
-// line that the next line restores.
+// 16 and 256 colours, cursor forward over cells not yet drawn, cursor back
+// across colour changes and over again, control strings (some cut short by
+// their line's end), positioning onto a later row (with and without a
+// column), and a save cursor ending a line that the next line restores.
 Screen MakeScreen(std::mt19937& rng) {
     Screen sc;
     int row = 1, col = 0;
@@ -87,43 +105,57 @@ Screen MakeScreen(std::mt19937& rng) {
     bool restore = false;
     SgrState sgr;
     for (unsigned i = 0; i < lines; ++i) {
-        if (restore) sc.Bytes += "\x1b[u";
+        if (restore) sc.Add("\x1b[u");
         restore = false;
         for (unsigned steps = rng() % 12; steps > 0 && col < 79; --steps) {
-            switch (rng() % 7) {
+            switch (rng() % 9) {
             case 0:
             case 1:
-                for (unsigned n = 1 + rng() % 8; n > 0 && col < 79; --n, ++col) sc.Bytes += TextByte(rng);
+                for (unsigned n = 1 + rng() % 8; n > 0 && col < 79; --n, ++col) sc.Add(std::string(1, TextByte(rng)));
                 break;
             case 2:
-            case 3: sc.Bytes += Sgr(rng, sgr); break;
+            case 3: sc.Add(Sgr(rng, sgr)); break;
             case 4: {
                 const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(20, 79 - col)));
-                sc.Bytes += n == 1 && rng() % 2 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C";
+                sc.Add(n == 1 && rng() % 2 ? std::string("\x1b[C") : "\x1b[" + std::to_string(n) + "C");
                 col += n;
                 break;
             }
             case 5:
                 if (row < 95) {  // a row below, given alone
                     row += 1 + static_cast<int>(rng() % 3);
-                    sc.Bytes += "\x1b[" + std::to_string(row) + "H";
+                    sc.Add("\x1b[" + std::to_string(row) + "H");
                     col = 0;
                 }
                 break;
+            case 6:
+                // Back over what this line holds, then at least as many
+                // characters again, which a terminal draws over the old.
+                if (col > 0) {
+                    const int n = 1 + static_cast<int>(rng() % static_cast<unsigned>(std::min(col, 12)));
+                    sc.Add(n == 1 && rng() % 2 ? std::string("\x1b[D") : "\x1b[" + std::to_string(n) + "D");
+                    if (rng() % 2) sc.Add(Sgr(rng, sgr));
+                    col -= n;
+                    for (int k = n + static_cast<int>(rng() % 3); k > 0 && col < 79; --k, ++col)
+                        sc.Add(std::string(1, TextByte(rng)));
+                }
+                break;
+            case 7: sc.Bytes += ControlString(rng); break;
             default:
                 if (row < 95) {  // a row below with a column
                     row += 1 + static_cast<int>(rng() % 3);
                     col = static_cast<int>(rng() % 40);
-                    sc.Bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(col + 1) + (rng() % 2 ? "H" : "f");
+                    sc.Add("\x1b[" + std::to_string(row) + ";" + std::to_string(col + 1) + (rng() % 2 ? "H" : "f"));
                 }
                 break;
             }
         }
+        if (rng() % 8 == 0) sc.Bytes += "\x1b]0;cut short by the line's end";
         if (i + 1 < lines && rng() % 5 == 0) {
-            sc.Bytes += "\x1b[s\r\n";
+            sc.Add("\x1b[s\r\n");
             restore = true;
         } else {
-            sc.Bytes += "\r\n";
+            sc.Add("\r\n");
             ++row;
             col = 0;
         }
@@ -154,7 +186,7 @@ TEST(RoundTrip, SeededScreensLookTheSameAfterConversion) {
         const RunResult view = RunProgram(TINTVIEW_PATH, {"r"}, dir.Path);
         ASSERT_EQ(view.Status, 0) << seed;
 
-        const Grid want = Render(sc.Bytes, sc.Rows);
+        const Grid want = Render(sc.Plain, sc.Rows);
         const Grid got = Render(Shown(view.Out), sc.Rows);
         const std::vector<int> rows = DifferingRows(want, got, 1);
         if (!rows.empty()) {
