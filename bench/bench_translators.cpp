@@ -41,11 +41,7 @@ void BM_Convert(benchmark::State& state) {
     tint::Converter c;
     for (auto _ : state) {
         tint::StartConversion(c);
-        std::string_view rest = text;
-        while (!rest.empty()) {
-            rest.remove_prefix(tint::ConvertBlock(c, rest));
-            tint::TakeOutput(c, [](std::string_view, std::string_view) {});
-        }
+        tint::Feed(c, text, [](std::string_view, std::string_view) {});
         benchmark::DoNotOptimize(c.Out.Data);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

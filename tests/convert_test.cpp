@@ -342,6 +342,13 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
         {"\n" + E + "]x\a" + E + "[uab", "\nab", Seq + "]\n" + Param + "u\n" + Moves},
         // a Ctrl-S or Ctrl-U takes an ESC as its code byte all the same
         {"\x13" + E + "]x", "]x", "invalid ^S code encountered: 1B\n"},
+        // a copied ESC never comes to stand before a string's byte
+        {E + "`" + E + "[1DX", E + "@07@X", ""},
+        {E + E + "]0\a]", E + "@07@]", Seq + "]\n"},
+        {E + E + "[31m\r^", E + "@04@^", ""},
+        {E + E + "[7m]", E + "@07@]", Param + "7\n"},
+        {"x" + E + E + "[1;1H_", "x" + E + "@07@_", Moves},
+        {E + "7_", E + "7_", ""},
         // cut short by the end of the input
         {"a" + E + "]0;t", "a", Seq + "]\n"},
         {"a" + E + "P" + E, "a", Seq + "P\n"},
@@ -407,11 +414,9 @@ TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
 TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
     const std::string Note = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
     const Case cases[] = {
-        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note},
-        {"plain text", "plain text", ""},
-        {"\xCD\xCD box", "\xCD\xCD box", ""},
-        {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
-        {"cut \xE2\x95", "cut \xE2\x95", ""},
+        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note}, {"plain text", "plain text", ""},
+        {"\xCD\xCD box", "\xCD\xCD box", ""},           {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
+        {"cut \xE2\x95", "cut \xE2\x95", ""},           {"\xE2\r\x95\x90\r\n", "\xE2\x95\x90\n", Note},
     };
     for (const auto& c : cases) Check(c);
 }

@@ -36,6 +36,7 @@ void StartConversion(Converter& c, bool utf8) {
     c.SeenLen = 0;
     c.Out.Size = 0;
     c.Handed = 0;
+    c.LastHanded = 0;
     c.Settled = 0;
     c.Furthest = 0;
     c.TokenEnd = 0;
@@ -68,9 +69,6 @@ void WarnByte(Converter& c, std::string_view text, unsigned char b) {
     const char shown = ShownByte(b);
     Warn(c, text, std::string_view(&shown, 1));
 }
-
-// An ESC followed by one of these opens a control string.
-static bool OpensString(unsigned char b) { return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_'; }
 
 // One byte in the state the scanner is in; false when the byte was not
 // consumed and must be scanned again, in the state this one left.
@@ -158,8 +156,9 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
     const char* Src = begin;
     while (Src < end) {
         if (HasFastRoute && !c.ReferenceOnly && c.State == ScanState::Text) {
+            const char* const from = Src;
             Src = FastRoute(c, Src, end);
-            if (Src == end || Waiting(c)) break;
+            if (Src == end || (Src != from && Waiting(c))) break;  // else one step at least, whatever waits
         }
         const auto b = static_cast<unsigned char>(*Src);
         Reserve(c.Out, MaxStepOutput);

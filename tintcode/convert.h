@@ -101,6 +101,7 @@ struct Converter {
     // three count bytes from the start of the output.
     ByteBuf Out;
     std::uint64_t Handed;           // bytes handed to the caller so far
+    char LastHanded;                // the last of them
     std::uint64_t Settled;          // end of the display text no cursor back may take back
     std::uint64_t Furthest;         // furthest end of the output before a cursor back
     std::uint64_t TokenEnd;         // end of the last macro token, where cursor back stops
@@ -147,6 +148,7 @@ template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
     take(std::string_view(c.Out.Data, n), View(c.Msgs));
+    if (n > 0) c.LastHanded = c.Out.Data[n - 1];
     Drop(c.Out, n);
     c.Handed += n;
     c.Msgs.Size = 0;

@@ -66,6 +66,8 @@ static std::size_t Room(const char* Src, const char* end) {
 template <bool Utf8>
 static const char* Run(Converter& c, const char* Src, const char* const end) {
     assert(c.State == ScanState::Text);
+    // After a copied ESC, the scanner sees to what may follow it.
+    if (EndsInEsc(c) && (*Src == CR || OpensString(static_cast<unsigned char>(*Src)))) return Src;
     const char* const begin = Src;
     Reserve(c.Out, Room(Src, end));
     // Locals: stores of bytes through Dst could otherwise alias these
@@ -163,7 +165,8 @@ static const char* Run(Converter& c, const char* Src, const char* const end) {
             Codes = c.CodeCount;
             Dst = c.Out.Data + c.Out.Size;
             Base = c.Out.Data - Handed;
-            if (c.Msgs.Size >= c.MsgHighWater) break;
+            // One that wrote nothing may leave a copied ESC at the end.
+            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
             continue;
         }
         if (const Fixed f = ReadFixed(head, seq.Final, F); f.Kind == FixedKind::Forward) {

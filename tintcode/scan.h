@@ -217,8 +217,22 @@ inline void AppendColorCode(Converter& c) {
     c.Out.Size += ColorCodeSize;
 }
 
-// Appends a character: a byte copied from the screen.
+// An ESC followed by one of these opens a control string.
+inline bool OpensString(unsigned char b) { return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_'; }
+
+// Whether the output so far ends in an ESC: one copied from the screen, as
+// nothing else writes that byte.
+inline bool EndsInEsc(const Converter& c) {
+    return static_cast<unsigned char>(c.Out.Size > 0 ? c.Out.Data[c.Out.Size - 1] : c.LastHanded) == ESC;
+}
+
+// Appends a character: a byte copied from the screen. A copied ESC is
+// never followed by a byte that would make it open a control string on the
+// caller's terminal (a string dropped, or a cursor back, can bring them
+// together): the colour code of the colour in force goes between, which
+// changes nothing on the screen.
 inline void AppendChar(Converter& c, unsigned char b) {
+    if (OpensString(b) && EndsInEsc(c)) AppendColorCode(c);
     PutByte(c.Out, static_cast<char>(b));
     c.RowFresh = false;
 }

@@ -104,6 +104,7 @@ void EndUtf8(Converter& c) { FlushSeen(c); }
 void CheckUtf8(Converter& c, std::string_view bytes) {
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
+        if (b == CR) continue;  // dropped wherever it stands, in a character too
         if (c.Need == 0) {
             if (b < 0x80) continue;
             const Lead l = LeadOf(b);
