@@ -1,5 +1,5 @@
-// The three standard descriptors, made safe to write before anything else
-// is opened.
+// Descriptors: one that closes itself, and the three standard ones made
+// safe to write before anything else is opened.
 #pragma once
 
 #include <fcntl.h>
@@ -7,6 +7,29 @@
 #include <cerrno>
 
 namespace tint {
+
+// A descriptor that closes itself.
+struct Fd {
+    int Num = -1;
+    Fd() = default;
+    explicit Fd(int num) : Num(num) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : Num(other.Num) { other.Num = -1; }
+    Fd& operator=(Fd&& other) noexcept {
+        if (this != &other) {
+            Reset(other.Num);
+            other.Num = -1;
+        }
+        return *this;
+    }
+    ~Fd() { Reset(); }
+    // Closes the descriptor held, if any, and holds num instead.
+    void Reset(int num = -1) {
+        if (Num >= 0) close(Num);
+        Num = num;
+    }
+};
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A run
 // started with them closed would otherwise get its own files on them, and

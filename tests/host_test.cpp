@@ -65,7 +65,7 @@ std::string ReadFifo(const fs::path& path, std::size_t wanted) {
 
 }  // namespace
 
-TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
+TEST(SharedHost, LinksOthersPlantInSharedFoldersAreRefused) {
     NEEDS_ROOT("the links must belong to another user");
     const struct {
         mode_t mode;               // of the folder shared/
@@ -77,8 +77,9 @@ TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
         {01777, 0, {0, Other}, true},    // anywhere in the chain
         {01777, Other, {Other}, false},  // the folder owner's own link
         {01777, Other, {0}, false},      // the user's own link
-        {00777, 0, {Other}, false},      // not sticky
-        {01775, 0, {Other}, false},      // not writable by all
+        {00777, 0, {Other}, true},       // not sticky, but others may write
+        {02775, 0, {Other}, true},       // a group's folder
+        {00755, 0, {Other}, false},      // only its owner may write
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -98,7 +99,8 @@ TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
         std::sort(names.begin(), names.end());
         const std::string what = std::to_string(c.mode) + " " + std::to_string(c.links.back());
 
-        const RunResult r = RunProgram(TINTCODE_PATH, {"a", "shared/evil"}, dir.Path);
+        // spelt as it is, so that no rule of case decides
+        const RunResult r = RunProgram(TINTCODE_PATH, {"A.SCR", "shared/EVIL.BBS"}, dir.Path);
         if (c.refused) {
             EXPECT_EQ(r.Status, 2) << what;
             EXPECT_EQ(r.Out, Dos(Banner + "error opening file SHARED/EVIL.BBS\n")) << what;
@@ -341,11 +343,12 @@ TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
         WriteFile(dir / "A.BBS", "old\r\n");
         ASSERT_EQ(chown((dir / "A.BBS").c_str(), c.owner, Group), 0);
         ASSERT_EQ(chmod((dir / "A.BBS").c_str(), c.mode), 0);
-        std::vector<std::string> args = {"a"};
+        // another member's file is named as it is spelt
+        std::vector<std::string> args = {"A.SCR"};
         std::string program = (dir / "tintcode").string();
         if (c.asMember) {
             args = {"--reuid=" + std::to_string(Other), "--regid=" + std::to_string(Other),
-                    "--groups=" + std::to_string(Group), program, "a"};
+                    "--groups=" + std::to_string(Group), program, "A.SCR"};
             program = "/usr/bin/setpriv";
             if (!fs::exists(program)) GTEST_SKIP() << "needs setpriv (util-linux); skipped";
         }

@@ -55,22 +55,21 @@ int main(int argc, char** argv) try {
     const std::string DstTyped = argc == 2 ? SwapExt(SrcTyped, ".BBS") : WithDefaultExt(argv[2], ".BBS");
     const std::string DstFile = UpperName(DstTyped);
 
-    const std::string SrcPath = FindPath(SrcTyped, SrcFile);
-    const std::string DstPath = FindPath(DstTyped, DstFile);
-    if (SrcFile == DstFile || SameFile(SrcPath, DstPath)) {
-        Say("Error: Destination filename equal to Source filename\n");
+    const std::string Equal = "Error: Destination filename equal to Source filename\n";
+    if (SrcFile == DstFile) {
+        Say(Equal);
         return Exit(2);
     }
 
-    const Fd Source(OpenTextFile(SrcPath));
+    const Fd Source(OpenTextFile(SrcTyped, SrcFile));
     const int SrcFd = Source.Num;
     if (SrcFd < 0) {
         Say("error opening file " + SrcFile + "\n");
         return Exit(1);
     }
     OutFile Dst;
-    if (!OpenOutFile(Dst, DstPath)) {
-        Say("error opening file " + DstFile + "\n");
+    if (!OpenOutFile(Dst, DstTyped, DstFile, SrcFd)) {
+        Say(Dst.IsSource ? Equal : "error opening file " + DstFile + "\n");
         return Exit(2);
     }
 
@@ -79,7 +78,7 @@ int main(int argc, char** argv) try {
     FlushText(Out);
     TextReader SrcFPtr(SrcFd);
     SrcFPtr.StripSauce = true;  // the record describes the file; it is no part of the screen
-    TextWriter DstFPtr(Dst.Fd);
+    TextWriter DstFPtr(Dst.File.Num);
     const ReadStatus status = ConvertStream(SrcFPtr, DstFPtr, Out);
 
     if (status == ReadStatus::Error) {

@@ -56,7 +56,7 @@ int main(int argc, char** argv) try {
 
     const std::string SrcTyped = WithDefaultExt(argv[1], ".BBS");
     SrcFile = UpperName(SrcTyped);
-    const Fd Source(OpenTextFile(FindPath(SrcTyped, SrcFile)));
+    const Fd Source(OpenTextFile(SrcTyped, SrcFile));
     const int SrcFd = Source.Num;
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcFile + "\n");
