@@ -211,6 +211,25 @@ TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
     }
 }
 
+TEST(Hostile, ACrashRemovesTheTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps the crash signals for its own reports; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps the crash signals for its own reports; skipped";
+#endif
+#endif
+    // A crash that used up the stack: the handler has a stack of its own.
+    TempDir dir;
+    WriteFile(dir / "K.SCR", Lines(1000, 'c'));
+    WriteFile(dir / "K.BBS", "previous\r\n");
+    const RunResult r = RunProgram(
+        "/bin/sh", {"-c", "ulimit -c 0; LD_PRELOAD=\"$1\" exec \"$0\" k", TINTCODE_PATH, CRASHWRITE_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 128 + SIGSEGV);
+    EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"K.BBS", "K.SCR"}));
+}
+
 TEST(Hostile, SignalsIgnoredAtStartStayIgnored) {
     for (const int sig : {SIGHUP, SIGUSR1, SIGRTMIN}) {
         TempDir dir;
