@@ -36,8 +36,12 @@ std::string Refused(const std::string& name) { return Dos(Banner + "error openin
 }  // namespace
 
 TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root (the entries must belong to other users); skipped";
-    if (!fs::exists(Setpriv)) GTEST_SKIP() << "needs setpriv (util-linux); skipped";
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root (the entries must belong to other users); skipped";
+    }
+    if (!fs::exists(Setpriv)) {
+        GTEST_SKIP() << "needs setpriv (util-linux); skipped";
+    }
     // Each run sits in a folder where: home/ is the victim's own, with
     // notes.txt; T/ is shared (mode as given, group Team); the programs
     // are copied to bin/. The victim's and the planter's scripts run in
