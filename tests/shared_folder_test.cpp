@@ -103,11 +103,17 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         ASSERT_EQ(chmod((dir / "T").c_str(), c.mode), 0);
 
         ASSERT_EQ(Sh(Victim, "echo notes > home/notes.txt", dir.Path).Status, 0);
-        if (!c.victim.empty()) ASSERT_EQ(Sh(Victim, c.victim, dir.Path).Status, 0) << c.what;
-        if (!c.planter.empty()) ASSERT_EQ(Sh(Planter, c.planter, dir.Path).Status, 0) << c.what;
+        if (!c.victim.empty()) {
+            ASSERT_EQ(Sh(Victim, c.victim, dir.Path).Status, 0) << c.what;
+        }
+        if (!c.planter.empty()) {
+            ASSERT_EQ(Sh(Planter, c.planter, dir.Path).Status, 0) << c.what;
+        }
         const RunResult r = Sh(c.runAs, "PATH=$PWD/bin:$PATH; timeout 20 sh -c '" + c.run + "'", dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.what << "\n" << r.Err;
         EXPECT_EQ(r.Out, c.out) << c.what;
-        if (!c.state.empty()) EXPECT_EQ(Sh(0, c.state, dir.Path).Out, c.shown) << c.what;
+        if (!c.state.empty()) {
+            EXPECT_EQ(Sh(0, c.state, dir.Path).Out, c.shown) << c.what;
+        }
     }
 }
