@@ -8,8 +8,16 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+
+// TINT_SSE2_SCAN: the scans below take sixteen bytes a step with SSE2.
+// Without SSE2, or built with TINT_PORTABLE_SCAN, they take the word loop
+// alone, which is how they run on every other machine.
+#if defined(__SSE2__) && !defined(TINT_PORTABLE_SCAN)
+#define TINT_SSE2_SCAN 1
 #endif
 
 namespace tint {
@@ -56,27 +64,17 @@ void Drop(ByteBuf& b, std::size_t n);
 // Copies bytes from src to dst until the first byte that Stop names, or
 // end, and moves both past what it copied. Stop::Word(w) gets eight bytes as a
 // little-endian word and sets the top bit of each byte that stops the copy
-// (bytes above the lowest one flagged may be flagged wrongly); where SSE2
-// is, Stop::Mask(v) gives the movemask of the stopping bytes of sixteen.
-// Runs of text between escape sequences and colour codes are short, so
-// sixteen bytes a step, one compare for all, is what makes this pay.
-// dst needs room for end - src + 16 bytes: whole blocks are stored.
+// (bytes above the lowest one flagged may be flagged wrongly); with
+// TINT_SSE2_SCAN, Stop::Mask(v) gives the movemask of the stopping bytes of
+// sixteen. dst needs room for end - src + 16 bytes: whole blocks are stored.
+//
+// CopyWordsUntil is the portable way, eight bytes a step; CopyUntil puts
+// sixteen bytes a step in front of it where SSE2 is. Runs of text between
+// escape sequences and colour codes are short, so one compare for sixteen
+// bytes is what makes this pay. Both must stop at the same byte: the table
+// test runs each against every stop byte at every offset.
 template <typename Stop>
-inline void CopyUntil(const char*& src, const char* end, char*& dst) {
-#ifdef __SSE2__
-    // SSE2 where there is SSE2; the word loop below is the portable way.
-    while (end - src >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-        if (const int hit = Stop::Mask(v)) {
-            src += __builtin_ctz(hit);
-            dst += __builtin_ctz(hit);
-            return;
-        }
-        src += 16;
-        dst += 16;
-    }
-#endif
+inline void CopyWordsUntil(const char*& src, const char* end, char*& dst) {
     while (end - src >= 8) {
         unsigned long long w;
         std::memcpy(&w, src, 8);
@@ -91,6 +89,24 @@ inline void CopyUntil(const char*& src, const char* end, char*& dst) {
     }
     // The lowest byte's flag is always exact, so the tail goes byte by byte.
     while (src < end && !(Stop::Word(static_cast<unsigned char>(*src)) & 0x80)) *dst++ = *src++;
+}
+
+template <typename Stop>
+inline void CopyUntil(const char*& src, const char* end, char*& dst) {
+#ifdef TINT_SSE2_SCAN
+    while (end - src >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        if (const int hit = Stop::Mask(v)) {
+            src += __builtin_ctz(hit);
+            dst += __builtin_ctz(hit);
+            return;
+        }
+        src += 16;
+        dst += 16;
+    }
+#endif
+    CopyWordsUntil<Stop>(src, end, dst);
 }
 
 }  // namespace tint

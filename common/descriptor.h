@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -30,6 +31,13 @@ struct Fd {
         Num = num;
     }
 };
+
+// True when both descriptors are open on one regular file.
+inline bool SameRegularFile(int a, int b) {
+    struct stat sa, sb;
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A run
 // started with them closed would otherwise get its own files on them, and

@@ -12,7 +12,7 @@ namespace tint {
 inline constexpr std::size_t SauceSize = 128;
 // The most a record and its comments can take: the record, "COMNT" and
 // 255 comment lines. A reader that cannot seek holds back this much.
-inline constexpr std::size_t SauceMaxSize = SauceSize + 5 + 255 * 64;
+inline constexpr std::size_t SauceMaxSize = SauceSize + 5 + std::size_t{255} * 64;
 
 struct Sauce {
     bool Present = false;

@@ -20,9 +20,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const tint::Conversion whole = tint::ConvertText(text);
     fuzz::Check(Same(tint::ConvertText(Cleaned(screen)), whole), "carriage returns dropped wherever they stand");
 
-    // The scanner alone, in pieces, with output that waits often.
-    fuzz::Check(Same(ConvertInPieces(text, 1 + data[0] % 16, 1 + data[1] % 64, 1 + data[0] % 64), whole),
-                "scanner independent of blocks");
+    // The scanner alone, in pieces, with output that waits often; and the
+    // byte-by-byte scanner without the fast route, which must agree.
+    const std::size_t piece = 1 + data[0] % 16;
+    const Feeding waits{1 + std::size_t{data[1]} % 64, 1 + std::size_t{data[0]} % 64};
+    fuzz::Check(Same(ConvertInPieces(text, piece, waits), whole), "scanner independent of blocks");
+    Feeding reference = waits;
+    reference.Reference = true;
+    fuzz::Check(Same(ConvertInPieces(text, piece, reference), whole), "fast route and reference agree");
+    reference.Utf8 = true;
+    Feeding utf8 = waits;
+    utf8.Utf8 = true;
+    fuzz::Check(Same(ConvertInPieces(text, piece, utf8), ConvertInPieces(text, 1 << 20, reference)),
+                "UTF-8 screens: fast route and reference agree");
+
+    // No control string reaches a display file: no ESC before ] P X ^ _.
+    for (std::size_t at = whole.Display.find('\x1b'); at != std::string::npos;
+         at = whole.Display.find('\x1b', at + 1)) {
+        const char next = at + 1 < whole.Display.size() ? whole.Display[at + 1] : '\0';
+        fuzz::Check(std::string_view("]PX^_").find(next) == std::string_view::npos || next == '\0',
+                    "no control string in the display file");
+    }
 
     // The program's path: reader, scanner, writers.
     const int src = fuzz::MemFile(screen), dst = fuzz::MemFile(), msg = fuzz::MemFile();

@@ -1,17 +1,18 @@
 // Feeds bytes to the viewer as a display file. Besides not crashing, the
-// output must be the same whether the file is expanded whole, in small
-// blocks, or read in small chunks into a writer with a small buffer; and
-// expanding the output again must change nothing: an expansion never
-// leaves a complete colour code behind.
+// output must be the same byte for byte whether the file goes through the
+// fast route or the reference alone, whole, in small blocks, or read in
+// small chunks into a writer with a small buffer; and expanding the output
+// again must change nothing: an expansion never leaves a complete colour
+// code behind.
 #include <cstdint>
 
 #include "expand.h"
 #include "harness.h"
 #include "pieces.h"
 
-static std::string Expand(std::string_view text) {
+static std::string Expand(std::string_view text, tint::Route way = tint::Route::Fast) {
     tint::ByteBuf out;
-    tint::ExpandText(text, out);
+    tint::ExpandText(text, out, way);
     return std::string(tint::View(out));
 }
 
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = display.substr(0, display.find('\x1A'));
 
     const std::string whole = Expand(text);
+    fuzz::Check(Expand(text, tint::Route::Reference) == whole, "the fast route gives what the reference gives");
     fuzz::Check(Expand(Cleaned(display)) == whole, "carriage returns dropped wherever they stand");
     fuzz::Check(Expand(whole) == whole, "expansion is idempotent");
 

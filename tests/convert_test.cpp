@@ -22,16 +22,32 @@ struct Case {
     std::string warnings;  // warning lines
 };
 
+// Each case goes three ways, which must all give what it says: the
+// converter as the programs run it, the byte-by-byte scanner alone, and
+// the converter fed one byte at a time.
 void Check(const Case& c) {
-    const Conversion got = ConvertText(c.in);
-    EXPECT_EQ(got.Display, Dos(c.display)) << "input: " << c.in;
-    EXPECT_EQ(got.Warnings, Dos(c.warnings)) << "input: " << c.in;
+    Feeding reference;
+    reference.Reference = true;
+    const struct {
+        const char* how;
+        Conversion got;
+    } routes[] = {
+        {"whole", ConvertText(c.in)},
+        {"reference", ConvertInPieces(c.in, c.in.size() + 1, reference)},
+        {"byte by byte", ConvertInPieces(c.in, 1)},
+    };
+    for (const auto& r : routes) {
+        EXPECT_EQ(r.got.Display, Dos(c.display)) << r.how << ", input: " << c.in;
+        EXPECT_EQ(r.got.Warnings, Dos(c.warnings)) << r.how << ", input: " << c.in;
+    }
 }
 
 const std::string E = "\x1b";
 const std::string Sp1 = "@07@ @07@";
 const std::string Param = "invalid parameter in ESC sequence: ";
 const std::string Seq = "invalid ESC sequence: ";
+// The note after the warnings when the display file cannot follow the screen.
+const std::string Moves = "this screen moves the cursor in ways only tintcode --render follows\n";
 
 std::string Repeat(const std::string& s, int n) {
     std::string r;
@@ -114,29 +130,29 @@ TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
         {E + "[22m\n", "\n", Param + "2\n"},
         {E + "[3m\n", "\n", Param + "3\n"},
         {E + "[10mAB\n", "AB\n", Param + "1\n"},
-        {E + "[2Kxy\n", "xy\n", Param + "2\n"},
-        {E + "[7\xB3\xC4xz\n", "z\n", Param + "7\n"},
+        {E + "[2Kxy\n", "xy\n", Param + "2\n" + Moves},
+        {E + "[7\xB3\xC4xz\n", "z\n", Param + "7\n" + Moves},
         {E + "[1;2mA" + E + "[CB\n", "A@07@ @0F@B\n", Param + "2\n"},
         {E + "[1;mx" + E + "[C\n", "x@07@ @0F@\n", Param + "m\n"},
-        {E + "[Hab\n", "ab\n", Param + "H\n"},
-        {"X" + E + "[uab\n", "Xab\n", Param + "u\n"},
-        {E + "[sAB\n", "AB\n", Param + "s\n"},
-        {E + "[Kab\n", "ab\n", Param + "K\n"},
-        {E + "[?25hab\n", "ab\n", Param + "?\n"},
-        {E + "[1Kab\n", "ab\n", Seq + "K\n"},
-        {E + "[1Aab\n", "ab\n", Seq + "A\n"},
+        {E + "[Hab\n", "ab\n", Param + "H\n" + Moves},
+        {"X" + E + "[uab\n", "Xab\n", Param + "u\n" + Moves},
+        {E + "[sAB\n", "AB\n", Param + "s\n" + Moves},
+        {E + "[Kab\n", "ab\n", Param + "K\n" + Moves},
+        {E + "[?25hab\n", "ab\n", Param + "?\n" + Moves},
+        {E + "[1Kab\n", "ab\n", Seq + "K\n" + Moves},
+        {E + "[1Aab\n", "ab\n", Seq + "A\n" + Moves},
         // a 38 or 48 without whole arguments; what follows it is skipped
         {E + "[31;38m" + E + "[C\n", Sp1.substr(0, 5) + "@04@\n", Param + "3\n"},
         {E + "[38;5;256;1m\n", "\n", Param + "3\n"},
         {E + "[38;3;1m\n", "\n", Param + "3\n"},
         {E + "[48;2;1;2mx\n", "x\n", Param + "4\n"},
         // only an m sequence changes the colour
-        {E + "[5;1;1Hx" + E + "[C\n", "x" + Sp1 + "\n", Seq + "H\n"},
-        {E + "[1;2;3Hx" + E + "[C\n", "x" + Sp1 + "\n", Param + "2\n"},
+        {E + "[5;1;1Hx" + E + "[C\n", "x" + Sp1 + "\n", Seq + "H\n" + Moves},
+        {E + "[1;2;3Hx" + E + "[C\n", "x" + Sp1 + "\n", Param + "2\n" + Moves},
         // a byte other than a final byte in the terminator's place
         {E + "[1\x13"
              "5m\n",
-         "@8F@\n", Seq + "\x13\n"},
+         "@8F@\n", Seq + "?\n"},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -155,13 +171,14 @@ TEST(EscSeq, ClearScreenAndCursorMoves) {
          "@07@" + std::string(869, ' ') + "@07@\n", ""},
         {"ABCDE" + E + "[3DX\n", "ABX\n", ""},
         {"ABCDE" + E + "[DX\n", "ABCDX\n", ""},
-        {"A" + E + "[1C" + E + "[1DB\n", "A@07@ @07B\n", ""},
+        // cursor back takes back characters and steps over colour codes
+        {"A" + E + "[1C" + E + "[1DB\n", "A@07@@07@B\n", ""},
         // a negative count moves nothing
         {"AB" + E + "[!D\n", "AB\n", ""},
         {"AB" + E + "[!C\n", "AB@07@@07@\n", ""},
         // the letter must be the final byte, with at most two bytes before it
         {"AB" + E + "[2HCD\n", "AB\nCD\n", ""},
-        {"AB" + E + "[123C\n", "AB\n", Param + "1\n"},
+        {"AB" + E + "[123C\n", "AB\n", Param + "1\n" + Moves},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -182,19 +199,19 @@ TEST(EscSeq, RowPositioning) {
         {"1\n2\n" + E + "[4Hx\n", "1\n2\n\nx\n", ""},
         {"1\n2\n" + E + "[3Hx\n", "1\n2\nx\n", ""},
         {"a" + E + "[2Hb" + E + "[3Hc\n", "a\nb\nc\n", ""},
-        {std::string(11, '\n') + E + "[13Hx" + E + "[12Hy\n", std::string(12, '\n') + "xy\n", ""},
+        {std::string(11, '\n') + E + "[13Hx" + E + "[12Hy\n", std::string(12, '\n') + "xy\n", Moves},
         // a later row gets a line break for each row passed
         {"AB" + E + "[5Hxy\n", "AB\n\n\n\nxy\n", ""},
         // row and column; the column carries only onto a new line
         {"x" + E + "[10;5H\n", "x" + std::string(9, '\n') + "@07@    @07@\n", ""},
         {"ab" + E + "[2;5Hcd\n", "ab\n@07@    @07@cd\n", ""},
         {E + "[5;10Hx" + E + "[C\n", "\n\n\n\n@07@" + std::string(9, ' ') + "@07@x" + Sp1 + "\n", ""},
-        {"a" + E + "[;Hb" + E + "[1;9Hc\n", "abc\n", ""},
+        {"a" + E + "[;Hb" + E + "[1;9Hc\n", "abc\n", Moves},
         {E + "[5;Hx\n", "\n\n\n\nx\n", ""},
         {E + "[3;1fx\n", "\n\nx\n", ""},
         {E + "[2;0Hx\n", "\nx\n", ""},
-        {"a" + E + "[0;5Hb\n", "ab\n", ""},
-        {"a" + E + "[1000;1Hb\n", "ab\n", Param + "1\n"},
+        {"a" + E + "[0;5Hb\n", "ab\n", Moves},
+        {"a" + E + "[1000;1Hb\n", "ab\n", Param + "1\n" + Moves},
         // a menu drawn line by line at its rows, with no line ends
         {E + "[1;1HTitle" + E + "[3;3HOne" + E + "[4;3HTwo", "Title\n\n@07@  @07@One\n@07@  @07@Two", ""},
         // Line follows the rows passed and the line ends alike
@@ -212,7 +229,7 @@ TEST(EscSeq, SaveAndRestoreCursorJoinLines) {
         {"a" + E + "[s\nb" + E + "[s\nc\n", "abc\n", ""},
         // a join on the last line is written out at the end of the input
         {"AB" + E + "[s\n", "AB", ""},
-        {"AB" + E + "[s", "AB", Param + "s\n"},
+        {"AB" + E + "[s", "AB", Param + "s\n" + Moves},
         // two screen lines made one display line: the next row is line 3
         {"AB" + E + "[s\n" + E + "[uCD\nEF" + E + "[3HG\n", "ABCD\nEF\nG\n", ""},
     };
@@ -241,6 +258,160 @@ TEST(EscSeq, SequenceCutShort) {
         {E + "[\tC\n", "@07@@07@\n", ""},
         {E + "[1\r;33m\n", "@0E@\n", ""},
         {E + "\r[2J\n", "@CLS@\n", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(EscSeq, CursorBackTakesBackCharactersNotColourCodes) {
+    const Case cases[] = {
+        {"AB" + E + "[31m" + E + "[1DY", "A@04@Y", ""},
+        {"A" + E + "[31mB" + E + "[32m" + E + "[2DXY", "@04@@02@XY", ""},
+        {E + "[5C" + E + "[2Dx", "@07@   @07@x", ""},
+        // text that looks like a colour code is characters all the same
+        {"@ABC@d" + E + "[2Dx", "@ABCx", ""},
+        {"@1F@" + E + "[3Dx", "@x", ""},
+        // it stops at a macro token and at a clear screen
+        {E + "[2J" + E + "[1Dx", "@CLS@x", ""},
+        {"Hi\x15\x0e" + E + "[3Dx", "Hi@USER@x", ""},
+        {"a\x02"
+         "b" +
+             E + "[9Dx",
+         "a@NOSTOP@x", ""},
+        // control bytes copied are characters
+        {"a\x01" + E + "7" + E + "[3Dx", "ax", ""},
+        // codes passed over keep their place after all that comes before
+        {"A" + E + "[31mB" + E + "[1mC" + E + "[1DD", "A@04@B@0C@D", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(EscSeq, ClearScreenHomesAndAFreshRowKeepsItsColumn) {
+    const std::string thirty = Repeat("line\n", 30);
+    const Case cases[] = {
+        {thirty + E + "[2J" + E + "[3;1Hx", thirty + "@CLS@\n\nx", ""},
+        {E + "[2J" + E + "[1;30HTitle", "@CLS@@07@" + std::string(29, ' ') + "@07@Title", ""},
+        {E + "[1;4Hx", "@07@   @07@x", ""},
+        {"x\n" + E + "[2;3Hy", "x\n@07@  @07@y", ""},
+        {E + "[1;31m" + E + "[1;3Hx", "@0C@@07@  @0C@x", ""},
+        // once a character is on the row its column is lost, and said so
+        {"ab" + E + "[1;30Hx", "abx", Moves},
+        {E + "[2C" + E + "[1;9Hx", "@07@  @07@x", Moves},
+        {"ab\n" + E + "[1;1Hx", "ab\nx", Moves},
+        // colour codes and tokens are no characters
+        {E + "[31m\x02" + E + "[1;3Hx", "@04@@NOSTOP@@07@  @04@x", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(EscSeq, BrightThatAColourBroughtGoesWithIt) {
+    const Case cases[] = {
+        {E + "[90m" + E + "[32mX", "@08@@02@X", ""},
+        {E + "[1;90m" + E + "[32mX", "@08@@0A@X", ""},
+        {E + "[1;38;5;1m" + E + "[31mX", "@04@@0C@X", ""},
+        {E + "[1m" + E + "[32mX", "@0F@@0A@X", ""},
+        {E + "[1m" + E + "[0;32mX", "@0F@@02@X", ""},
+        {E + "[1m" + E + "[m" + E + "[32mX", "@0F@@07@@02@X", ""},
+        {E + "[1m" + E + "[39mX", "@0F@@0F@X", ""},
+        {E + "[95m" + E + "[39mX", "@0D@@07@X", ""},
+        // Bold changes only when an m sequence ends
+        {E + "[1K" + E + "[32mX", "@02@X", Seq + "K\n" + Moves},
+        // the same sequence after a different Bold has a different effect
+        {E + "[32m" + E + "[1m" + E + "[32m" + E + "[0m" + E + "[32mX", "@02@@0A@@0A@@07@@02@X", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+// Every introducer opens a string that is dropped whole with one warning;
+// what ends it and what cuts it short.
+TEST(EscSeq, ControlStringsAreDroppedWhole) {
+    const Case cases[] = {
+        {E + "]8;;http://example.org/\alink" + E + "]8;;\a", "link", Seq + "]\n" + Seq + "]\n"},
+        {"a" + E + "]0;title" + E + "\\b", "ab", Seq + "]\n"},
+        {"a" + E + "]0;ti\nb", "a\nb", Seq + "]\n"},
+        {"a" + E + "]0;t" + E + "[1mb", "a@0F@b", Seq + "]\n"},
+        {"a" + E + "Pq#1" + E + "\\b", "ab", Seq + "P\n"},
+        {"a" + E + "Xsos" + E + "\\b", "ab", Seq + "X\n"},
+        {"a" + E + "^pm" + E + "\\b", "ab", Seq + "^\n"},
+        {"a" + E + "_apc" + E + "\\b", "ab", Seq + "_\n"},
+        {"a" + E + "7b", "a" + E + "7b", ""},
+        {"a" + E + "]0;t" + E + "\nb", "a\nb", Seq + "]\n"},
+        {"a" + E + "Px\ay" + E + "\\b", "ab", Seq + "P\n"},
+        {"a" + E + "]0;t\n" + E + "\\b", "a\nb", Seq + "]\n" + Seq + "\\\n"},
+        // nothing inside is a macro, a sequence or a line's start
+        {E + "Px\x02\x13\x01\x15\x0e" + std::string(1, '\0') + "\a" + E + "\\" + E + "[1m\n", "@0F@\n", Seq + "P\n"},
+        {"\n" + E + "]x\a" + E + "[uab", "\nab", Seq + "]\n" + Param + "u\n" + Moves},
+        // a Ctrl-S or Ctrl-U takes an ESC as its code byte all the same
+        {"\x13" + E + "]x", "]x", "invalid ^S code encountered: 1B\n"},
+        // cut short by the end of the input
+        {"a" + E + "]0;t", "a", Seq + "]\n"},
+        {"a" + E + "P" + E, "a", Seq + "P\n"},
+        // a repeated colour sequence warns every time
+        {E + "[2mA" + E + "[2mB", "AB", Param + "2\n" + Param + "2\n"},
+        {E + "[1;2mA" + E + "[1;2mB" + E + "[1;2mC", "ABC", Repeat(Param + "2\n", 3)},
+    };
+    for (const auto& c : cases) Check(c);
+    // Cut anywhere, a string gives the text before it and no more than
+    // its one warning.
+    for (const char intro : std::string("]PX^_")) {
+        const std::string screen = "a" + E + intro + "1;x" + E + "\\";
+        for (std::size_t cut = 1; cut <= screen.size(); ++cut) {
+            const Conversion got = ConvertText(screen.substr(0, cut));
+            EXPECT_EQ(got.Display, cut == 2 ? "a" + E : "a") << intro << " cut at " << cut;
+            EXPECT_EQ(got.Warnings, cut >= 3 ? Dos(Seq + intro + "\n") : "") << intro << " cut at " << cut;
+        }
+    }
+}
+
+// A screen read as UTF-8: each character becomes its CP437 byte, as text.
+TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
+    const std::string NoChar = "no CP437 character for ";
+    const std::string Bad = "invalid UTF-8 byte: ";
+    const Case cases[] = {
+        {"\xE2\x95\x90\xE2\x96\x88 \xC3\x87", "\xCD\xDB \x80", ""},
+        // the byte-order mark at the start goes, anywhere else it has no byte
+        {"\xEF\xBB\xBFHi", "Hi", ""},
+        {"a\xEF\xBB\xBF", "a?", NoChar + "U+FEFF\n"},
+        // the PC's glyphs for control bytes are text, never macros
+        {"\xE2\x98\xBB\xE2\x99\xA5\xE2\x80\xBC", "\x02\x03\x13", ""},
+        // one whose byte would act in a display file has none
+        {"a\xE2\x97\x99"
+         "b\xE2\x86\x92",
+         "a?b?", NoChar + "U+25D9\n" + NoChar + "U+2192\n"},
+        {"\xF0\x9F\x98\x80", "?", NoChar + "U+1F600\n"},
+        // look-alikes other tools write
+        {"\xCE\xB2\xE2\x84\xA6", "\xE1\xEA", ""},
+        // bytes that are not UTF-8 stay as they are
+        {"\xE0\x80\x80", "\xE0\x80\x80", Bad + "E0\n" + Bad + "80\n" + Bad + "80\n"},
+        {"\xED\xA0\x80x", "\xED\xA0\x80x", Bad + "ED\n" + Bad + "A0\n" + Bad + "80\n"},
+        {"\xE2\x95", "\xE2\x95", Bad + "E2\n" + Bad + "95\n"},
+        {"\xE2\x95" + E + "[1mx", "\xE2\x95@0F@x", Bad + "E2\n" + Bad + "95\n"},
+        {"\xC0\xAF\xFF", "\xC0\xAF\xFF", Bad + "C0\n" + Bad + "AF\n" + Bad + "FF\n"},
+        // sequences and macros are read as ever
+        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", ""},
+    };
+    Feeding utf8, reference;
+    utf8.Utf8 = true;
+    reference.Utf8 = true;
+    reference.Reference = true;
+    for (const auto& c : cases) {
+        for (const auto& [how, got] : {std::pair{"whole", ConvertInPieces(c.in, c.in.size() + 1, utf8)},
+                                       std::pair{"reference", ConvertInPieces(c.in, c.in.size() + 1, reference)},
+                                       std::pair{"byte by byte", ConvertInPieces(c.in, 1, utf8)}}) {
+            EXPECT_EQ(got.Display, Dos(c.display)) << how << ", input: " << c.in;
+            EXPECT_EQ(got.Warnings, Dos(c.warnings)) << how << ", input: " << c.in;
+        }
+    }
+}
+
+// Read as bytes, a screen that looks like UTF-8 gets a note, and only then.
+TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
+    const std::string Note = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
+    const Case cases[] = {
+        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note},
+        {"plain text", "plain text", ""},
+        {"\xCD\xCD box", "\xCD\xCD box", ""},
+        {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
+        {"cut \xE2\x95", "cut \xE2\x95", ""},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -357,25 +528,18 @@ TEST(ConvertBlock, CursorBackReachesAWindowBehindWhereverTheBlocksEnd) {
 TEST(ConvertBlock, LongLinesLeaveLittleWaiting) {
     Converter c;
     StartConversion(c);
-    std::size_t given = 0;
-    auto take = [&given](std::string_view d, std::string_view) { given += d.size(); };
+    std::size_t given = 0, most = 0;
+    auto take = [&](std::string_view d, std::string_view) {
+        given += d.size();
+        most = std::max(most, c.Out.Size);  // all that waited, before the final bytes go
+    };
     const std::string run = Repeat(E + "[\x7F\x7F"
                                        "C",
                                    10000);  // 8.7 MB of spaces on one line
-    std::string_view in = run;
-    std::size_t most = 0;
-    while (!in.empty()) {
-        in.remove_prefix(ConvertBlock(c, in));
-        most = std::max(most, c.Out.Size);
-        TakeOutput(c, take);
-    }
+    Feed(c, run, take);
     EXPECT_LT(most, std::size_t{1} << 20);
     const std::string back = "X" + Repeat(E + "[99D", 600) + "Y";  // 59,400 bytes back
-    in = back;
-    while (!in.empty()) {
-        in.remove_prefix(ConvertBlock(c, in));
-        TakeOutput(c, take);
-    }
+    Feed(c, back, take);
     EndConversion(c);
     TakeOutput(c, take);
     EXPECT_EQ(given, 10000u * 877 + 1 - 59400 + 1);

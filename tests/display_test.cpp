@@ -38,9 +38,26 @@ TEST(ColorCode, RecognisesAtHexHexAt) {
          "1@",
          -1},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ColorCodeValue(c.text), c.value) << c.text;
-        EXPECT_EQ(IsColorCode(c.text), c.value >= 0) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(ColorCodeValue(c.text), c.value) << c.text;
+}
+
+// Every pair of bytes between two at signs, judged by the digits written
+// out: a colour code exactly when both are hexadecimal, capitals or not.
+TEST(ColorCode, TakesEveryPairOfHexDigitsAndNothingElse) {
+    const std::string_view digits = "0123456789ABCDEFabcdef";
+    auto value = [&digits](char c) {
+        const std::size_t i = digits.find(c);
+        return i == std::string_view::npos ? -1 : static_cast<int>(i < 16 ? i : i - 6);
+    };
+    for (int x = 0; x < 256; ++x) {
+        for (int y = 0; y < 256; ++y) {
+            const char text[] = {'@', static_cast<char>(x), static_cast<char>(y), '@'};
+            const std::string_view code(text, sizeof text);
+            const int hi = value(text[1]), lo = value(text[2]);
+            const int want = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+            ASSERT_EQ(ColorCodeValue(code), want) << x << ' ' << y;
+            ASSERT_EQ(IsColorCode(code), want >= 0) << x << ' ' << y;
+        }
     }
 }
 

@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
+#include "convert.h"
 #include "expand.h"
 #include "pieces.h"
 
 using namespace tint;
 
-static std::string Expand(std::string_view in) {
+static std::string Expand(std::string_view in, Route way = Route::Fast) {
     ByteBuf out;
-    ExpandText(in, out);
+    ExpandText(in, out, way);
     return std::string(View(out));
 }
 
@@ -42,28 +44,45 @@ TEST(ExpandText, ColourCodesBecomeSgrSequences) {
         // carriage returns are dropped, inside a colour code too
         {"a\rb@0\r7@\r\n", "ab\x1b[0;40;37m\r\n"},
         {"@\r\r1\rF\r", "@1F"},
+        {"@\r1F@", "\x1b[0;44;1;37m"},
+        {"@1\rF@", "\x1b[0;44;1;37m"},
+        {"@1F\r@", "\x1b[0;44;1;37m"},
+        {"@1\rG@", "@1G@"},
         {"100% %s %d", "100% %s %d"},
         {std::string("a\0@07@b\n", 8), std::string("a\0\x1b[0;40;37mb\r\n", 15)},
         {"x@07@\ny@", "x\x1b[0;40;37m\r\ny@"},
     };
+    // Text around a row takes the fast route's sixteen-byte copy up to
+    // the row's first byte; x is no hexadecimal digit, so it ends any
+    // colour code the row leaves open the way the row's end does.
+    const std::string pad(17, 'x');
     for (const auto& c : cases) {
         EXPECT_EQ(Expand(c.in), c.out) << c.in;
-        // fed in blocks of any size, a code cut by a block's end included
+        EXPECT_EQ(Expand(c.in, Route::Reference), c.out) << "reference: " << c.in;
+        EXPECT_EQ(Expand(pad + c.in + pad), pad + c.out + pad) << "padded: " << c.in;
+        EXPECT_EQ(Expand(pad + c.in + pad, Route::Reference), pad + c.out + pad) << "padded reference: " << c.in;
+        // fed in blocks of any size, one byte at a time first, a code cut
+        // by a block's end included
         for (std::size_t piece : {1u, 2u, 3u}) EXPECT_EQ(ExpandInPieces(c.in, piece), c.out) << piece << ": " << c.in;
     }
 }
 
-TEST(ExpandText, EveryAttributeSetsItsFieldsInOrder) {
-    // Reset, blink, background, bright, foreground, through the permutation.
-    const char ansi[] = "04261537";
-    for (unsigned a = 0; a < 256; ++a) {
-        char code[5];
-        snprintf(code, sizeof code, "@%02X", a);
-        std::string want = "\x1b[0;";
-        if (a & 0x80) want += "5;";
-        want += std::string("4") + ansi[(a >> 4) & 7] + ";";
-        if (a & 0x08) want += "1;";
-        want += std::string("3") + ansi[a & 7] + "m";
-        EXPECT_EQ(Expand(std::string(code) + "@"), want) << code;
+// The converter reads the sequence of every colour code back as that code,
+// in capitals however it was written.
+TEST(ExpandText, EveryColourCodeComesBackThroughTheConverter) {
+    const char digits[] = "0123456789ABCDEF";
+    for (int hi = 0; hi < 16; ++hi) {
+        for (int lo = 0; lo < 16; ++lo) {
+            const std::string code = {'@', digits[hi], digits[lo], '@'};
+            std::string lower = code;
+            for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (const std::string& in : {code, lower}) {
+                const std::string ansi = Expand(in);
+                EXPECT_EQ(ansi.substr(0, 2), "\x1b[") << in;
+                const Conversion back = ConvertText(ansi + "x\n");
+                EXPECT_EQ(back.Display, code + "x\r\n") << in;
+                EXPECT_EQ(back.Warnings, "") << in;
+            }
+        }
     }
 }

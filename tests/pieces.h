@@ -3,32 +3,37 @@
 // cut makes no difference.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "convert.h"
 #include "expand.h"
 
+// How a test feeds the converter. Output limits of 0 leave the
+// converter's own; reference sends every byte through the byte-by-byte
+// scanner.
+struct Feeding {
+    std::size_t OutHighWater = 0, MsgHighWater = 0;
+    bool Reference = false;
+    bool Utf8 = false;
+};
+
 // Converts text fed to the scanner piece bytes at a time, taking the output
-// after every call. Output limits of 0 leave the converter's own.
-inline tint::Conversion ConvertInPieces(std::string_view text, std::size_t piece, std::size_t outHighWater = 0,
-                                        std::size_t msgHighWater = 0) {
-    tint::Converter c;
-    tint::StartConversion(c);
-    if (outHighWater) c.OutHighWater = outHighWater;
-    if (msgHighWater) c.MsgHighWater = msgHighWater;
+// after every call.
+inline tint::Conversion ConvertInPieces(std::string_view text, std::size_t piece, const Feeding& how = {}) {
+    const auto conv = std::make_unique<tint::Converter>();  // large, with its ring of colour codes
+    tint::Converter& c = *conv;
+    tint::StartConversion(c, how.Utf8);
+    if (how.OutHighWater) c.OutHighWater = how.OutHighWater;
+    if (how.MsgHighWater) c.MsgHighWater = how.MsgHighWater;
+    c.ReferenceOnly = how.Reference;
     tint::Conversion got;
     auto take = [&got](std::string_view d, std::string_view w) {
         got.Display += d;
         got.Warnings += w;
     };
-    for (std::size_t at = 0; at < text.size(); at += piece) {
-        std::string_view in = text.substr(at, piece);
-        while (!in.empty()) {
-            in.remove_prefix(tint::ConvertBlock(c, in));
-            tint::TakeOutput(c, take);
-        }
-    }
+    for (std::size_t at = 0; at < text.size(); at += piece) tint::Feed(c, text.substr(at, piece), take);
     tint::EndConversion(c);
     tint::TakeOutput(c, take);
     return got;

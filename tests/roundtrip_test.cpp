@@ -189,3 +189,33 @@ TEST(RoundTrip, ColoursAreReadBackExactly) {
     EXPECT_EQ(Render("\xDB\xB0", 1)[0][0].Glyph, U'\u2588');  // CP437 full block
     EXPECT_EQ(Render("\x9B", 1)[0][0].Glyph, U'\u00A2');      // a glyph, not a C1 control
 }
+
+TEST(RoundTrip, EveryColourCodeShowsItsAttribute) {
+    // Line hi holds the sixteen codes @<hi><lo>@, each before an x; on the
+    // terminal each x shows the colours its code's digits name.
+    const char digits[] = "0123456789ABCDEF";
+    std::string file;
+    for (int hi = 0; hi < 16; ++hi) {
+        for (int lo = 0; lo < 16; ++lo) file += std::string{'@', digits[hi], digits[lo], '@', 'x'};
+        file += "\r\n";
+    }
+    TempDir dir;
+    WriteFile(dir / "C.BBS", file);
+    const RunResult view = RunProgram(TINTVIEW_PATH, {"c"}, dir.Path);
+    ASSERT_EQ(view.Status, 0);
+    const Grid g = Render(Shown(view.Out), 18);
+    // A digit's colour (its low three bits) in the order black, blue,
+    // green, cyan, red, magenta, brown, white, as ANSI colour numbers.
+    enum { Black, Red, Green, Brown, Blue, Magenta, Cyan, White };
+    const int ansi[8] = {Black, Blue, Green, Cyan, Red, Magenta, Brown, White};
+    for (int hi = 0; hi < 16; ++hi) {
+        for (int lo = 0; lo < 16; ++lo) {
+            const Cell& c = g[static_cast<std::size_t>(hi)][static_cast<std::size_t>(lo)];
+            EXPECT_EQ(c.Glyph, U'x');
+            EXPECT_EQ(c.Fg, ansi[lo % 8]) << digits[hi] << digits[lo];
+            EXPECT_EQ(c.Bright, lo >= 8) << digits[hi] << digits[lo];
+            EXPECT_EQ(c.Bg, ansi[hi % 8]) << digits[hi] << digits[lo];
+            EXPECT_EQ(c.Blink, hi >= 8) << digits[hi] << digits[lo];
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "sauce.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -13,7 +14,7 @@ using namespace tint;
 // Reads all of text through a pipe, written in pieces of writeSize, with a
 // reader whose blocks hold at most blockSize bytes.
 static std::string ReadAll(const std::string& text, std::size_t blockSize, std::size_t writeSize,
-                           ReadStatus* last = nullptr) {
+                           ReadStatus* last = nullptr, Sauce* record = nullptr) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     std::thread writer([&] {
@@ -22,15 +23,19 @@ static std::string ReadAll(const std::string& text, std::size_t blockSize, std::
         close(fds[1]);
     });
     TextReader r(fds[0], blockSize);
+    r.StripSauce = record != nullptr;
     std::string all;
     std::string_view got;
     ReadStatus s;
     while ((s = ReadText(r, got)) == ReadStatus::Block) {
         EXPECT_FALSE(got.empty());
-        EXPECT_LE(got.size(), blockSize);
+        if (!record) {  // a record's reader releases what it held back at once
+            EXPECT_LE(got.size(), blockSize);
+        }
         all += got;
     }
     if (last) *last = s;
+    if (record) *record = r.Record;
     writer.join();
     close(fds[0]);
     return all;
@@ -60,6 +65,75 @@ TEST(TextReader, DeliversEverythingBeforeTheFirstCtrlZ) {
                 EXPECT_EQ(ReadAll(c.in, block, piece, &s), c.out) << block << " " << piece;
                 EXPECT_EQ(s, ReadStatus::End);
             }
+}
+
+// A SAUCE record of width 132 and 50 lines, with comments lines, and a
+// Ctrl-Z at offset ctrlZ of its binary fields (none at 0).
+static std::string Record(unsigned comments, std::size_t ctrlZ = 0) {
+    std::string r(SauceSize, ' ');
+    r.replace(0, 7, "SAUCE00");
+    r[94] = 1, r[95] = 1;          // character, ANSi
+    r[96] = char(132), r[97] = 0;  // width
+    r[98] = 50, r[99] = 0;         // lines
+    r[104] = static_cast<char>(comments);
+    r[105] = 1;  // non-blink
+    if (ctrlZ) r[ctrlZ] = '\x1A';
+    return r;
+}
+static std::string Comments(unsigned n) { return "COMNT" + std::string(64 * n, 'c'); }
+
+// The record at the end of the file as stored is left out before the
+// Ctrl-Z cut, from a regular file and from a pipe alike.
+TEST(TextReader, LeavesOutASauceRecord) {
+    const std::string big(40000, 'x');
+    const struct {
+        std::string in, out;
+        bool present;
+    } cases[] = {
+        {"Hello\r\n" + Record(0), "Hello\r\n", true},
+        {"Hello\r\n" + Record(0, 90), "Hello\r\n", true},
+        {"Hi\x1A" + Record(0), "Hi", true},
+        {"Hi" + Comments(2) + Record(2), "Hi", true},
+        // comments the count does not find where it says stay
+        {"Hi" + Comments(1) + Record(2), "Hi" + Comments(1), true},
+        {"Hi" + Record(3), "Hi", true},
+        {big + Comments(255) + Record(255), big, true},
+        {big + Record(0, 100), big, true},
+        // a record anywhere but at the end is text
+        {std::string("A").append(Record(0)).append("B"), std::string("A").append(Record(0)).append("B"), false},
+        {"SAUCE00", "SAUCE00", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t block : {1u, 4096u}) {
+            for (std::size_t piece : {7u, 100000u}) {
+                Sauce rec;
+                EXPECT_EQ(ReadAll(c.in, block, piece, nullptr, &rec), c.out) << "pipe " << block << " " << piece;
+                EXPECT_EQ(rec.Present, c.present);
+                if (c.present) {
+                    EXPECT_EQ(rec.TInfo1, 132u);
+                }
+            }
+            char name[] = "/tmp/tint-sauce-XXXXXX";
+            const int fd = mkstemp(name);
+            ASSERT_EQ(write(fd, c.in.data(), c.in.size()), static_cast<ssize_t>(c.in.size()));
+            lseek(fd, 0, SEEK_SET);
+            TextReader r(fd, block);
+            r.StripSauce = true;
+            std::string all;
+            std::string_view got;
+            while (ReadText(r, got) == ReadStatus::Block) all += got;
+            EXPECT_EQ(all, c.out) << "file " << block;
+            EXPECT_EQ(r.Record.Present, c.present);
+            if (c.present) {
+                EXPECT_EQ(r.Record.TInfo1, 132u);
+                EXPECT_EQ(r.Record.TInfo2, 50u);
+                EXPECT_EQ(r.Record.Flags, 1u);
+            }
+            close(fd);
+            unlink(name);
+        }
+    }
 }
 
 TEST(TextReader, ReportsAReadError) {

@@ -2,10 +2,13 @@
 // happens to the files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "run.h"
+#include "tint_version.h"
 
 namespace fs = std::filesystem;
 
@@ -272,4 +275,221 @@ TEST(TintcodeCli, ReplacingKeepsModeAndSymbolicLinks) {
     fs::create_symlink("/dev/null", dir / "NUL.BBS");
     EXPECT_EQ(Tintcode({"a", "nul"}, dir).Status, 0);
     EXPECT_TRUE(fs::is_character_file(dir / "NUL.BBS"));
+}
+
+static const std::string Usage =
+    "Usage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
+    "Where: SrcFile = name of input file (default extension is SCR)\n"
+    "       DstFile = name of output file (default extension is BBS)\n";
+
+// Runs a shell command line with $0 as tintcode, for redirections.
+static RunResult TintcodeShell(const std::string& script, const TempDir& dir) {
+    return RunProgram("/bin/sh", {"-c", script, TINTCODE_PATH}, dir.Path);
+}
+
+TEST(TintcodeCli, HelpAndVersion) {
+    TempDir dir;
+    WriteFile(dir / "A.SCR", "x");
+    const std::string version = "tintcode " TINT_VERSION "\n";
+    const struct {
+        std::vector<std::string> args;
+        bool help;
+    } cases[] = {
+        {{"--help"}, true},     {{"-h"}, true},       {{"-h", "a"}, true},   {{"-u", "--help", "-x"}, true},
+        {{"--version"}, false}, {{"-V", "a"}, false}, {{"-r", "-V"}, false},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintcode(c.args, dir);
+        EXPECT_EQ(r.Status, 0) << c.args[0];
+        EXPECT_EQ(r.Err, "");
+        if (!c.help) {
+            EXPECT_EQ(r.Out, version);
+            continue;
+        }
+        // the usage, then a line for each option, in LF lines
+        EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
+        EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+        for (const char* option : {"-u, --utf8 ", "-r, --render ", "--columns N ", "--rows N ", "--ice ", "-h, --help ",
+                                   "-V, --version ", "-- "})
+            EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
+    }
+    EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
+}
+
+TEST(TintcodeCli, UsageErrors) {
+    TempDir dir;
+    WriteFile(dir / "A.SCR", "x");
+    const std::string needsRender = "options --columns, --rows and --ice need --render";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-x", "a"}, "unknown option -x"},
+        {{"--utf", "a"}, "unknown option --utf"},  // no abbreviations
+        {{"-ur", "a"}, "unknown option -ur"},      // no bundling
+        {{"--help=1"}, "unknown option --help=1"},
+        {{"--columnsx", "a"}, "unknown option --columnsx"},
+        {{"-u",
+          "-x\x1b]0;OWNED\a\xC2\x9B"
+          "2J"},
+         "unknown option -x?]0;OWNED??2J"},
+        {{"--columns", "80", "a"}, needsRender},
+        {{"--rows", "50", "a"}, needsRender},
+        {{"--ice", "a"}, needsRender},
+        {{"-r", "--columns", "0", "a"}, "option --columns needs a number from 1 to 255"},
+        {{"-r", "--columns", "256", "a"}, "option --columns needs a number from 1 to 255"},
+        {{"-r", "--columns=", "a"}, "option --columns needs a number from 1 to 255"},
+        {{"-r", "--columns", "8x", "a"}, "option --columns needs a number from 1 to 255"},
+        {{"-r", "--columns"}, "option --columns needs a number from 1 to 255"},
+        {{"-r", "--rows", "10001", "a"}, "option --rows needs a number from 1 to 10000"},
+        {{"-r", "--rows", "-5", "a"}, "option --rows needs a number from 1 to 10000"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintcode(c.args, dir);
+        EXPECT_EQ(r.Status, 1) << c.message;
+        EXPECT_EQ(r.Out, Dos(Banner + c.message + "\n\n" + Usage));
+        EXPECT_EQ(r.Err, "");
+    }
+    // an option after the first name is a name; -- and - alone end the options
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--"}, {"-u", "--"}, {"a", "b", "-x"}, {"-", "a", "b"}}) {
+        const RunResult r = Tintcode(args, dir);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, Dos(Banner + "\n" + Usage));
+    }
+    EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
+}
+
+TEST(TintcodeCli, OptionsThatConvert) {
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"-u", "a"},
+             {"--utf8", "a"},
+             {"-r", "a"},
+             {"--render", "--columns", "255", "--rows", "10000", "--ice", "a"},
+             {"-r", "--columns=1", "--rows=1", "a"},
+             {"--", "a"},
+         }) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "text\r\n");
+        const RunResult r = Tintcode(args, dir);
+        EXPECT_EQ(r.Status, 0) << args[0];
+        EXPECT_EQ(r.Out, Success("A.SCR", "A.BBS")) << args[0];
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.BBS", "A.SCR"}));
+    }
+}
+
+TEST(TintcodeCli, NamesThatBeginWithADash) {
+    const struct {
+        std::vector<std::string> args;
+        std::string src, dst, written;
+    } cases[] = {
+        {{"--", "-x"}, "-X.SCR", "-X.BBS", "-X.BBS"},
+        {{"./-x"}, "./-X.SCR", "./-X.BBS", "-X.BBS"},
+        {{"-u", "--", "-x", "-y"}, "-X.SCR", "-Y.BBS", "-Y.BBS"},
+        {{"a", "-x"}, "A.SCR", "-X.BBS", "-X.BBS"},
+        {{"a", "--"}, "A.SCR", "--.BBS", "--.BBS"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "-x.scr", "text\r\n");
+        WriteFile(dir / "A.SCR", "text\r\n");
+        const RunResult r = Tintcode(c.args, dir);
+        EXPECT_EQ(r.Status, 0) << c.dst;
+        EXPECT_EQ(r.Out, Success(c.src, c.dst));
+        EXPECT_EQ(ReadFile(dir / c.written), "text\r\n") << c.dst;
+    }
+}
+
+TEST(TintcodeCli, StandardInputAndOutput) {
+    // warnings and all: every message leaves standard output to the display
+    // text when that is where it goes
+    const std::string screen = "\x1b[7mA\r\nB\r\n";
+    const std::string warning = "invalid parameter in ESC sequence: 7\n";
+    const std::string display = "A\r\nB\r\n";
+    const struct {
+        std::string script;
+        std::string out, err;  // without the CR LF of messages
+        std::string written;   // a file that gets the display text
+    } cases[] = {
+        {"exec \"$0\" - out < S.SCR", Banner + warning + "\n- successfully converted to OUT.BBS\n", "", "OUT.BBS"},
+        {"exec \"$0\" - out.txt < S.SCR", Banner + warning + "\n- successfully converted to OUT.TXT\n", "", "OUT.TXT"},
+        {"exec \"$0\" s - > GOT", "", Banner + warning + "\nS.SCR successfully converted to -\n", "GOT"},
+        {"exec \"$0\" - - < S.SCR > GOT", "", Banner + warning + "\n- successfully converted to -\n", "GOT"},
+        {"exec \"$0\" - < S.SCR > GOT", "", Banner + warning + "\n- successfully converted to -\n", "GOT"},
+        {"exec \"$0\" -u -- - < S.SCR > GOT", "", Banner + warning + "\n- successfully converted to -\n", "GOT"},
+        {"cat S.SCR | \"$0\" - - | cat > GOT", "", Banner + warning + "\n- successfully converted to -\n", "GOT"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "S.SCR", screen);
+        const RunResult r = TintcodeShell(c.script, dir);
+        EXPECT_EQ(r.Status, 0) << c.script;
+        EXPECT_EQ(r.Out, Dos(c.out)) << c.script;
+        EXPECT_EQ(r.Err, Dos(c.err)) << c.script;
+        EXPECT_EQ(ReadFile(dir / c.written), display) << c.script;
+        // - gets no extension and names no file
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{c.written, "S.SCR"})) << c.script;
+    }
+}
+
+TEST(TintcodeCli, StandardStreamsThatAreTheOtherFile) {
+    const struct {
+        std::string script;
+        bool toStdout;  // the messages go to standard error
+    } cases[] = {
+        {"exec \"$0\" a - >> A.SCR", true},     {"exec \"$0\" a - 1<> A.SCR", true},
+        {"exec \"$0\" a - >> SAME.SCR", true},  {"exec \"$0\" - - < A.SCR >> A.SCR", true},
+        {"exec \"$0\" - a.scr < A.SCR", false}, {"exec \"$0\" - same < A.SCR", false},
+        {"exec \"$0\" - link < A.SCR", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "keep\r\n");
+        fs::create_hard_link(dir / "A.SCR", dir / "SAME.SCR");
+        fs::create_hard_link(dir / "A.SCR", dir / "SAME.BBS");
+        fs::create_symlink("A.SCR", dir / "LINK.BBS");
+        const RunResult r = TintcodeShell(c.script, dir);
+        const std::string refused = Dos(Banner + "Error: Destination filename equal to Source filename\n");
+        EXPECT_EQ(r.Status, 2) << c.script;
+        EXPECT_EQ(c.toStdout ? r.Err : r.Out, refused) << c.script;
+        EXPECT_EQ(c.toStdout ? r.Out : r.Err, "") << c.script;
+        EXPECT_EQ(ReadFile(dir / "A.SCR"), "keep\r\n") << c.script;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "LINK.BBS", "SAME.BBS", "SAME.SCR"}));
+    }
+    // a terminal or a pipe on both is no file to protect
+    TempDir dir;
+    const RunResult r = TintcodeShell("echo hi | exec \"$0\" - - 1<&0", dir);
+    EXPECT_EQ(r.Status, 2);  // the pipe's reading end cannot be written
+    EXPECT_EQ(r.Err, Dos(Banner + "error writing file -\n"));
+}
+
+TEST(TintcodeCli, AReaderThatGoesAwayEndsTheRunQuietly) {
+    TempDir dir;
+    WriteFile(dir / "BIG.SCR", std::string(1 << 20, 'x'));
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    const RunResult r = RunProgram(TINTCODE_PATH, {"big", "-"}, dir.Path, {.Stdout = pipeFds[1]});
+    close(pipeFds[1]);
+    EXPECT_EQ(r.Status, 128 + SIGPIPE);
+    EXPECT_EQ(r.Err, Dos(Banner));
+    EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"BIG.SCR"});
+}
+
+TEST(TintcodeCli, NamesInMessagesCannotCommandTheTerminal) {
+    TempDir dir;
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"x\x1b]0;OWNED\a\x1b[2J", "X?]0;OWNED??[2J.SCR"},
+        {"a\xC2\x9B"
+         "2J\x7F",
+         "A?2J?.SCR"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9.SCR"},  // other UTF-8 stays
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintcode({c.name}, dir);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + c.shown + "\n")) << c.shown;
+    }
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "run.h"
+#include "terminal.h"
+#include "tint_version.h"
 
 namespace fs = std::filesystem;
 
@@ -74,6 +76,7 @@ TEST(TintviewCli, Failures) {
         {"art.d/nofile", 2, "error opening file ART.D/NOFILE.BBS\n"},
         {"folder", 2, "error opening file FOLDER.BBS\n"},
         {"bad", 2, "error reading file BAD.BBS\n"},
+        {"x\x1b]0;OWNED\a\x9b", 2, "error opening file X?]0;OWNED??.BBS\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintview({c.arg}, dir.Path);
@@ -145,4 +148,156 @@ TEST(TintviewCli, RefusesToWriteIntoItsOwnInput) {
     const RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" g >> OTHER.BBS", TINTVIEW_PATH}, dir.Path);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(ReadFile(dir / "OTHER.BBS"), "other\r\n" + Dos("\x1b[0;44;1;37mgrow\n" + Closing));
+}
+
+static const std::string Usage =
+    "Usage: TINTVIEW SrcFile[.src]\n"
+    "Where: SrcFile = name of input file (default extension is BBS)\n";
+
+static RunResult TintviewShell(const std::string& script, const fs::path& dir) {
+    return RunProgram("/bin/sh", {"-c", script, TINTVIEW_PATH}, dir);
+}
+
+TEST(TintviewCli, HelpAndVersion) {
+    TempDir dir;
+    WriteFile(dir / "X.BBS", "x");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h", "x"}, {"--raw", "-h", "-q"}}) {
+        const RunResult r = Tintview(args, dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
+        EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
+            EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V", "x"}, {"-u", "-V"}}) {
+        const RunResult r = Tintview(args, dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, "tintview " TINT_VERSION "\n");
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST(TintviewCli, UnknownOptionsAndNoName) {
+    TempDir dir;
+    WriteFile(dir / "X.BBS", "x");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;  // before the usage
+    } cases[] = {
+        {{"-x", "x"}, "unknown option -x\n"},
+        {{"--utf", "x"}, "unknown option --utf\n"},
+        {{"-uV", "x"}, "unknown option -uV\n"},
+        {{"--raw=1", "x"}, "unknown option --raw=1\n"},
+        {{"--cp437", "-\x1b]0;T\a\xC2\x85", "x"}, "unknown option -?]0;T??\n"},
+        {{"--"}, ""},
+        {{"-u", "--raw", "--cp437"}, ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintview(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << c.message;
+        EXPECT_EQ(r.Out, Dos(c.message + Closing + "\n" + Usage)) << c.message;
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST(TintviewCli, NamesThatBeginWithADashAndStandardInput) {
+    TempDir dir;
+    WriteFile(dir / "-X.BBS", "dash file\r\n");
+    WriteFile(dir / "-.BBS", "not standard input\r\n");
+    WriteFile(dir / "IN.BBS", "@1F@standard input\r\n");
+    const std::string fromStdin = Dos("\x1b[0;44;1;37mstandard input\n" + Closing);
+    const struct {
+        std::string script, out;
+    } cases[] = {
+        {"exec \"$0\" -- -x", Dos("dash file\n" + Closing)},
+        {"exec \"$0\" ./-x", Dos("dash file\n" + Closing)},
+        {"exec \"$0\" --raw -- -x more", Dos("dash file\n" + Closing)},
+        {"exec \"$0\" - < IN.BBS", fromStdin},
+        {"exec \"$0\" -u --raw --cp437 -- - < IN.BBS", fromStdin},
+        {"cat IN.BBS | \"$0\" -", fromStdin},
+        {"exec \"$0\" - < /dev/null", Dos(Closing)},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = TintviewShell(c.script, dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.script;
+        EXPECT_EQ(r.Out, c.out) << c.script;
+        EXPECT_EQ(r.Err, "") << c.script;
+    }
+    // its own input, through standard input
+    const RunResult r = TintviewShell("exec \"$0\" - < IN.BBS >> IN.BBS", dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "input file - is standard output\n");
+    EXPECT_EQ(ReadFile(dir / "IN.BBS"), "@1F@standard input\r\n");
+}
+
+// A display file with box lines, glyphs of control bytes, a colour code, a
+// title string, a clear and a question to the terminal.
+static const std::string Tricky = "\xC9\xCD\x01\x05@1F@A\x1b]0;OWNED\a\x1b[2J\x1b[6n\r\n";
+static const std::string TrickyRaw = Dos("\xC9\xCD\x01\x05\x1b[0;44;1;37mA\x1b]0;OWNED\a\x1b[2J\x1b[6n\n" + Closing);
+static const std::string TrickyUtf8 = Dos("╔═☺♣\x1b[0;44;1;37mA\x1b]0;OWNED•\x1b[2J\x1b[6n\n" + Closing);
+
+TEST(TintviewCli, IntoAPipeBytesGoAsTheyAre) {
+    TempDir dir;
+    WriteFile(dir / "T.BBS", Tricky);
+    const struct {
+        std::string options, out;
+    } cases[] = {
+        {"", TrickyRaw},           {"--raw", TrickyRaw},         {"--cp437", TrickyRaw},
+        {"-u --cp437", TrickyRaw},  // the last one counts
+        {"-u", TrickyUtf8},        {"--utf8 --raw", TrickyUtf8}, {"--cp437 --utf8", TrickyUtf8},
+    };
+    for (const auto& c : cases) {
+        // a UTF-8 locale makes no difference off a terminal
+        const RunResult r = TintviewShell("LC_ALL=C.UTF-8 exec \"$0\" " + c.options + " t | cat", dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.options;
+        EXPECT_EQ(r.Out, c.out) << c.options;
+    }
+}
+
+TEST(TintviewCli, OnATerminal) {
+    TempDir dir;
+    WriteFile(dir / "T.BBS", Tricky);
+    // the title is dropped, the question shown, ENQ shown or drawn
+    const std::string guardedUtf8 = Dos("╔═☺♣\x1b[0;44;1;37mA\x1b[2J^[[6n\n" + Closing);
+    const std::string guardedCp437 = Dos("\xC9\xCD\x01^E\x1b[0;44;1;37mA\x1b[2J^[[6n\n" + Closing);
+    const struct {
+        std::string locale;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {"LC_ALL=C.UTF-8", {}, guardedUtf8},
+        {"LANG=C.UTF-8", {}, guardedUtf8},
+        {"LC_CTYPE=C.UTF-8", {}, guardedUtf8},
+        {"LC_ALL=C", {}, guardedCp437},
+        {"LC_ALL=POSIX", {}, guardedCp437},
+        {"LC_ALL=C", {"-u"}, guardedUtf8},
+        {"LC_ALL=C.UTF-8", {"--cp437"}, guardedCp437},
+        {"LC_ALL=C.UTF-8", {"--raw"}, TrickyUtf8},
+        {"LC_ALL=C", {"--raw"}, TrickyRaw},
+        {"LC_ALL=C.UTF-8", {"--cp437", "--raw"}, TrickyRaw},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.emplace_back("t");
+        const RunResult r = RunOnTerminal(TINTVIEW_PATH, args, dir.Path, {c.locale});
+        EXPECT_EQ(r.Status, 0) << c.locale << " " << args[0];
+        EXPECT_EQ(r.Out, c.out) << c.locale << " " << args[0];
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+TEST(TintviewCli, ALargeFileOnATerminalArrivesWhole) {
+    // sequences and strings cut by the reader's blocks, at every offset
+    std::string file, want;
+    for (int i = 0; file.size() < 600000; ++i) {
+        file +=
+            std::string(static_cast<std::size_t>(i % 37), 'x') + "\x1b[" + std::to_string(i % 100) + "m\x1b]0;t\a\xCD";
+        want += std::string(static_cast<std::size_t>(i % 37), 'x') + "\x1b[" + std::to_string(i % 100) + "m═";
+    }
+    TempDir dir;
+    WriteFile(dir / "BIG.BBS", file);
+    const RunResult r = RunOnTerminal(TINTVIEW_PATH, {"big"}, dir.Path, {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(r.Out == want + Dos(Closing)) << "not the filtered text";
 }

@@ -9,7 +9,7 @@ namespace tint {
 void PairCode(Converter& c, unsigned char code) {
     const unsigned char intro = c.State == ScanState::CtrlS ? CtrlS : CtrlU;
     if (const std::string_view token = PairMacro(intro, code); !token.empty()) {
-        Put(c.Out, token.data(), token.size());
+        AppendToken(c, token);
     } else {
         char digits[4];
         Warn(c, PairWarning(intro), std::string_view(digits, ShownCode(code, digits)));
@@ -22,18 +22,10 @@ void CtrlCode(Converter& c, unsigned char b) {
     switch (b) {
     case 0x02:
     case 0x03:
-    case 0x07: {
-        const std::string_view token = SingleMacro(b);
-        Put(c.Out, token.data(), token.size());
-        break;
-    }
+    case 0x07: AppendToken(c, SingleMacro(b)); break;
     case CtrlS: c.State = ScanState::CtrlS; break;
     case CtrlU: c.State = ScanState::CtrlU; break;
-    case LF:
-        AppendLineEnd(c);
-        EndOfLine(c);
-        break;
-    default: PutByte(c.Out, static_cast<char>(b)); break;
+    default: AppendChar(c, b); break;
     }
 }
 

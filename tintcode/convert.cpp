@@ -1,36 +1,57 @@
-// The scanner: copies text, hands each ESC [ sequence and control byte to
-// its step, and drops carriage returns wherever they stand.
+// The scanner: one byte at a time, in whatever state the last byte left,
+// with carriage returns dropped wherever they stand. Reading this file top
+// to bottom gives the whole behaviour; the fast route (fast.cpp) only
+// takes over runs that it can show come out the same.
 #include "convert.h"
 
 #include <algorithm>
 
 #include "scan.h"
+#include "shown.h"
 
 namespace tint {
 
-void StartConversion(Converter& c) {
+void StartConversion(Converter& c, bool utf8) {
     c.Color = DefaultColor;
+    c.Bold = false;
     c.Line = 1;
     c.EOL = true;
     c.LineStart = true;
+    c.RowFresh = true;
+    c.Unfollowed = false;
+    c.SeqWarned = false;
     c.State = ScanState::Text;
     c.EscAtLineStart = false;
     c.HeadLen = 0;
     c.Parser = {};
+    c.Utf8 = utf8;
+    c.LooksUtf8 = false;
+    c.NotUtf8 = false;
+    c.Begun = false;
+    c.FirstChar = false;
+    c.Code = 0;
+    c.Need = 0;
+    c.Lo = 0;
+    c.Hi = 0;
+    c.SeenLen = 0;
     c.Out.Size = 0;
-    c.Taken = 0;
-    c.Written = 0;
-    c.Peak = 0;
+    c.Handed = 0;
+    c.Settled = 0;
+    c.Furthest = 0;
+    c.TokenEnd = 0;
+    c.CodeCount = 0;
     c.Msgs.Size = 0;
     c.OutHighWater = std::size_t{256} << 10;
     c.MsgHighWater = std::size_t{64} << 10;
-    for (auto& m : c.Memos) m = {0, 0, 0, 0};  // no key is 0: a sequence has its final byte
+    c.ReferenceOnly = false;
+    for (auto& m : c.Memos) m = {0, 0, {0, 0}, 0};  // no key is 0: a sequence has its final byte
 }
 
 void EndOfLine(Converter& c) {
     if (c.EOL) {
-        WritePending(c);
+        SettlePending(c);
         ++c.Line;
+        c.RowFresh = true;
     }
     c.EOL = true;
 }
@@ -40,196 +61,155 @@ void Warn(Converter& c, std::string_view text, std::string_view about) {
     Put(c.Msgs, text.data(), text.size());
     Put(c.Msgs, about.data(), about.size());
     Put(c.Msgs, LineEnd);
+    c.SeqWarned = true;
 }
 
-// The bytes that end a run of text: those below 0x20.
-struct ControlBytes {
-    static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
-#ifdef __SSE2__
-    // SSE2 where there is SSE2; Word is the portable way.
-    static int Mask(__m128i v) {
-        const __m128i top = _mm_set1_epi8(0x1F);
-        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
-    }
-#endif
-};
-
-// Whether the byte at Src is the first of its line: the last byte before
-// it that was not a carriage return is a line feed, or there is none.
-static bool AtLineStart(const Converter& c, const char* begin, const char* Src) {
-    while (Src > begin && Src[-1] == CR) --Src;
-    return Src == begin ? c.LineStart : Src[-1] == LF;
+void WarnByte(Converter& c, std::string_view text, unsigned char b) {
+    const char shown = ShownByte(b);
+    Warn(c, text, std::string_view(&shown, 1));
 }
 
-// How many bytes of the block were taken; notes for the next block
-// whether it begins a line.
-static std::size_t Done(Converter& c, const char* begin, const char* Src) {
-    if (Src > begin) c.LineStart = AtLineStart(c, begin, Src);
-    return static_cast<std::size_t>(Src - begin);
-}
+// An ESC followed by one of these opens a control string.
+static bool OpensString(unsigned char b) { return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_'; }
 
-// A byte in any state but Text; false when it was not consumed.
-static bool StateByte(Converter& c, unsigned char b) {
+// One byte in the state the scanner is in; false when the byte was not
+// consumed and must be scanned again, in the state this one left.
+static bool Step(Converter& c, unsigned char b) {
     switch (c.State) {
+    case ScanState::Text:
+        switch (b) {
+        case LF:  // the line feed that ends the line, written as CR LF
+            AppendLineEnd(c);
+            EndOfLine(c);
+            return true;
+        case ESC:
+            c.EscAtLineStart = c.LineStart;
+            c.State = ScanState::Esc;
+            return true;
+        default:
+            if (b < 0x20) {
+                CtrlCode(c, b);
+            } else if (b >= 0x80 && c.Utf8) {
+                Utf8Lead(c, b);
+            } else {
+                AppendChar(c, b);
+            }
+            return true;
+        }
     case ScanState::Esc:
         if (b == '[') {
             StartSeq(c);
             return true;
         }
-        // An ESC that opens no sequence is copied like any control byte.
-        PutByte(c.Out, static_cast<char>(ESC));
+        if (OpensString(b)) {  // dropped whole, up to its end
+            WarnByte(c, "invalid ESC sequence: ", b);
+            c.State = b == ']' ? ScanState::OscString : ScanState::String;
+            return true;
+        }
         c.State = ScanState::Text;
+        if (b == '\\') {  // the end of a control string that was cut short
+            WarnByte(c, "invalid ESC sequence: ", b);
+            return true;
+        }
+        AppendChar(c, ESC);  // an ESC that opens nothing is copied like any control byte
         return false;
     case ScanState::SeqHead:
     case ScanState::SeqColor: return SeqByte(c, b);
     case ScanState::SaveCursor: return SaveCursorByte(c, b);
+    case ScanState::OscString:
+        if (b == 0x07) {
+            c.State = ScanState::Text;
+            return true;
+        }
+        [[fallthrough]];
+    case ScanState::String:
+        if (b == LF) {  // cut short: the line feed ends the line as ever
+            c.State = ScanState::Text;
+            return false;
+        }
+        if (b == ESC) c.State = ScanState::StringEsc;
+        return true;
+    case ScanState::StringEsc:
+        if (b == '\\') {  // the string terminator
+            c.State = ScanState::Text;
+            return true;
+        }
+        if (b == LF) {  // cut short, the ESC with it
+            c.State = ScanState::Text;
+            return false;
+        }
+        // Any other byte ends the string; the ESC begins what follows.
+        c.EscAtLineStart = false;
+        c.State = ScanState::Esc;
+        return false;
     case ScanState::CtrlS:
     case ScanState::CtrlU: PairCode(c, b); return true;
-    case ScanState::Text: break;
+    case ScanState::Utf8: return Utf8Byte(c, b);
     }
-    return false;
+    return true;
 }
 
-// The byte-by-byte path: a control byte met in text, or the rest of a
-// sequence or pair, until the scanner is back in text. One step appends at
-// most MaxStepOutput bytes.
-static const char* Steps(Converter& c, const char* begin, const char* Src, const char* end) {
-    Reserve(c.Out, MaxStepOutput);
-    do {
-        const auto b = static_cast<unsigned char>(*Src);
-        if (c.State != ScanState::Text) {
-            if (b == CR || StateByte(c, b)) ++Src;
-            continue;
-        }
-        switch (b) {
-        case CR: break;  // dropped, as the text-file rules have it
-        case ESC:
-            c.EscAtLineStart = AtLineStart(c, begin, Src);
-            c.State = ScanState::Esc;
-            break;
-        default: CtrlCode(c, b); break;
-        }
-        ++Src;
-    } while (Src < end && c.State != ScanState::Text && c.Msgs.Size < c.MsgHighWater);
-    return Src;
-}
+// Once this much output or warnings wait, the caller takes them first.
+static bool Waiting(const Converter& c) { return c.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater; }
 
 std::size_t ConvertBlock(Converter& c, std::string_view in) {
     const char* const begin = in.data();
     const char* const end = begin + in.size();
     const char* Src = begin;
-    if (c.State != ScanState::Text && Src < end) Src = Steps(c, begin, Src, end);
-    if (c.State != ScanState::Text) return Done(c, begin, Src);  // the block ended, or the warnings wait
-    // Room for the rest of the block as the fast paths below write it: a
-    // text byte as one byte, a line feed as two, a plain colour sequence of
-    // three bytes or more as a four-byte colour code. The steps make room
-    // for themselves, and the room is made again after them.
-    Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);
-    // Locals: stores of bytes through Dst could otherwise alias these fields
-    // and force them to be reloaded every time.
-    char* Dst = c.Out.Data + c.Out.Size;
-    unsigned Color = c.Color;
     while (Src < end) {
+        if (HasFastRoute && !c.ReferenceOnly && c.State == ScanState::Text) {
+            Src = FastRoute(c, Src, end);
+            if (Src == end || Waiting(c)) break;
+        }
         const auto b = static_cast<unsigned char>(*Src);
-        if (b >= 0x20) {
-            // A run of printable bytes, the upper half included, goes over whole.
-            CopyUntil<ControlBytes>(Src, end, Dst);
-            continue;
-        }
-        if (b == LF) {  // the line feed that ends the line, written as CR LF
-            Dst = PutLineEnd(Dst);
+        Reserve(c.Out, MaxStepOutput);
+        if (b == CR) {
+            ++Src;  // dropped, as the text-file rules have it
+        } else if (Step(c, b)) {
             ++Src;
-            c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-            EndOfLine(c);
-            continue;
+            c.LineStart = b == LF;
+            c.Begun = true;
         }
-        SeqInView seq{8, 0};
-        if (b == ESC && end - Src >= 10 && Src[1] == '[') {
-            const char* const h = Src + 2;
-            if (const std::uint64_t key = QuickKey(h)) {
-                if (const Converter::Memo& m = MemoOf(c, key); m.Key == key) {
-                    Color = (Color & m.Keep) | m.Set;
-                    FormatColorCode(Color, Dst);
-                    Dst += ColorCodeSize;
-                    Src = h + m.Size;
-                    continue;
-                }
-            }
-            seq = FindFinal(h);
-            if (seq.Final <= 2 && h[seq.Final] == 'C') {  // cursor forward, the move art makes most
-                Dst = PutCursorForward(Dst, CursorCount(reinterpret_cast<const unsigned char*>(h), seq.Final), Color);
-                Src = h + seq.Final + 1;
-                const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
-                if (c.Out.Cap - size < 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput ||
-                    size >= c.OutHighWater) {
-                    c.Out.Size = size;
-                    if (size >= c.OutHighWater) {
-                        c.Color = Color;
-                        return Done(c, begin, Src);
-                    }
-                    Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);
-                    Dst = c.Out.Data + c.Out.Size;
-                }
-                continue;
-            }
-        }
-        // Every other step writes through c.Out itself.
-        c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-        c.Color = Color;
-        if (const char F = seq.Final < 8 ? Src[2 + seq.Final] : 0; F != 0 && F != 's') {
-            // A sequence wholly in view, read at once. (ESC[s waits for the
-            // byte after it: the byte-by-byte path.)
-            const char* const h = Src + 2;
-            if (F == 'u') c.EscAtLineStart = AtLineStart(c, begin, Src);
-            Src = h + seq.Final + 1;
-            if (F == 'm') {
-                MemoSgr(c, h, seq);
-            } else {
-                WholeSeq(c, reinterpret_cast<const unsigned char*>(h), seq.Final, static_cast<unsigned char>(F));
-            }
-        } else {
-            Src = Steps(c, begin, Src, end);
-        }
-        Color = c.Color;
-        if (c.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater)
-            return Done(c, begin, Src);  // the caller takes it first
-        Reserve(c.Out, 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput);
-        Dst = c.Out.Data + c.Out.Size;
+        if (Waiting(c)) break;
     }
-    c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-    c.Color = Color;
-    return Done(c, begin, Src);
+    const auto taken = static_cast<std::size_t>(Src - begin);
+    if (!c.Utf8 && !c.NotUtf8) CheckUtf8(c, in.substr(0, taken));
+    return taken;
 }
 
 void EndConversion(Converter& c) {
     Reserve(c.Out, MaxStepOutput);
     switch (c.State) {
-    case ScanState::Text: break;
-    case ScanState::Esc: PutByte(c.Out, static_cast<char>(ESC)); break;
+    case ScanState::Text:
+    case ScanState::String:
+    case ScanState::OscString:
+    case ScanState::StringEsc: break;  // a control string cut short by the end
+    case ScanState::Esc: AppendChar(c, ESC); break;
     case ScanState::SeqHead:
     case ScanState::SeqColor:
     case ScanState::SaveCursor: EndSeq(c); break;
     case ScanState::CtrlS:
     case ScanState::CtrlU: PairCode(c, 0); break;  // the code byte past the end reads as NUL
+    case ScanState::Utf8: EndUtf8(c); break;
     }
     c.State = ScanState::Text;
-    WritePending(c);
+    SettlePending(c);
+    if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
+    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0)
+        Warn(c, "the screen looks like UTF-8; tintcode --utf8 converts it to CP437", "");
 }
 
-std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Taken); }
+std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Handed); }
 
-Conversion ConvertText(std::string_view text) {
+Conversion ConvertText(std::string_view text, const ConvertOptions& opts) {
     Converter c;
-    StartConversion(c);
+    StartConversion(c, opts.Utf8);
     Conversion got;
     auto take = [&got](std::string_view display, std::string_view warnings) {
         got.Display += display;
         got.Warnings += warnings;
     };
-    while (!text.empty()) {
-        text.remove_prefix(ConvertBlock(c, text));
-        TakeOutput(c, take);
-    }
+    Feed(c, text, take);
     EndConversion(c);
     TakeOutput(c, take);
     return got;

@@ -18,12 +18,16 @@ namespace tint {
 // Where the scanner stands between two bytes.
 enum class ScanState : unsigned char {
     Text,        // plain text: bytes are copied, control bytes are macros
-    Esc,         // after an ESC: a "[" opens a sequence
+    Esc,         // after an ESC: a "[" opens a sequence, five other bytes a control string
     SeqHead,     // in a sequence, holding its first bytes while a fixed form may still match
     SeqColor,    // in a sequence that the colour parser reads
     SaveCursor,  // after ESC[s: a line feed next joins this line with the next
+    String,      // in a control string that only ESC \ ends (DCS, SOS, PM, APC)
+    OscString,   // in an OSC string, which BEL ends too
+    StringEsc,   // after an ESC inside a control string
     CtrlS,       // after Ctrl-S or Ctrl-U: the code byte comes next
     CtrlU,
+    Utf8,  // inside a UTF-8 character of a screen read as UTF-8
 };
 
 // Where the colour parser stands in an SGR sequence.
@@ -40,50 +44,87 @@ enum class ParamState : unsigned char {
 
 struct ColorParser {
     ParamState St;
-    bool First;          // no parameter read yet: ESC[m is the reset
-    bool Digits;         // the number being read has a digit
-    bool ExtFg;          // 38 (foreground) rather than 48
-    unsigned char Lead;  // first byte of the parameter, shown by its warning
-    unsigned Num;        // the number being read, stopped at a bound
+    bool First;           // no parameter read yet: ESC[m is the reset
+    bool Digits;          // the number being read has a digit
+    bool ExtFg;           // 38 (foreground) rather than 48
+    bool Bold;            // Bold as the sequence has it so far
+    bool BoldFromInput;   // ... still as it was before the sequence: no 0 or 1 yet
+    bool BrightFromBold;  // the bright bit is Bold's from before the sequence, as a 30-37 or 39 set it
+    unsigned char Lead;   // first byte of the parameter, shown by its warning
+    unsigned Num;         // the number being read, stopped at a bound
     unsigned R, G;
     // The sequence's effect so far, made the colour only when it ends
     // in m: Color & Keep | Set.
     unsigned Keep, Set;
 };
 
+// The bytes held after the bracket while a fixed form may match: the
+// longest fixed form is a row and column of three digits each, "999;999".
+inline constexpr unsigned MaxHead = 7;
+
+// Where the colour codes of the output stand, for cursor back to step over
+// them: enough entries for every code within BackWindow bytes.
+inline constexpr std::size_t BackWindow = std::size_t{64} << 10;
+inline constexpr std::size_t CodeRing = BackWindow / 4;
+
 struct Converter {
-    unsigned Color;  // current colour attribute, always 0x00-0xFF
-    long Line;       // number of the display-file line being built
-    bool EOL;        // write the pending output when this line ends
-    bool LineStart;  // the first byte of the next block begins a line
+    unsigned Color;   // current colour attribute, always 0x00-0xFF
+    bool Bold;        // bright was set by parameter 1: a later 30-37 or 39 keeps it
+    long Line;        // number of the display-file line being built
+    bool EOL;         // write the pending output when this line ends
+    bool LineStart;   // the last byte consumed, carriage returns aside, was a line feed, or there was none
+    bool RowFresh;    // no character yet on the line being built
+    bool Unfollowed;  // the screen moved the cursor in a way the display file cannot carry
+    bool SeqWarned;   // the sequence being read gave a warning
 
     ScanState State;
-    bool EscAtLineStart;    // the sequence's ESC was the first byte of its line
-    unsigned char Head[8];  // bytes after the bracket held back, while a fixed form may match
+    bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
+    unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
     unsigned HeadLen;
     ColorParser Parser;
 
+    // A screen read as UTF-8: the character being decoded.
+    bool Utf8;
+    bool LooksUtf8;         // (not read as UTF-8) a whole multi-byte character was seen
+    bool NotUtf8;           // (not read as UTF-8) a byte that is not valid UTF-8 was seen
+    bool Begun;             // a byte other than a carriage return has been consumed
+    bool FirstChar;         // the character being decoded is the first of the screen
+    char32_t Code;          // its bits so far
+    unsigned Need;          // continuation bytes still to come
+    unsigned char Lo, Hi;   // the range the next of them must be in
+    unsigned char Seen[4];  // its bytes so far
+    unsigned SeenLen;
+
     // Display-file bytes not yet handed over. The pending output is its
-    // tail after Written, which cursor back may still take back, up to
-    // BackWindow bytes behind the furthest the output has reached.
+    // tail after Settled, which cursor back may still take back, up to
+    // BackWindow bytes behind the furthest the output has reached. All
+    // three count bytes from the start of the output.
     ByteBuf Out;
-    std::uint64_t Taken;    // bytes handed over so far
-    std::uint64_t Written;  // end of the written display text, counted from the start
-    std::uint64_t Peak;     // furthest end of the output before a cursor back
-    ByteBuf Msgs;           // warning lines, CR LF and all
+    std::uint64_t Handed;           // bytes handed to the caller so far
+    std::uint64_t Settled;          // end of the display text no cursor back may take back
+    std::uint64_t Furthest;         // furthest end of the output before a cursor back
+    std::uint64_t TokenEnd;         // end of the last macro token, where cursor back stops
+    std::uint64_t Codes[CodeRing];  // where the latest colour codes start
+    std::uint64_t CodeCount;        // colour codes appended so far
+    ByteBuf Msgs;                   // warning lines, CR LF and all
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;
+    // Tests and fuzzers: every byte through the byte-by-byte scanner.
+    bool ReferenceOnly;
 
-    // The effects of recent plain SGR sequences, by their bytes.
+    // The effects of recent plain SGR sequences, by their bytes (the fast
+    // route's, which says how they are kept).
     struct Memo {
         std::uint64_t Key;  // the bytes after the bracket, m included
-        unsigned char Keep, Set;
+        std::uint16_t Keep, Set[2];
         unsigned char Size;  // how many bytes that is
     } Memos[512];
 };
 
-void StartConversion(Converter& c);
+// Starts a conversion; utf8: the screen is UTF-8, each character becomes
+// its CP437 byte.
+void StartConversion(Converter& c, bool utf8 = false);
 
 // Converts bytes from the front of in; returns how many it took. It stops
 // early once enough output is waiting: take it, then call again with the
@@ -98,7 +139,6 @@ void EndConversion(Converter& c);
 // reaches at most BackWindow bytes behind the furthest end the output has
 // had, so that a line of any length needs no more memory than that; where
 // the input is cut makes no difference to it.
-inline constexpr std::size_t BackWindow = std::size_t{64} << 10;
 std::size_t FinalBytes(const Converter& c);
 
 // Hands over the final display bytes and the warnings, and forgets them.
@@ -108,8 +148,17 @@ void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
     take(std::string_view(c.Out.Data, n), View(c.Msgs));
     Drop(c.Out, n);
-    c.Taken += n;
+    c.Handed += n;
     c.Msgs.Size = 0;
+}
+
+// Converts all of in, handing the output to take as it becomes final.
+template <typename Take>
+void Feed(Converter& c, std::string_view in, Take take) {
+    while (!in.empty()) {
+        in.remove_prefix(ConvertBlock(c, in));
+        TakeOutput(c, take);
+    }
 }
 
 // Converts all that src delivers: the display text goes to display, the
@@ -135,6 +184,6 @@ struct Conversion {
     std::string Display;
     std::string Warnings;
 };
-Conversion ConvertText(std::string_view text);
+Conversion ConvertText(std::string_view text, const ConvertOptions& opts = {});
 
 }  // namespace tint

@@ -12,112 +12,80 @@
 
 namespace tint {
 
-static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
-
 // ---- The fixed forms ----
 
 static void CursorForward(Converter& c, int num) {
     assert(c.Out.Cap - c.Out.Size >= MaxForward);
-    c.Out.Size = static_cast<std::size_t>(PutCursorForward(c.Out.Data + c.Out.Size, num, c.Color) - c.Out.Data);
+    c.Out.Size = static_cast<std::size_t>(CursorForwardAt(c, c.Out.Data + c.Out.Size, num, c.Color) - c.Out.Data);
 }
 
-// Cursor back takes bytes off the pending output, never more than it holds.
+// Cursor back takes back characters from the end of the pending output,
+// never more than it holds and never past a macro token. The colour codes
+// it passes over stay, moved up to where the characters it took back began.
 static void CursorBack(Converter& c, int num) {
     if (num <= 0) return;
-    const std::uint64_t end = c.Taken + c.Out.Size;
-    c.Peak = std::max(c.Peak, end);
-    c.Out.Size -= static_cast<std::size_t>(std::min<std::uint64_t>(end - BackLimit(c), static_cast<unsigned>(num)));
+    const std::uint64_t end = c.Handed + c.Out.Size;
+    c.Furthest = std::max(c.Furthest, end);
+    const std::uint64_t limit = std::max(BackLimit(c), c.TokenEnd);
+    const std::uint64_t oldest = c.CodeCount > CodeRing ? c.CodeCount - CodeRing : 0;
+    std::uint64_t at = end;
+    std::uint64_t code = c.CodeCount;  // codes before this one are before at
+    std::uint64_t taken = 0;
+    while (num > 0 && at > limit) {
+        if (code > oldest && c.Codes[(code - 1) % CodeRing] + ColorCodeSize == at) {
+            --code;
+            at -= ColorCodeSize;
+        } else {
+            --at;
+            --num;
+            ++taken;
+        }
+    }
+    if (taken == 0) return;
+    std::uint64_t to = at;
+    for (; code < c.CodeCount; ++code) {
+        std::uint64_t& from = c.Codes[code % CodeRing];
+        if (from != to) std::memmove(c.Out.Data + (to - c.Handed), c.Out.Data + (from - c.Handed), ColorCodeSize);
+        from = to;
+        to += ColorCodeSize;
+    }
+    c.Out.Size = static_cast<std::size_t>(to - c.Handed);
 }
 
 // Row positioning writes out the pending output, after one line break for
 // each row passed when the row lies below the line being built; the new
-// line then starts at column col.
+// line then starts at column col. A column on the line being built is kept
+// while no character is on it yet.
 static void RowPosition(Converter& c, int row, int col) {
-    if (row <= c.Line) {
-        WritePending(c);
+    if (row < c.Line || (row == c.Line && !c.RowFresh)) {
+        c.Unfollowed = true;  // back up, or back along the line
+        SettlePending(c);
         return;
     }
     for (; c.Line < row; ++c.Line) AppendLineEnd(c);
-    WritePending(c);
+    SettlePending(c);
     if (col > 1) CursorForward(c, col - 1);
-}
-
-// Up to three digits as a row or column number; none counts as 1.
-static bool Coordinate(const unsigned char* h, unsigned n, int& value) {
-    if (n > 3) return false;
-    value = n == 0 ? 1 : 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (!IsDigit(h[i])) return false;
-        value = 10 * value + (h[i] - '0');
-    }
-    return true;
-}
-
-// r;c with r and c each zero to three digits.
-static bool RowAndColumn(const unsigned char* h, unsigned n, int& row, int& col) {
-    const auto* semi = static_cast<const unsigned char*>(std::memchr(h, ';', n));
-    if (semi == nullptr) return false;
-    const auto r = static_cast<unsigned>(semi - h);
-    return Coordinate(h, r, row) && Coordinate(semi + 1, n - r - 1, col);
-}
-
-// Whether bytes held so far may still begin a fixed form: any two bytes
-// may stand before C or D; past that, only the start of r;c can.
-static bool MayBeFixed(const unsigned char* h, unsigned n) {
-    if (n <= 2) return true;
-    unsigned digits = 0, semis = 0;
-    for (unsigned i = 0; i < n; ++i) {
-        if (h[i] == ';') {
-            if (++semis > 1) return false;
-            digits = 0;
-        } else if (!IsDigit(h[i]) || ++digits > 3) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Carries out the fixed form of final byte F after the bytes h; false when
 // the sequence is none of them.
 static bool FixedSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
-    int row, col;
-    switch (F) {
-    case 'J':  // clear screen
-        if (n != 1 || h[0] != '2') return false;
-        Put(c.Out, "@CLS@");
+    const Fixed f = ReadFixed(h, n, F);
+    switch (f.Kind) {
+    case FixedKind::None: return false;
+    case FixedKind::Clear:  // the cursor goes home: rows count from the top again
+        AppendToken(c, "@CLS@");
+        c.Line = 1;
+        c.RowFresh = true;
         return true;
-    case 's':  // save cursor: a join when the line ends right after it
-        if (n != 0) return false;
-        c.State = ScanState::SaveCursor;
-        return true;
-    case 'u':  // restore cursor at the start of a line: dropped
-        if (n != 0 || !c.EscAtLineStart) return false;
-        c.EOL = true;
-        return true;
-    case 'C':
-        if (n > 2) return false;
-        CursorForward(c, CursorCount(h, n));
-        return true;
-    case 'D':
-        if (n > 2) return false;
-        CursorBack(c, CursorCount(h, n));
-        return true;
-    case 'H':  // a row of one or two digits
-        if (n == 1 && IsDigit(h[0])) {
-            RowPosition(c, h[0] - '0', 1);
-            return true;
-        }
-        if (n == 2 && IsDigit(h[0]) && IsDigit(h[1])) {
-            RowPosition(c, 10 * (h[0] - '0') + (h[1] - '0'), 1);
-            return true;
-        }
-        [[fallthrough]];
-    case 'f':  // row and column
-        if (!RowAndColumn(h, n, row, col)) return false;
-        RowPosition(c, row, col);
-        return true;
-    default: return false;
+    case FixedKind::Save: c.State = ScanState::SaveCursor; return true;  // a join when the line ends right after it
+    case FixedKind::Restore: return c.EscAtLineStart;                    // at the start of a line: dropped
+    case FixedKind::Forward: CursorForward(c, f.A); return true;
+    case FixedKind::Back: CursorBack(c, f.A); return true;
+    case FixedKind::Row:
+    case FixedKind::RowColumn: RowPosition(c, f.A, f.B); return true;
     }
+    return false;
 }
 
 // ---- The colour parser ----
@@ -134,16 +102,28 @@ static void NextNumber(ColorParser& p, ParamState st) {
     p.Digits = false;
 }
 
-static void StartColor(ColorParser& p) {
+static void StartColor(Converter& c) {
+    ColorParser& p = c.Parser;
     p = {};
     NextNumber(p, ParamState::Start);
     p.First = true;
+    p.Bold = c.Bold;
+    p.BoldFromInput = true;
     p.Keep = 0xFF;
     p.Set = 0;
 }
 
+static void Reset(ColorParser& p) {
+    p.Keep = 0;
+    p.Set = DefaultColor;
+    p.Bold = false;
+    p.BoldFromInput = false;
+    p.BrightFromBold = false;
+}
+
 static void Commit(Converter& c) {
     c.Color = (c.Color & c.Parser.Keep) | c.Parser.Set;
+    c.Bold = c.Parser.Bold;
     assert(c.Color <= 0xFF);
 }
 
@@ -159,8 +139,7 @@ static bool SkipTo(Converter& c, unsigned char b) {
 }
 
 static bool BadParameter(Converter& c, unsigned char b) {
-    const char lead = static_cast<char>(c.Parser.Lead);
-    Warn(c, "invalid parameter in ESC sequence: ", std::string_view(&lead, 1));
+    WarnByte(c, "invalid parameter in ESC sequence: ", c.Parser.Lead);
     return SkipTo(c, b);
 }
 
@@ -175,8 +154,7 @@ static bool Terminator(Converter& c, unsigned char b) {
         return true;
     }
     if (b != ';') {
-        const char t = static_cast<char>(b);
-        Warn(c, "invalid ESC sequence: ", std::string_view(&t, 1));
+        WarnByte(c, "invalid ESC sequence: ", b);
         if (IsFinal(b)) return true;
     }
     NextNumber(p, ParamState::Start);
@@ -188,23 +166,31 @@ static bool Terminator(Converter& c, unsigned char b) {
 static bool EndParameter(Converter& c, unsigned char b) {
     ColorParser& p = c.Parser;
     const unsigned n = p.Num;
+    // 30-37 and 39 bring bright only when 1 set it, not when 90-97 or 38
+    // did: the colour it came with goes.
+    const unsigned bright = p.Bold ? BrightBit : 0;
     if (n == 0) {
-        p.Keep = 0;
-        p.Set = DefaultColor;
+        Reset(p);
     } else if (n == 1) {
         SetBits(p, BrightBit, BrightBit);
+        p.Bold = true;
+        p.BoldFromInput = false;
+        p.BrightFromBold = false;
     } else if (n == 5) {
         SetBits(p, BlinkBit, BlinkBit);
     } else if (n >= 30 && n <= 37) {
-        SetBits(p, 0x07, ANSItoWC[n - 30]);
+        SetBits(p, 0x0F, bright | ANSItoWC[n - 30]);
+        p.BrightFromBold = p.BoldFromInput;
     } else if (n == 39) {
-        SetBits(p, 0x07, DefaultColor);
+        SetBits(p, 0x0F, bright | DefaultColor);
+        p.BrightFromBold = p.BoldFromInput;
     } else if (n >= 40 && n <= 47) {
         SetBits(p, 0x70, ANSItoWC[n - 40] << 4);
     } else if (n == 49) {
         SetBits(p, 0x70, 0);
     } else if (n >= 90 && n <= 97) {
         SetBits(p, 0x0F, BrightBit | ANSItoWC[n - 90]);
+        p.BrightFromBold = false;
     } else if (n >= 100 && n <= 107) {
         SetBits(p, 0x70, ANSItoWC[n - 100] << 4);
     } else if ((n == 38 || n == 48) && b == ';') {
@@ -221,6 +207,7 @@ static bool EndParameter(Converter& c, unsigned char b) {
 static void ExtColor(ColorParser& p, unsigned index) {
     if (p.ExtFg) {
         SetBits(p, 0x0F, index);
+        p.BrightFromBold = false;
     } else {
         SetBits(p, 0x70, index << 4);
     }
@@ -266,8 +253,7 @@ static bool ColorByte(Converter& c, unsigned char b) {
     switch (p.St) {
     case ParamState::Start:
         if (p.First && b == 'm') {  // ESC[m: the omitted parameter 0
-            p.Keep = 0;
-            p.Set = DefaultColor;
+            Reset(p);
             return Terminator(c, b);
         }
         p.Lead = b;
@@ -279,21 +265,30 @@ static bool ColorByte(Converter& c, unsigned char b) {
 
 // ---- The sequence as it arrives ----
 
+// The sequence has ended at its final byte F: one the display file cannot
+// carry, it warned about.
+static void SeqEnded(Converter& c, unsigned char F) {
+    if (F != FinalColor && c.SeqWarned) c.Unfollowed = true;
+}
+
 void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
-    if (FixedSeq(c, h, n, F)) return;
-    StartColor(c.Parser);
-    for (unsigned i = 0; i < n; ++i) ColorByte(c, h[i]);  // none of them is final
-    ColorByte(c, F);
+    if (!FixedSeq(c, h, n, F)) {
+        StartColor(c);
+        for (unsigned i = 0; i < n; ++i) ColorByte(c, h[i]);  // none of them is final
+        ColorByte(c, F);
+    }
+    SeqEnded(c, F);
 }
 
 void StartSeq(Converter& c) {
     c.State = ScanState::SeqHead;
     c.HeadLen = 0;
+    c.SeqWarned = false;
 }
 
 // The held bytes go to the colour parser, which reads on from there.
 static void ReleaseHead(Converter& c) {
-    StartColor(c.Parser);
+    StartColor(c);
     for (unsigned i = 0; i < c.HeadLen; ++i) ColorByte(c, c.Head[i]);  // none of them is final
     c.HeadLen = 0;
     c.State = ScanState::SeqColor;
@@ -304,17 +299,22 @@ bool SeqByte(Converter& c, unsigned char b) {
         EndSeq(c);
         return false;
     }
-    if (c.State == ScanState::SeqColor) {
-        if (ColorByte(c, b)) c.State = ScanState::Text;
-        return true;
+    if (c.State == ScanState::SeqHead) {
+        if (IsFinal(b)) {
+            c.State = ScanState::Text;
+            WholeSeq(c, c.Head, c.HeadLen, b);
+            return true;
+        }
+        if (c.HeadLen < MaxHead) {
+            c.Head[c.HeadLen++] = b;
+            return true;
+        }
+        ReleaseHead(c);  // longer than any fixed form
     }
-    if (IsFinal(b)) {
+    if (ColorByte(c, b)) {
         c.State = ScanState::Text;
-        WholeSeq(c, c.Head, c.HeadLen, b);
-        return true;
+        SeqEnded(c, b);
     }
-    c.Head[c.HeadLen++] = b;
-    if (!MayBeFixed(c.Head, c.HeadLen)) ReleaseHead(c);
     return true;
 }
 
@@ -333,21 +333,13 @@ bool SaveCursorByte(Converter& c, unsigned char b) {
 
 void EndSeq(Converter& c) {
     if (c.State == ScanState::SaveCursor) {
-        StartColor(c.Parser);
-        ColorByte(c, 's');
+        StartColor(c);
+        ColorByte(c, FinalSave);
+        SeqEnded(c, FinalSave);
     } else if (c.State == ScanState::SeqHead) {
         ReleaseHead(c);
     }
     c.State = ScanState::Text;
-}
-
-void MemoSgr(Converter& c, const char* in, const SeqInView& seq) {
-    const std::size_t warned = c.Msgs.Size;
-    WholeSeq(c, reinterpret_cast<const unsigned char*>(in), seq.Final, 'm');
-    if (c.Msgs.Size == warned) {
-        MemoOf(c, seq.Key) = {seq.Key, static_cast<unsigned char>(c.Parser.Keep),
-                              static_cast<unsigned char>(c.Parser.Set), static_cast<unsigned char>(seq.Final + 1)};
-    }
 }
 
 }  // namespace tint

@@ -23,15 +23,18 @@ inline constexpr std::size_t MaxStepOutput = 4096;
 // The byte that ends an ESC [ sequence: 0x40-0x7E.
 inline bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
-// The byte as a signed 8-bit number minus '0'; nothing checks it is a digit.
-inline int Digit(unsigned char b) { return static_cast<signed char>(b) - '0'; }
+inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// What a byte counts for in a cursor move's count, digit or not: its value
+// as a signed 8-bit number minus '0'.
+inline int DigitValue(unsigned char b) { return static_cast<signed char>(b) - '0'; }
 
 // Count of a cursor move: 1 with nothing before its letter, else the digit
 // values of the one or two bytes before it (up to 869, for two 0x7F).
 inline int CursorCount(const unsigned char* h, unsigned n) {
     if (n == 0) return 1;
-    if (n == 1) return Digit(h[0]);
-    return 10 * Digit(h[0]) + Digit(h[1]);
+    if (n == 1) return DigitValue(h[0]);
+    return 10 * DigitValue(h[0]) + DigitValue(h[1]);
 }
 
 // Cursor forward: spaces in the default colour between two colour codes,
@@ -51,6 +54,117 @@ inline char* PutCursorForward(char* Dst, int num, unsigned Color) {
 static_assert(MaxStepOutput >= 998 * LineEndSize + 2 * ColorCodeSize + 998 + 15, "room for a row-and-column step");
 static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
 
+// Notes that a colour code starts at the end of the output so far.
+inline void NoteCode(Converter& c, std::size_t at) { c.Codes[c.CodeCount++ % CodeRing] = c.Handed + at; }
+
+// Cursor forward with its colour codes noted.
+inline char* CursorForwardAt(Converter& c, char* Dst, int num, unsigned Color) {
+    NoteCode(c, static_cast<std::size_t>(Dst - c.Out.Data));
+    char* const end = PutCursorForward(Dst, num, Color);
+    NoteCode(c, static_cast<std::size_t>(end - ColorCodeSize - c.Out.Data));
+    if (num > 0) c.RowFresh = false;
+    return end;
+}
+
+// The bytes that end a run of text for the fast route: those below 0x20.
+struct ControlBytes {
+    static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
+#ifdef TINT_SSE2_SCAN
+    static int Mask(__m128i v) {
+        const __m128i top = _mm_set1_epi8(0x1F);
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
+    }
+#endif
+};
+
+// ... when the upper half is the UTF-8 decoder's: those of 0x80-0xFF too.
+struct ControlOrHighBytes {
+    static unsigned long long Word(unsigned long long w) { return ControlBytes::Word(w) | w; }
+#ifdef TINT_SSE2_SCAN
+    static int Mask(__m128i v) { return ControlBytes::Mask(v) | _mm_movemask_epi8(v); }
+#endif
+};
+
+// The final bytes of the sequences the scanner knows.
+inline constexpr unsigned char FinalColor = 'm';
+inline constexpr unsigned char FinalClear = 'J';
+inline constexpr unsigned char FinalSave = 's';
+inline constexpr unsigned char FinalRestore = 'u';
+inline constexpr unsigned char FinalForward = 'C';
+inline constexpr unsigned char FinalBack = 'D';
+inline constexpr unsigned char FinalRow = 'H';
+inline constexpr unsigned char FinalRowColumn = 'f';
+
+// The fixed forms: sequences told by their final byte and the at most
+// MaxHead bytes before it, whatever their parameters would mean to the
+// colour parser.
+enum class FixedKind : unsigned char {
+    None,       // not a fixed form: the colour parser reads the sequence
+    Clear,      // ESC[2J
+    Save,       // ESC[s
+    Restore,    // ESC[u
+    Forward,    // ESC[nC, n any one or two bytes: A is the count
+    Back,       // ESC[nD, likewise
+    Row,        // ESC[rH, r one or two digits: A is the row
+    RowColumn,  // ESC[r;cH or ESC[r;cf, r and c zero to three digits each: A and B
+};
+struct Fixed {
+    FixedKind Kind;
+    int A, B;
+};
+// Up to three digits as a row or column number; none counts as 1.
+inline bool Coordinate(const unsigned char* h, unsigned n, int& value) {
+    if (n > 3) return false;
+    value = n == 0 ? 1 : 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (!IsDigit(h[i])) return false;
+        value = 10 * value + (h[i] - '0');
+    }
+    return true;
+}
+
+// r;c with r and c each zero to three digits.
+inline bool RowAndColumn(const unsigned char* h, unsigned n, int& row, int& col) {
+    const auto* semi = static_cast<const unsigned char*>(std::memchr(h, ';', n));
+    if (semi == nullptr) return false;
+    const auto r = static_cast<unsigned>(semi - h);
+    return Coordinate(h, r, row) && Coordinate(semi + 1, n - r - 1, col);
+}
+
+inline Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
+    Fixed f{FixedKind::None, 0, 0};
+    switch (F) {
+    case FinalClear:
+        if (n == 1 && h[0] == '2') f.Kind = FixedKind::Clear;
+        break;
+    case FinalSave:
+        if (n == 0) f.Kind = FixedKind::Save;
+        break;
+    case FinalRestore:
+        if (n == 0) f.Kind = FixedKind::Restore;
+        break;
+    case FinalForward:
+    case FinalBack:
+        if (n <= 2) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
+        break;
+    case FinalRow:
+        if (n == 1 && IsDigit(h[0])) {
+            f = {FixedKind::Row, h[0] - '0', 1};
+            break;
+        }
+        if (n == 2 && IsDigit(h[0]) && IsDigit(h[1])) {
+            f = {FixedKind::Row, 10 * (h[0] - '0') + (h[1] - '0'), 1};
+            break;
+        }
+        [[fallthrough]];
+    case FinalRowColumn:
+        if (RowAndColumn(h, n, f.A, f.B)) f.Kind = FixedKind::RowColumn;
+        break;
+    default: break;
+    }
+    return f;
+}
+
 // Escape sequences (escape.cpp). Each gets one byte after the "[" (never a
 // carriage return) and returns false when that byte is not part of the
 // sequence and must be scanned again as text.
@@ -61,80 +175,58 @@ bool SaveCursorByte(Converter& c, unsigned char b);
 void EndSeq(Converter& c);
 
 // A sequence wholly in view, read at once: its n bytes after the bracket
-// and its final byte F. The scanner takes this path when the final byte
-// stands within eight bytes of the bracket with nothing before it that
-// needs the byte-by-byte path.
+// (none of them final, none a line feed or an ESC) and its final byte F.
 void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
 
-// Real art repeats a few dozen colour sequences thousands of times, so the
-// effect of a short one that gave no warning is remembered, keyed by its
-// bytes after the bracket, final byte included.
-//
-// For the sequence whose bytes after the bracket start at in: the index
-// (0-7) of its final byte, when every byte before it is a parameter or
-// intermediate byte (0x20-0x3F), or 8 for none; and its key.
-struct SeqInView {
-    unsigned Final;
-    std::uint64_t Key;
-};
-inline SeqInView FindFinal(const char* in) {
-    std::uint64_t w;
-    std::memcpy(&w, in, 8);
-    // Nonzero in each byte outside 0x20-0x3F, then its top bit set.
-    const std::uint64_t other = (w & 0xE0E0E0E0E0E0E0E0ULL) ^ 0x2020202020202020ULL;
-    const std::uint64_t flags =
-        (((other & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | other) & 0x8080808080808080ULL;
-    if (flags == 0) return {8, 0};
-    const auto k = static_cast<unsigned>(__builtin_ctzll(flags) >> 3);
-    if (!IsFinal(static_cast<unsigned char>(in[k]))) return {8, 0};
-    return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
-}
-inline Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 55]; }
-
-// The key of the sequence at in up to its first byte of 0x40-0x7F or
-// 0xC0-0xFF, unchecked: it finds a memo only when that byte is the final
-// byte of a colour sequence read before, as the memo holds no other keys.
-// 0 when there is no such byte in the eight.
-inline std::uint64_t QuickKey(const char* in) {
-    std::uint64_t w;
-    std::memcpy(&w, in, 8);
-    const std::uint64_t flags = w & 0x4040404040404040ULL;
-    if (flags == 0) return 0;
-    return w & (~std::uint64_t{0} >> (62 - __builtin_ctzll(flags)));  // bytes 0 to k
-}
-
-// Reads the colour sequence at in with the colour parser, and remembers
-// its effect when it gave no warning.
-void MemoSgr(Converter& c, const char* in, const SeqInView& seq);
-
 // Control bytes (control.cpp): a byte below 0x20 met in text, other than
-// ESC and CR, and the code byte of a Ctrl-S or Ctrl-U pair.
+// ESC, CR and LF, and the code byte of a Ctrl-S or Ctrl-U pair.
 void CtrlCode(Converter& c, unsigned char b);
 void PairCode(Converter& c, unsigned char code);
+
+// A screen read as UTF-8 (utf8.cpp): a byte of 0x80-0xFF met in text, and
+// each byte in the Utf8 state; false when the byte must be scanned again.
+void Utf8Lead(Converter& c, unsigned char b);
+bool Utf8Byte(Converter& c, unsigned char b);
+void EndUtf8(Converter& c);
+// A screen not read as UTF-8: notes whether bytes look like UTF-8.
+void CheckUtf8(Converter& c, std::string_view bytes);
 
 // The line feed that ends a line has been consumed: the pending output is
 // written unless the line joins the next.
 void EndOfLine(Converter& c);
 
-// Ends the pending output: it becomes part of the written display file.
-inline void WritePending(Converter& c) { c.Written = c.Taken + c.Out.Size; }
+// Ends the pending output: no cursor back may take it back any more.
+inline void SettlePending(Converter& c) { c.Settled = c.Handed + c.Out.Size; }
 
 // Where what cursor back may take back begins, counted from the start of
-// the output: the end of the written text, or BackWindow behind the
+// the output: the end of the settled text, or BackWindow behind the
 // furthest end so far, whichever is later. Between two cursor backs the
-// end only grows, so the furthest end is Peak or the end now.
+// end only grows, so the furthest end is Furthest or the end now.
 inline std::uint64_t BackLimit(const Converter& c) {
-    const std::uint64_t end = c.Taken + c.Out.Size;
-    const std::uint64_t peak = c.Peak > end ? c.Peak : end;
-    const std::uint64_t window = peak > BackWindow ? peak - BackWindow : 0;
-    return c.Written > window ? c.Written : window;
+    const std::uint64_t end = c.Handed + c.Out.Size;
+    const std::uint64_t furthest = c.Furthest > end ? c.Furthest : end;
+    const std::uint64_t window = furthest > BackWindow ? furthest - BackWindow : 0;
+    return c.Settled > window ? c.Settled : window;
 }
 
 // Appends the colour code of Color to the pending output.
 inline void AppendColorCode(Converter& c) {
     assert(c.Out.Cap - c.Out.Size >= ColorCodeSize);
+    NoteCode(c, c.Out.Size);
     FormatColorCode(c.Color, c.Out.Data + c.Out.Size);
     c.Out.Size += ColorCodeSize;
+}
+
+// Appends a character: a byte copied from the screen.
+inline void AppendChar(Converter& c, unsigned char b) {
+    PutByte(c.Out, static_cast<char>(b));
+    c.RowFresh = false;
+}
+
+// Appends a macro token: cursor back stops at it.
+inline void AppendToken(Converter& c, std::string_view token) {
+    Put(c.Out, token.data(), token.size());
+    c.TokenEnd = c.Handed + c.Out.Size;
 }
 
 inline void AppendLineEnd(Converter& c) {
@@ -145,5 +237,18 @@ inline void AppendLineEnd(Converter& c) {
 
 // A warning line: text, then the byte or number it is about.
 void Warn(Converter& c, std::string_view text, std::string_view about);
+// ... about one byte of the screen, shown so that it cannot act on a terminal.
+void WarnByte(Converter& c, std::string_view text, unsigned char b);
+
+// The fast route (fast.cpp): from the Text state, consumes what it can
+// show the byte-by-byte scanner would do the same with, and returns where
+// it stopped: at a byte for the scanner, at end, or once output waits.
+const char* FastRoute(Converter& c, const char* Src, const char* end);
+
+#ifdef TINT_REFERENCE_ONLY
+inline constexpr bool HasFastRoute = false;
+#else
+inline constexpr bool HasFastRoute = true;
+#endif
 
 }  // namespace tint

@@ -5,9 +5,9 @@
 
 namespace tint {
 
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& /*opts*/) {
+ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
     Converter conv;
-    StartConversion(conv);
+    StartConversion(conv, opts.Utf8);
     auto take = [&](std::string_view text, std::string_view warnings) {
         WriteRaw(display, text);
         WriteRaw(messages, warnings);
@@ -16,10 +16,7 @@ ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messa
     ReadStatus status = ReadStatus::End;
     // Once the display file cannot be written, reading on would be wasted.
     while (display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block) {
-        while (!block.empty()) {
-            block.remove_prefix(ConvertBlock(conv, block));
-            TakeOutput(conv, take);
-        }
+        Feed(conv, block, take);
     }
     if (status == ReadStatus::Block) status = ReadStatus::End;
     EndConversion(conv);

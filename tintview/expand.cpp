@@ -1,3 +1,10 @@
+// The expansion, in two routes that give the same bytes. Step, the
+// reference, reads one byte at a time and is the whole behaviour; read it
+// to know what the viewer does. ExpandFast holds every speed trick and takes
+// only what its precondition shows Step would do the same with. ExpandBlock
+// runs the fast route where it may and Step for the rest; a build with
+// TINT_REFERENCE_ONLY, or an expander started with Route::Reference, runs
+// Step alone.
 #include "expand.h"
 
 #include <array>
@@ -41,51 +48,94 @@ static char* PutSeq(char* Dst, unsigned attr) {
     return Dst + s.Size;
 }
 
-void StartExpansion(Expander& e) { e.HeldLen = 0; }
-
-// Where a step leaves the scan: the bytes it took and gave.
-struct Pos {
-    const char* Src;
-    char* Dst;
-};
-
-// Takes bytes while a colour code is under way, one at a time.
-static Pos Held(Expander& e, const char* Src, const char* end, char* Dst) {
-    while (Src < end && e.HeldLen > 0) {
-        const auto b = static_cast<unsigned char>(*Src);
-        if (b == CR) {  // dropped, even inside a colour code
-            ++Src;
-        } else if (e.HeldLen < 3 && HexValue(b) >= 0) {
-            e.Held[e.HeldLen++] = static_cast<char>(b);
-            ++Src;
-        } else if (e.HeldLen == 3 && b == '@') {
-            Dst = PutSeq(Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
-            e.HeldLen = 0;
-            ++Src;
-        } else {  // the at sign was plain text after all, and so are the digits; b is looked at again
-            Dst = static_cast<char*>(std::memcpy(Dst, e.Held, e.HeldLen)) + e.HeldLen;
-            e.HeldLen = 0;
-        }
-    }
-    return {Src, Dst};
+void StartExpansion(Expander& e, Route way) {
+    e.HeldLen = 0;
+    e.Way = way;
 }
 
-// The bytes that end a run of text: at signs, line feeds and carriage
-// returns, and with them every byte below 0x0E.
-struct AtOrControl {
-    static unsigned long long Word(unsigned long long w) {
-        const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
-        return ((at - 0x0101010101010101ULL) & ~at) | ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w);
+// A byte read as text: an at sign may begin a colour code and is held, a
+// line feed becomes CR LF, a carriage return is dropped, and every other
+// byte is copied.
+static char* TextByte(Expander& e, char c, char* Dst) {
+    switch (c) {
+    case '@':
+        e.Held[0] = c;
+        e.HeldLen = 1;
+        return Dst;
+    case LF: return PutLineEnd(Dst);
+    case CR: return Dst;
+    default: *Dst++ = c; return Dst;
     }
-#ifdef __SSE2__
-    // SSE2 where there is SSE2; Word is the portable way.
-    static int Mask(__m128i v) {
-        const __m128i top = _mm_set1_epi8(0x0D);
-        return _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('@')), _mm_cmpeq_epi8(_mm_max_epu8(v, top), top)));
+}
+
+// The reference: the whole behaviour, one byte at a time. The state is
+// what is held, and nothing else: no byte (text), or an at sign and the
+// hexadecimal digits after it so far. A carriage return is dropped in
+// every state, so one inside a colour code leaves the code whole.
+static char* Step(Expander& e, char c, char* Dst) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (e.HeldLen) {
+    case 0: return TextByte(e, c, Dst);
+    case 1:
+    case 2:  // "@" or "@X": a digit may follow
+        if (HexValue(b) >= 0) {
+            e.Held[e.HeldLen++] = c;
+            return Dst;
+        }
+        break;
+    default:  // "@XY": an at sign closes the colour code
+        if (b == '@') {
+            e.HeldLen = 0;
+            return PutSeq(Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
+        }
+        break;
     }
+    if (b == CR) return Dst;
+    // No colour code after all: what was held is text, and so is b.
+    Dst = static_cast<char*>(std::memcpy(Dst, e.Held, e.HeldLen)) + e.HeldLen;
+    e.HeldLen = 0;
+    return TextByte(e, c, Dst);
+}
+
+#ifndef TINT_REFERENCE_ONLY
+// The fast route: every speed trick of the expansion is here, and Step
+// alone says what the output is.
+//
+// Precondition: nothing is held (e.HeldLen == 0), the state in which Step
+// reads each byte as text. It takes bytes from Src on while that holds and
+// returns before an at sign that Step would have to hold for what comes
+// after it: fewer than three bytes follow it in view, or a carriage return
+// is among them. Until then it gives what Step would:
+// - a run of bytes other than at signs and those below 0x0E: Step copies
+//   each of them, so the run goes over whole;
+// - a line feed, a carriage return or another control byte: Step's own
+//   handling of a byte read as text, which holds nothing;
+// - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
+//   gives the sequence at the fourth;
+// - any other at sign: Step holds it and the digits after it, then at the
+//   first other byte (one of the next three, none a carriage return) gives
+//   what it held as text and reads that byte as text. The digits are
+//   copied as text too, so giving the at sign alone and going on from the
+//   next byte comes to the same.
+static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
+    while (Src < end) {
+        CopyUntil<AtOrControl>(Src, end, Dst);
+        if (Src == end) break;
+        if (*Src != '@') {
+            Dst = TextByte(e, *Src++, Dst);
+            continue;
+        }
+        if (end - Src < 4) break;  // Step's to judge
+        if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
+            Dst = PutSeq(Dst, static_cast<unsigned>(attr));
+            Src += ColorCodeSize;  // the closing at sign is not looked at again
+            continue;
+        }
+        if (Src[1] == CR || Src[2] == CR || Src[3] == CR) break;  // Step's to judge
+        *Dst++ = *Src++;
+    }
+}
 #endif
-};
 
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     // A four-byte colour code grows to at most fourteen bytes, a line feed
@@ -93,43 +143,17 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     Reserve(out, in.size() * 4 + 32);
     // Writing through a local pointer: stores of bytes could otherwise
     // alias out's own fields and force them to be reloaded every time.
-    const char* const end = in.data() + in.size();
-    const Pos start = Held(e, in.data(), end, out.Data + out.Size);
-    const char* Src = start.Src;
-    char* Dst = start.Dst;
+    const char* Src = in.data();
+    const char* const end = Src + in.size();
+    char* Dst = out.Data + out.Size;
     while (Src < end) {
-        // Runs of bytes that are neither at signs nor below 0x0E go over whole.
-        CopyUntil<AtOrControl>(Src, end, Dst);
-        if (Src == end) break;
-        const char b = *Src;
-        if (b == '@') {
-            if (end - Src >= 4) {
-                if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
-                    Dst = PutSeq(Dst, static_cast<unsigned>(attr));
-                    Src += 4;  // the closing at sign is not looked at again
-                    continue;
-                }
-                if (Src[1] != CR && Src[2] != CR && Src[3] != CR) {  // plain text
-                    *Dst++ = '@';
-                    ++Src;
-                    continue;
-                }
-            }
-            // A code the block's end cuts, or one with a carriage return
-            // inside, which is dropped: the byte-by-byte path.
-            e.Held[0] = '@';
-            e.HeldLen = 1;
-            const Pos p = Held(e, Src + 1, end, Dst);
-            Src = p.Src;
-            Dst = p.Dst;
-            continue;
+#ifndef TINT_REFERENCE_ONLY
+        if (e.HeldLen == 0 && e.Way == Route::Fast) {
+            ExpandFast(e, Src, end, Dst);
+            if (Src == end) break;
         }
-        if (b == LF) {
-            Dst = PutLineEnd(Dst);
-        } else if (b != CR) {  // a carriage return is dropped
-            *Dst++ = b;
-        }
-        ++Src;
+#endif
+        Dst = Step(e, *Src++, Dst);
     }
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
@@ -140,9 +164,9 @@ void EndExpansion(Expander& e, ByteBuf& out) {
     e.HeldLen = 0;
 }
 
-void ExpandText(std::string_view text, ByteBuf& out) {
+void ExpandText(std::string_view text, ByteBuf& out, Route way) {
     Expander e;
-    StartExpansion(e);
+    StartExpansion(e, way);
     ExpandBlock(e, text, out);
     EndExpansion(e, out);
 }

@@ -11,12 +11,20 @@
 
 namespace tint {
 
+// Which way the expander reads. Fast takes the fast route wherever its
+// precondition holds and the reference everywhere else; Reference reads
+// every byte with the reference alone. Both give the same bytes, which the
+// tests and the fuzzer compare. A build with TINT_REFERENCE_ONLY has no
+// fast route: there both are the reference.
+enum class Route : unsigned char { Fast, Reference };
+
 struct Expander {
     char Held[3];  // an at sign and the hexadecimal digits after it so far
     unsigned HeldLen;
+    Route Way;
 };
 
-void StartExpansion(Expander& e);
+void StartExpansion(Expander& e, Route way = Route::Fast);
 
 // Appends the expansion of the bytes in to out.
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out);
@@ -25,7 +33,24 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out);
 void EndExpansion(Expander& e, ByteBuf& out);
 
 // The expansion of a whole text.
-void ExpandText(std::string_view text, ByteBuf& out);
+void ExpandText(std::string_view text, ByteBuf& out, Route way = Route::Fast);
+
+// The bytes that end a run of text for the fast route's copy (CopyUntil):
+// at signs, line feeds and carriage returns, and with them every byte
+// below 0x0E.
+struct AtOrControl {
+    static unsigned long long Word(unsigned long long w) {
+        const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
+        return ((at - 0x0101010101010101ULL) & ~at) | ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w);
+    }
+#ifdef TINT_SSE2_SCAN
+    static int Mask(__m128i v) {
+        const __m128i top = _mm_set1_epi8(0x0D);
+        return _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('@')), _mm_cmpeq_epi8(_mm_max_epu8(v, top), top)));
+    }
+#endif
+};
 
 // Expands all that src delivers into out. Returns how the reading ended
 // (End or Error); it stops early when out can no longer be written.

@@ -1,21 +1,27 @@
 // tintview: writes a display file to standard output with every colour code
 // expanded into an ANSI colour sequence.
+#include <langinfo.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <clocale>
 #include <new>
 #include <string>
 
 #include "descriptor.h"
-#include "expand.h"
 #include "filename.h"
+#include "filter.h"
+#include "shown.h"
 #include "textfile.h"
+#include "tint_version.h"
 
 using namespace tint;
 
 static TextWriter Out(STDOUT_FILENO);
-// Outlives main's locals: the out-of-memory message names it after they are gone.
-static std::string SrcFile;
+// Outlives main's locals: the out-of-memory message names it after they are
+// gone. Already in its shown form.
+static std::string SrcShown;
 
 // What only standard error can carry: the trouble is with standard output.
 static void Complain(std::string_view text) {
@@ -44,44 +50,103 @@ static bool IsStandardOutput(int fd) {
            in.st_ino == out.st_ino;
 }
 
+static constexpr std::string_view NameLine = "\nTINTVIEW v1.0\n";
+static constexpr std::string_view Usage =
+    "Usage: TINTVIEW SrcFile[.src]\n"
+    "Where: SrcFile = name of input file (default extension is BBS)\n";
+static constexpr std::string_view Options =
+    "  -u, --utf8     write each character in UTF-8 (the default on a UTF-8 terminal)\n"
+    "      --cp437    write the bytes as they are (the default elsewhere)\n"
+    "      --raw      send a terminal every sequence and control of the file\n"
+    "  -h, --help     show this text\n"
+    "  -V, --version  show the version\n"
+    "      --         end of the options; a name - is standard input\n";
+
+// The character set the text goes out in.
+enum class Charset { Auto, Cp437, Utf8 };
+
+// UTF-8 for a terminal whose locale says UTF-8.
+static bool WantsUtf8() {
+    if (isatty(STDOUT_FILENO) == 0 || std::setlocale(LC_CTYPE, "") == nullptr) return false;
+    const char* set = nl_langinfo(CODESET);
+    return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
+}
+
 int main(int argc, char** argv) try {
     OpenStandardDescriptors();
-    if (argc < 2) {
-        WriteText(Out,
-                  "\nTINTVIEW v1.0\n"
-                  "\nUsage: TINTVIEW SrcFile[.src]\n"
-                  "Where: SrcFile = name of input file (default extension is BBS)\n");
+
+    // Options stand before the name, each an argument of its own.
+    Charset charset = Charset::Auto;
+    bool raw = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") {
+            ++i;
+            break;
+        }
+        if (a.size() < 2 || a[0] != '-') break;  // the name, - included
+        if (a == "-h" || a == "--help") {
+            WriteRaw(Out, Usage);
+            WriteRaw(Out, Options);
+            return Exit(0);
+        }
+        if (a == "-V" || a == "--version") {
+            WriteRaw(Out, "tintview " TINT_VERSION "\n");
+            return Exit(0);
+        }
+        if (a == "-u" || a == "--utf8") {
+            charset = Charset::Utf8;
+        } else if (a == "--cp437") {
+            charset = Charset::Cp437;
+        } else if (a == "--raw") {
+            raw = true;
+        } else {
+            WriteText(Out, "unknown option " + Shown(a) + "\n");
+            i = argc;  // the usage follows
+            break;
+        }
+    }
+    if (i >= argc) {
+        WriteText(Out, NameLine);
+        WriteText(Out, "\n");
+        WriteText(Out, Usage);
         return Exit(1);
     }
 
-    const std::string SrcTyped = WithDefaultExt(argv[1], ".BBS");
-    SrcFile = UpperName(SrcTyped);
-    const Fd Source(OpenTextFile(SrcTyped, SrcFile));
-    const int SrcFd = Source.Num;
+    const std::string_view SrcArg = argv[i];
+    const bool SrcDash = SrcArg == "-";
+    const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
+    const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
+    SrcShown = Shown(SrcFile);
+    const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile));
+    const int SrcFd = SrcDash ? STDIN_FILENO : Source.Num;
     if (SrcFd < 0) {
-        WriteText(Out, "error opening file " + SrcFile + "\n");
+        WriteText(Out, "error opening file " + SrcShown + "\n");
         return Exit(2);
     }
     if (IsStandardOutput(SrcFd)) {
-        Complain("input file " + SrcFile + " is standard output\n");
+        Complain("input file " + SrcShown + " is standard output\n");
         return Exit(2);
     }
 
-    TextReader SrcFPtr(SrcFd);
-    const ReadStatus status = ExpandStream(SrcFPtr, Out);
+    ShowOptions show;
+    show.Screen = !raw && isatty(STDOUT_FILENO) != 0;
+    show.Utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
+    TextReader Display(SrcFd);
+    const ReadStatus status = ShowStream(Display, Out, show);
     if (status == ReadStatus::Error) {
-        WriteText(Out, "error reading file " + SrcFile + "\n");
+        WriteText(Out, "error reading file " + SrcShown + "\n");
         return Exit(2);
     }
-    WriteText(Out, "\nTINTVIEW v1.0\n");
+    WriteText(Out, NameLine);
     return Exit(0);
 } catch (const std::bad_alloc&) {
     // The message goes straight out: buffering it could ask for memory
-    // again. Short of memory before the name was made, it names the
-    // argument.
+    // again. Short of memory before the name was made, it names nothing.
     if (FlushText(Out)) {
-        const std::string_view name = SrcFile.empty() && argc > 1 ? std::string_view(argv[1]) : SrcFile;
-        for (std::string_view text : {std::string_view("not enough memory to show "), name, std::string_view("\r\n")})
+        for (std::string_view text :
+             {std::string_view("not enough memory to show "), std::string_view(SrcShown), std::string_view("\r\n")})
             if (write(STDOUT_FILENO, text.data(), text.size()) < 0) break;
     }
     return Exit(2);

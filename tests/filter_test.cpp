@@ -1,0 +1,139 @@
+// The terminal filter and the UTF-8 output of tintview, and the CP437 table
+// they share with tintcode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cp437.h"
+#include "filter.h"
+
+using namespace tint;
+
+// Filters text fed piece bytes at a time.
+static std::string Filter(std::string_view text, ShowOptions opts, std::size_t piece) {
+    TermFilter f;
+    StartFilter(f, opts);
+    ByteBuf out;
+    for (std::size_t at = 0; at < text.size(); at += piece) FilterBlock(f, text.substr(at, piece), out);
+    EndFilter(f, out);
+    return std::string(View(out));
+}
+
+static void ExpectFiltered(std::string_view in, std::string_view want, ShowOptions opts) {
+    const std::string whole = Filter(in, opts, in.size() + 1);
+    EXPECT_EQ(whole, want) << in;
+    // wherever the text is cut
+    for (std::size_t piece = 1; piece <= 8; ++piece) EXPECT_EQ(Filter(in, opts, piece), whole) << in << " / " << piece;
+}
+
+static const std::string Digits33(33, '1');
+
+TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        // what ANSI screens use goes out
+        {"a\x1b[0;44;1;37mb\x1b[m", "a\x1b[0;44;1;37mb\x1b[m"},
+        {"\x1b[2J\x1b[H\x1b[10;20H\x1b[5;1f\x1b[3A\x1b[B\x1b[2C\x1b[D\x1b[K\x1b[s\x1b[u\x1b[38:5:1m",
+         "\x1b[2J\x1b[H\x1b[10;20H\x1b[5;1f\x1b[3A\x1b[B\x1b[2C\x1b[D\x1b[K\x1b[s\x1b[u\x1b[38:5:1m"},
+        {"\x1b[" + Digits33.substr(1) + "m", "\x1b[" + Digits33.substr(1) + "m"},
+        // control strings are dropped, up to their terminator
+        {"\x1b]0;OWNED\a after", " after"},
+        {"\x1b]52;c;QUJD\x1b\\x", "x"},
+        {"\x1bP+q\astill\x1b\\x", "x"},  // BEL ends only an OSC
+        {"\x1bX1\x1b^2\x1b\\\x1b_3\x1b\\x", "x"},
+        {"\x1b]8;;http://x/\x1b[1mlink", "\x1b[1mlink"},  // an ESC ends it and begins what follows
+        {"\x1b]0;cut\r\nnext", "\r\nnext"},               // a line end cuts it short
+        {"\x1b_cut\x1b\r\nnext", "\r\nnext"},
+        {"a\x1b]0;cut at the end", "a"},
+        // every other ESC is shown, and the bytes after it as they are
+        {"\x1b[?25l\x1b[?1049h", "^[[?25l^[[?1049h"},
+        {"\x1b[6n\x1b[c\x1b[>c", "^[[6n^[[c^[[>c"},
+        {"\x1b[1 q", "^[[1 q"},
+        {"\x1b[" + Digits33 + "m", "^[[" + Digits33 + "m"},
+        {"\x1b"
+         "c\x1b"
+         "7\x1b(0",
+         "^[c^[7^[(0"},
+        {"\x1b\x1b[1m", "^[\x1b[1m"},
+        {"\x1b[12\x1b]0;x\ay", "^[[12y"},
+        {"\x1b[1\r\n", "^[[1\r\n"},
+        {"\x1b\\", "^[\\"},
+        {"a\x1b", "a^["},
+        {"a\x1b[12;", "a^[[12;"},
+        // controls that make a terminal answer or change its character set
+        {"x\x05\x0e\x0fy", "x^E^N^Oy"},
+        // the rest goes out as it is
+        {std::string("\a\b\t\x01\x7f\x9b\x90\xcd\0", 9), std::string("\a\b\t\x01\x7f\x9b\x90\xcd\0", 9)},
+    };
+    for (const auto& c : cases) ExpectFiltered(c.in, c.out, {.Screen = true, .Utf8 = false});
+}
+
+TEST(TermFilter, Utf8WritesEachByteAsItsCharacter) {
+    const ShowOptions terminal{.Screen = true, .Utf8 = true};
+    const ShowOptions raw{.Screen = false, .Utf8 = true};
+    const struct {
+        std::string in, out;
+        ShowOptions opts;
+    } cases[] = {
+        {"\xc9\xcd\xbb\xb0\xdb", "╔═╗░█", raw},
+        {"\x01\x02\x03\x1f\x7f", "☺☻♥▼⌂", raw},
+        {"\x80\xe1\xea\xff", "ÇßΩ\u00a0", raw},
+        {std::string("a\0b", 3), "a b", raw},         // NUL shows as a space
+        {"\r\n\b\t\x1b[1m", "\r\n\b\t\x1b[1m", raw},  // these act
+        {"\a\x05\x0e\x0f\x1a", "•♣♫☼→", raw},
+        {"\x1b]0;x\a", "\x1b]0;x•", raw},
+        // on a terminal a hidden ESC shows as ^[, and ENQ, SO and SI are glyphs
+        {"\xc4\x1b[?25l\xc4", "─^[[?25l─", terminal},
+        {"\x1b]0;\xc4\a\xc4\x05", "─♣", terminal},
+        {"\x1b[1;31m\xb3", "\x1b[1;31m│", terminal},
+    };
+    for (const auto& c : cases) ExpectFiltered(c.in, c.out, c.opts);
+}
+
+TEST(TermFilter, NeitherLeavesTheBytesAsTheyAre) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    ExpectFiltered(all, all, {});
+}
+
+TEST(Cp437, TheTableBothWays) {
+    const struct {
+        unsigned byte;
+        char32_t u;
+    } known[] = {
+        {0x00, 0x0000}, {0x01, 0x263A}, {0x0A, 0x25D9}, {0x1A, 0x2192}, {0x1B, 0x2190}, {0x1F, 0x25BC},
+        {0x20, 0x0020}, {0x41, 0x0041}, {0x7E, 0x007E}, {0x7F, 0x2302}, {0x80, 0x00C7}, {0x9B, 0x00A2},
+        {0xB3, 0x2502}, {0xC4, 0x2500}, {0xCD, 0x2550}, {0xDB, 0x2588}, {0xE1, 0x00DF}, {0xE6, 0x00B5},
+        {0xEA, 0x03A9}, {0xED, 0x03C6}, {0xEE, 0x03B5}, {0xFE, 0x25A0}, {0xFF, 0x00A0},
+    };
+    for (const auto& k : known) EXPECT_EQ(Cp437ToUnicode[k.byte], k.u) << k.byte;
+    // read backwards, every byte comes back
+    for (unsigned b = 0; b < 256; ++b) EXPECT_EQ(Cp437Byte(Cp437ToUnicode[b]), static_cast<int>(b)) << b;
+}
+
+TEST(Cp437, LookAlikesAndCharactersWithoutAByte) {
+    const struct {
+        char32_t u;
+        int byte;
+    } cases[] = {
+        {0x03B2, 0xE1},
+        {0x00B5, 0xE6},
+        {0x2126, 0xEA},
+        {0x03D5, 0xED},
+        {0x2208, 0xEE},
+        {0x03B5, 0xEE},
+        // no byte: controls (their bytes show glyphs), DEL, C1, other scripts
+        {0x0001, -1},
+        {0x000A, -1},
+        {0x001B, -1},
+        {0x007F, -1},
+        {0x0085, -1},
+        {0x00A4, -1},
+        {0x20AC, -1},
+        {0x4E00, -1},
+        {0x1F600, -1},
+        {0x10FFFF, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Cp437Byte(c.u), c.byte) << std::hex << static_cast<unsigned>(c.u);
+}

@@ -1,0 +1,129 @@
+// Screens saved as UTF-8. Read as UTF-8, each character of two to four
+// bytes becomes the CP437 byte that shows it, as plain text: never a macro
+// or a control, since only the screen's own bytes below 0x80 act. Read as
+// bytes, the screen is only watched for whether it looks like UTF-8.
+#include <cstdio>
+
+#include "cp437.h"
+#include "scan.h"
+
+namespace tint {
+
+// The bytes a second byte may take after a lead, as UTF-8 allows it: no
+// overlong form, no surrogate, nothing past U+10FFFF. Need 0: not a lead.
+struct Lead {
+    unsigned Need;
+    unsigned char Lo, Hi;
+    char32_t Bits;
+};
+static Lead LeadOf(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return {1, 0x80, 0xBF, b & 0x1Fu};
+    if (b == 0xE0) return {2, 0xA0, 0xBF, 0};
+    if (b == 0xED) return {2, 0x80, 0x9F, 0xD};
+    if (b >= 0xE1 && b <= 0xEF) return {2, 0x80, 0xBF, b & 0x0Fu};
+    if (b == 0xF0) return {3, 0x90, 0xBF, 0};
+    if (b >= 0xF1 && b <= 0xF3) return {3, 0x80, 0xBF, b & 0x07u};
+    if (b == 0xF4) return {3, 0x80, 0x8F, 4};
+    return {0, 0, 0, 0};
+}
+
+// Bytes that are no part of a valid character stay as they are.
+static void Invalid(Converter& c, unsigned char b) {
+    static const char hex[] = "0123456789ABCDEF";
+    const char shown[2] = {hex[b >> 4], hex[b & 0xF]};
+    Warn(c, "invalid UTF-8 byte: ", std::string_view(shown, 2));
+    AppendChar(c, b);
+}
+
+static void FlushSeen(Converter& c) {
+    for (unsigned i = 0; i < c.SeenLen; ++i) Invalid(c, c.Seen[i]);
+    c.SeenLen = 0;
+    c.State = ScanState::Text;
+}
+
+// A whole character: its byte, or "?" when it has none or its byte would
+// act in a display file rather than show.
+static void Character(Converter& c, char32_t u) {
+    c.State = ScanState::Text;
+    if (u == 0xFEFF && c.FirstChar) return;  // the byte-order mark
+    const int b = Cp437Byte(u);
+    switch (b) {
+    case -1:
+    case 0x00:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x1A:
+    case 0x1B: {
+        char shown[16];
+        const int n = std::snprintf(shown, sizeof shown, "U+%04X", static_cast<unsigned>(u));
+        Warn(c, "no CP437 character for ", std::string_view(shown, static_cast<std::size_t>(n)));
+        AppendChar(c, '?');
+        break;
+    }
+    default: AppendChar(c, static_cast<unsigned char>(b)); break;
+    }
+}
+
+void Utf8Lead(Converter& c, unsigned char b) {
+    c.FirstChar = !c.Begun;
+    const Lead l = LeadOf(b);
+    if (l.Need == 0) {
+        Invalid(c, b);
+        return;
+    }
+    c.Seen[0] = b;
+    c.SeenLen = 1;
+    c.Need = l.Need;
+    c.Code = l.Bits;
+    c.Lo = l.Lo;
+    c.Hi = l.Hi;
+    c.State = ScanState::Utf8;
+}
+
+bool Utf8Byte(Converter& c, unsigned char b) {
+    if (b < c.Lo || b > c.Hi) {  // the character is cut: what came of it is invalid
+        FlushSeen(c);
+        return false;
+    }
+    c.Seen[c.SeenLen++] = b;
+    c.Code = c.Code << 6 | (b & 0x3Fu);
+    c.Lo = 0x80;
+    c.Hi = 0xBF;
+    if (--c.Need == 0) {
+        c.SeenLen = 0;
+        Character(c, c.Code);
+    }
+    return true;
+}
+
+void EndUtf8(Converter& c) { FlushSeen(c); }
+
+void CheckUtf8(Converter& c, std::string_view bytes) {
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (c.Need == 0) {
+            if (b < 0x80) continue;
+            const Lead l = LeadOf(b);
+            if (l.Need == 0) {
+                c.NotUtf8 = true;
+                return;
+            }
+            c.Need = l.Need;
+            c.Lo = l.Lo;
+            c.Hi = l.Hi;
+            continue;
+        }
+        if (b < c.Lo || b > c.Hi) {
+            c.NotUtf8 = true;
+            return;
+        }
+        c.Lo = 0x80;
+        c.Hi = 0xBF;
+        if (--c.Need == 0) c.LooksUtf8 = true;
+    }
+}
+
+}  // namespace tint

@@ -1,0 +1,209 @@
+#include "filter.h"
+
+#include <array>
+
+#include "cp437.h"
+
+namespace tint {
+
+namespace {
+
+constexpr unsigned char ESC = 0x1B;
+constexpr unsigned char BEL = 0x07;
+constexpr unsigned char ENQ = 0x05;
+constexpr unsigned char SO = 0x0E;
+constexpr unsigned char SI = 0x0F;
+
+// A byte's character in UTF-8, at most three bytes: CP437 lies in the
+// Basic Multilingual Plane.
+struct Utf8Char {
+    char Bytes[3];
+    unsigned char Size;
+};
+
+constexpr Utf8Char Encode(char32_t u) {
+    Utf8Char c{};
+    if (u < 0x80) {
+        c.Bytes[0] = static_cast<char>(u);
+        c.Size = 1;
+    } else if (u < 0x800) {
+        c.Bytes[0] = static_cast<char>(0xC0 | u >> 6);
+        c.Bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+        c.Size = 2;
+    } else {
+        c.Bytes[0] = static_cast<char>(0xE0 | u >> 12);
+        c.Bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        c.Bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+        c.Size = 3;
+    }
+    return c;
+}
+
+constexpr std::array<Utf8Char, 256> Utf8Of = [] {
+    std::array<Utf8Char, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        switch (b) {
+        case 0x00: t[b] = Encode(' '); break;
+        case '\n':
+        case '\r':
+        case '\b':
+        case '\t':
+        case ESC: t[b] = Encode(b); break;
+        default: t[b] = Encode(Cp437ToUnicode[b]); break;
+        }
+    }
+    return t;
+}();
+
+// Room a step may need beyond three bytes for each byte taken: a held
+// sequence given back as text.
+constexpr std::size_t Slack = 2 + 1 + MaxCsiParams + 3;
+
+// A byte as text.
+char* PutChar(const TermFilter& f, char* Dst, unsigned char b) {
+    if (!f.Opts.Utf8) {
+        *Dst++ = static_cast<char>(b);
+        return Dst;
+    }
+    const Utf8Char& c = Utf8Of[b];
+    for (unsigned i = 0; i < 3; ++i) Dst[i] = c.Bytes[i];  // whole entries: the room is there
+    return Dst + c.Size;
+}
+
+// An ESC that is not sent, and what was held after it.
+char* PutShownEsc(TermFilter& f, char* Dst) {
+    *Dst++ = '^';
+    *Dst++ = '[';
+    for (unsigned i = 0; i < f.HeldLen; ++i) Dst = PutChar(f, Dst, static_cast<unsigned char>(f.Held[i]));
+    f.HeldLen = 0;
+    f.St = FilterState::Text;
+    return Dst;
+}
+
+// The final bytes of the sequences ANSI screens use: cursor moves and
+// places, erases, colours, and the saved place.
+constexpr bool IsScreenFinal(unsigned char b) {
+    switch (b) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'f':
+    case 'J':
+    case 'K':
+    case 'm':
+    case 's':
+    case 'u': return true;
+    default: return false;
+    }
+}
+
+constexpr bool IsScreenParam(unsigned char b) { return (b >= '0' && b <= '9') || b == ';' || b == ':'; }
+
+}  // namespace
+
+void StartFilter(TermFilter& f, const ShowOptions& opts) {
+    f.Opts = opts;
+    f.St = FilterState::Text;
+    f.Osc = false;
+    f.HeldLen = 0;
+}
+
+void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
+    // Each byte taken gives at most three; what an earlier block left held
+    // fits the slack.
+    Reserve(out, 3 * in.size() + Slack);
+    const bool screen = f.Opts.Screen;
+    // Under UTF-8 ENQ, SO and SI are glyphs: their bytes never go out.
+    const bool controls = screen && !f.Opts.Utf8;
+    const char* Src = in.data();
+    const char* const end = Src + in.size();
+    char* Dst = out.Data + out.Size;
+    while (Src < end) {
+        const auto b = static_cast<unsigned char>(*Src);
+        switch (f.St) {
+        case FilterState::Text:
+            if (b == ESC && screen) {
+                f.St = FilterState::Esc;
+            } else if (controls && (b == ENQ || b == SO || b == SI)) {
+                *Dst++ = '^';
+                *Dst++ = static_cast<char>(b + 0x40);
+            } else {
+                Dst = PutChar(f, Dst, b);
+            }
+            ++Src;
+            break;
+        case FilterState::Esc:
+            switch (b) {
+            case '[':
+                f.Held[0] = '[';
+                f.HeldLen = 1;
+                f.St = FilterState::Csi;
+                ++Src;
+                break;
+            case ']':
+            case 'P':
+            case 'X':
+            case '^':
+            case '_':
+                f.Osc = b == ']';
+                f.St = FilterState::String;
+                ++Src;
+                break;
+            default: Dst = PutShownEsc(f, Dst); break;  // b is looked at again
+            }
+            break;
+        case FilterState::Csi:
+            if (IsScreenParam(b) && f.HeldLen < sizeof f.Held) {
+                f.Held[f.HeldLen++] = static_cast<char>(b);
+                ++Src;
+            } else if (IsScreenFinal(b)) {
+                *Dst++ = static_cast<char>(ESC);
+                for (unsigned i = 0; i < f.HeldLen; ++i) *Dst++ = f.Held[i];
+                *Dst++ = static_cast<char>(b);
+                f.HeldLen = 0;
+                f.St = FilterState::Text;
+                ++Src;
+            } else {
+                Dst = PutShownEsc(f, Dst);  // b is looked at again
+            }
+            break;
+        case FilterState::String:
+            // A line end cuts the string short and is not part of it; the
+            // CR that the expansion puts before each LF counts as one.
+            if (b == '\r' || b == '\n') {
+                f.St = FilterState::Text;
+                break;
+            }
+            if (b == ESC) {
+                f.St = FilterState::StringEsc;
+            } else if (b == BEL && f.Osc) {
+                f.St = FilterState::Text;
+            }
+            ++Src;
+            break;
+        case FilterState::StringEsc:
+            if (b == '\\') {
+                f.St = FilterState::Text;
+                ++Src;
+            } else {
+                // Before a line end the ESC was the string's last byte;
+                // before anything else it begins what follows.
+                f.St = b == '\r' || b == '\n' ? FilterState::Text : FilterState::Esc;
+            }
+            break;
+        }
+    }
+    out.Size = static_cast<std::size_t>(Dst - out.Data);
+}
+
+void EndFilter(TermFilter& f, ByteBuf& out) {
+    Reserve(out, Slack);
+    char* Dst = out.Data + out.Size;
+    if (f.St == FilterState::Esc || f.St == FilterState::Csi) Dst = PutShownEsc(f, Dst);
+    out.Size = static_cast<std::size_t>(Dst - out.Data);
+    f.St = FilterState::Text;
+}
+
+}  // namespace tint

@@ -1,0 +1,57 @@
+// What tintview sends after the colour codes are expanded. On a terminal
+// the file may not command it: control strings are dropped, the cursor and
+// colour sequences of ANSI screens go out, and any other ESC is shown as
+// "^[", ENQ, SO and SI as "^E", "^N" and "^O". For a UTF-8 terminal every
+// byte becomes its CP437 character in UTF-8, but for LF, CR, BS, TAB and
+// ESC, which act, and NUL, which shows as a space. Fed in blocks of any
+// size; a sequence or string that a block cuts carries over in the state.
+#pragma once
+
+#include <string_view>
+
+#include "bytebuf.h"
+
+namespace tint {
+
+struct ShowOptions {
+    bool Screen = false;  // guard the terminal as above
+    bool Utf8 = false;    // write UTF-8 rather than the bytes themselves
+};
+
+enum class FilterState : unsigned char {
+    Text,       // plain text
+    Esc,        // after an ESC
+    Csi,        // in an ESC[ sequence, held until its final byte shows what it is
+    String,     // in a control string, which is dropped
+    StringEsc,  // after an ESC in a control string: a backslash ends it
+};
+
+// Most bytes after the ESC of a screen sequence that are held: the bracket
+// and its parameters.
+inline constexpr unsigned MaxCsiParams = 32;
+
+struct TermFilter {
+    ShowOptions Opts;
+    FilterState St;
+    bool Osc;  // the control string is an OSC, which BEL ends too
+    unsigned HeldLen;
+    char Held[1 + MaxCsiParams];  // "[" and the parameter bytes so far
+};
+
+void StartFilter(TermFilter& f, const ShowOptions& opts);
+
+// Appends what the bytes of in become to out.
+void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out);
+
+// The end of the text: a sequence still open is shown as text.
+void EndFilter(TermFilter& f, ByteBuf& out);
+
+// Expands all that src delivers and writes it to out as opts say. Returns
+// how the reading ended (End or Error); it stops early when out can no
+// longer be written.
+struct TextReader;
+struct TextWriter;
+enum class ReadStatus;
+ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts);
+
+}  // namespace tint
