@@ -57,7 +57,7 @@ bool OnProcfs(int dir) {
     return fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
-// The entry name of dir, not followed if it is a link.
+// Opens the entry name of dir as it is: a link is not followed.
 bool OpenEntry(int dir, const std::string& name, Fd& entry, struct stat& st) {
     entry.Reset(openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     return entry.Num >= 0 && fstat(entry.Num, &st) == 0;
