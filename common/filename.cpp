@@ -1,7 +1,15 @@
 #include "filename.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
 
 namespace tint {
 
@@ -29,59 +37,241 @@ std::string SwapExt(std::string_view name, std::string_view ext) {
     return std::string(name.substr(0, ExtensionDot(name))).append(ext);
 }
 
-// Whether path names an entry a component may stand for: any entry for the
-// last component (a link still to be followed included), a folder for the
-// others.
-static bool Fits(const std::string& path, bool folder) {
-    struct stat st;
-    if (folder) return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    return lstat(path.c_str(), &st) == 0;
+namespace {
+
+// As many links as Linux follows in one lookup.
+constexpr int MaxLinks = 40;
+
+enum class Step { Found, Missing, Refused };
+
+// Whether others than the owner may make entries in a folder.
+bool Shared(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
+// Whether an entry of that owner may be taken at its word in the folder.
+bool Trusted(uid_t owner, const struct stat& dir) {
+    return !Shared(dir) || owner == geteuid() || owner == 0 || owner == dir.st_uid;
 }
 
-// The entry of dir that equals upper ignoring ASCII case and fits, first in
+bool OnProcfs(int dir) {
+    struct statfs fs;
+    return fstatfs(dir, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
+// Opens the entry name of dir as it is: a link is not followed.
+bool OpenEntry(int dir, const std::string& name, Fd& entry, struct stat& st) {
+    entry.Reset(openat(dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return entry.Num >= 0 && fstat(entry.Num, &st) == 0;
+}
+
+Fd OpenRoot() { return Fd(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
+
+// The text of the link open at entry; empty when it cannot be read.
+std::string LinkText(const Fd& entry) {
+    char to[PATH_MAX];
+    const ssize_t n = readlinkat(entry.Num, "", to, sizeof to);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof to) return {};
+    return {to, static_cast<std::size_t>(n)};
+}
+
+Step Enter(Fd& dir, std::string_view part, int& links);
+
+// Moves dir along the folder parts of path (a link's text), exactly as
+// spelt; leaves the last part in last.
+Step EnterFolders(Fd& dir, std::string_view path, std::string_view& last, int& links) {
+    if (path.front() == '/') dir = OpenRoot();
+    std::size_t slash;
+    while ((slash = path.find('/')) != std::string_view::npos) {
+        if (const Step s = Enter(dir, path.substr(0, slash), links); s != Step::Found) return s;
+        path.remove_prefix(slash + 1);
+    }
+    last = path;
+    return dir.Num >= 0 ? Step::Found : Step::Refused;
+}
+
+// Moves dir, which holds the link named name (open at entry, st), to the
+// folder at the link's end. Missing when that is no folder.
+Step LinkToFolder(Fd& dir, const std::string& name, const Fd& entry, const struct stat& st, int& links) {
+    struct stat ds;
+    if (fstat(dir.Num, &ds) != 0 || !Trusted(st.st_uid, ds) || ++links > MaxLinks) return Step::Refused;
+    if (OnProcfs(dir.Num)) {  // /proc/self and the like: the kernel knows where they lead
+        Fd to(openat(dir.Num, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (to.Num < 0) return errno == ENOTDIR ? Step::Missing : Step::Refused;
+        dir = std::move(to);
+        return Step::Found;
+    }
+    const std::string text = LinkText(entry);
+    if (text.empty()) return Step::Refused;
+    std::string_view last;
+    if (const Step s = EnterFolders(dir, text, last, links); s != Step::Found) return s;
+    return last.empty() ? Step::Found : Enter(dir, last, links);
+}
+
+// Moves dir into the folder part, spelt exactly, its links followed.
+Step Enter(Fd& dir, std::string_view part, int& links) {
+    if (part.empty() || part == ".") return Step::Found;
+    const std::string name(part);
+    Fd entry;
+    struct stat st;
+    if (!OpenEntry(dir.Num, name, entry, st)) return Step::Missing;
+    if (S_ISDIR(st.st_mode)) {
+        dir = std::move(entry);
+        return Step::Found;
+    }
+    if (!S_ISLNK(st.st_mode)) return Step::Missing;
+    return LinkToFolder(dir, name, entry, st, links);
+}
+
+// One spelling of a part in dir (whose status is ds). Found when it names
+// an entry that fits: for a folder part, a folder once its links are
+// followed, and dir moves into it; for the last part, anything, left in
+// entry and st. An entry not spelt as typed (checkOwner) whose owner is
+// not trusted is passed over.
+Step Try(Fd& dir, const struct stat& ds, const std::string& name, bool checkOwner, bool folder, Fd& entry,
+         struct stat& st, bool& passedOver, int& links) {
+    if (!OpenEntry(dir.Num, name, entry, st)) return Step::Missing;
+    if (checkOwner && !Trusted(st.st_uid, ds)) {
+        passedOver = true;
+        return Step::Missing;
+    }
+    if (!folder) return Step::Found;
+    if (S_ISDIR(st.st_mode)) {
+        dir = std::move(entry);
+        return Step::Found;
+    }
+    if (!S_ISLNK(st.st_mode)) return Step::Missing;
+    Fd to(fcntl(dir.Num, F_DUPFD_CLOEXEC, 0));
+    if (to.Num < 0) return Step::Refused;
+    const Step s = LinkToFolder(to, name, entry, st, links);
+    if (s == Step::Found) dir = std::move(to);
+    return s;
+}
+
+// The other entries of dir that equal upper when ASCII case is ignored, in
 // byte order.
-static std::string FirstMatch(const std::string& dir, std::string_view upper, bool folder) {
-    std::string best;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return best;
+std::vector<std::string> OtherSpellings(const Fd& dir, const std::string& typed, const std::string& upper) {
+    std::vector<std::string> names;
+    const int fd = openat(dir.Num, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+        close(fd);
+        return names;
+    }
     while (const dirent* e = readdir(d)) {
-        std::string_view name = e->d_name;
-        if (name.size() != upper.size() || UpperName(name) != upper) continue;
-        if (best.empty() || name < best) {
-            if (Fits(dir + std::string(name), folder)) best = name;
-        }
+        const std::string_view name = e->d_name;
+        if (name.size() == upper.size() && name != typed && name != upper && UpperName(name) == upper)
+            names.emplace_back(name);
     }
     closedir(d);
-    return best;
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-std::string FindPath(std::string_view typed, std::string_view upper) {
-    if (Fits(std::string(typed), false)) return std::string(typed);
-    std::string path;
-    bool missing = false;  // once a folder is missing, nothing below it exists
-    for (std::size_t at = 0; at <= upper.size();) {
-        std::size_t slash = upper.find('/', at);
-        if (slash == std::string_view::npos) slash = upper.size();
-        const bool folder = slash < upper.size();
-        const std::string_view u = upper.substr(at, slash - at);
-        const std::string dir = path;
-        if (u.empty() || u == "." || u == ".." || missing || Fits(dir + std::string(u), folder)) {
-            path += u;
-        } else if (std::string found = FirstMatch(dir, u, folder); !found.empty()) {
-            path += found;
-        } else {
-            path += u;
-            missing = true;
-        }
-        if (folder) path += '/';
-        at = slash + 1;
+// Looks one part up in dir: as typed, then (unless exactOnly) upper-cased,
+// then in any other case.
+Step FindPart(Fd& dir, std::string_view typedPart, std::string_view upperPart, bool folder, bool exactOnly,
+              std::string& found, Fd& entry, struct stat& st, bool& passedOver, int& links) {
+    if (typedPart == "..") return Enter(dir, typedPart, links);  // never a link
+    struct stat ds;
+    if (fstat(dir.Num, &ds) != 0) return Step::Refused;
+    const std::string typed(typedPart);
+    Step s = Try(dir, ds, typed, false, folder, entry, st, passedOver, links);
+    found = typed;
+    if (s != Step::Missing || exactOnly) return s;
+    const std::string upper(upperPart);
+    if (upper != typed) {
+        s = Try(dir, ds, upper, true, folder, entry, st, passedOver, links);
+        found = upper;
+        if (s != Step::Missing) return s;
     }
-    return path;
+    for (const std::string& name : OtherSpellings(dir, typed, upper)) {
+        s = Try(dir, ds, name, true, folder, entry, st, passedOver, links);
+        found = name;
+        if (s != Step::Missing) return s;
+    }
+    return Step::Missing;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+// Follows the links that the place's entry is to the entry at their end,
+// or to where a new file would be made. Each link is read through the
+// entry that was checked.
+Step FollowLast(Place& p, int& links) {
+    while (p.Exists && S_ISLNK(p.St.st_mode)) {
+        struct stat ds;
+        if (fstat(p.Dir.Num, &ds) != 0 || !Trusted(p.St.st_uid, ds)) return Step::Refused;
+        if (OnProcfs(p.Dir.Num)) {
+            p.OnProc = true;
+            return Step::Found;
+        }
+        if (++links > MaxLinks) return Step::Refused;
+        const std::string text = LinkText(p.Entry);
+        if (text.empty()) return Step::Refused;
+        std::string_view last;
+        if (EnterFolders(p.Dir, text, last, links) != Step::Found) return Step::Refused;
+        if (last.empty() || last == "." || last == "..") return Step::Refused;  // a folder
+        p.Name = last;
+        p.Exists = OpenEntry(p.Dir.Num, p.Name, p.Entry, p.St);
+        if (!p.Exists && errno != ENOENT) return Step::Refused;
+    }
+    return Step::Found;
+}
+
+// The lookup, with the folder parts ended by any of seps. Missing when a
+// folder part is.
+Step Lookup(std::string_view typed, std::string_view upper, std::string_view seps, bool exactOnly, Place& p) {
+    int links = 0;
+    const bool absolute = !typed.empty() && seps.find(typed.front()) != std::string_view::npos;
+    p.Dir = absolute ? OpenRoot() : Fd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (p.Dir.Num < 0) return Step::Refused;
+    std::string found;
+    bool passedOver = false;
+    std::size_t at = 0;
+    for (std::size_t end; (end = typed.find_first_of(seps, at)) != std::string_view::npos; at = end + 1) {
+        const std::string_view part = typed.substr(at, end - at);
+        if (part.empty() || part == ".") continue;
+        const Step s =
+            FindPart(p.Dir, part, upper.substr(at, end - at), true, exactOnly, found, p.Entry, p.St, passedOver, links);
+        if (s != Step::Found) return s;
+    }
+    const std::string_view part = typed.substr(at);
+    if (part.empty() || part == "." || part == "..") return Step::Refused;  // a folder, no file
+    passedOver = false;
+    const Step s = FindPart(p.Dir, part, upper.substr(at), false, exactOnly, found, p.Entry, p.St, passedOver, links);
+    if (s == Step::Refused) return s;
+    p.Exists = s == Step::Found;
+    if (!p.Exists) {
+        p.Name = upper.substr(at);
+        p.Clash = passedOver;
+        return Step::Found;
+    }
+    p.Name = found;
+    return FollowLast(p, links);
+}
+
+}  // namespace
+
+bool FindFile(std::string_view typed, std::string_view upper, Place& p) {
+    if (typed.find('\\') == std::string_view::npos) return Lookup(typed, upper, "/", false, p) == Step::Found;
+    Place exact;
+    const Step s = Lookup(typed, upper, "/", true, exact);
+    if (s == Step::Refused) return false;
+    if (s == Step::Found && exact.Exists) {
+        p = std::move(exact);
+        return true;
+    }
+    return Lookup(typed, upper, "/\\", false, p) == Step::Found;
+}
+
+int OpenPlace(const Place& p, int flags) {
+    if (p.OnProc) return openat(p.Dir.Num, p.Name.c_str(), flags | O_CLOEXEC);
+    const int fd = openat(p.Dir.Num, p.Name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_dev != p.St.st_dev || st.st_ino != p.St.st_ino)) {
+        close(fd);
+        errno = ESTALE;  // another entry took its name meanwhile
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace tint

@@ -1,9 +1,13 @@
 // File names as the command line gives them: upper-cased, with a default
-// extension, and looked up the way a case-insensitive file system would.
+// extension, and looked up the way a case-insensitive file system would,
+// in folders other users may write to as well.
 #pragma once
 
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
+
+#include "descriptor.h"
 
 namespace tint {
 
@@ -22,17 +26,45 @@ std::string WithDefaultExt(std::string_view name, std::string_view ext);
 // of the same base name.
 std::string SwapExt(std::string_view name, std::string_view ext);
 
-// The path of the existing file that typed (the name as typed, default
-// extension included) and upper (the same name upper-cased) stand for. The
-// typed spelling is used when it names a file. Otherwise each component is
-// looked up alone: its upper-cased spelling, else the first entry in byte
-// order that equals it when ASCII case is ignored; a folder component
-// names folders only. A component that matches nothing keeps its
-// upper-cased spelling, so a new file is created under the upper-cased
-// name.
-std::string FindPath(std::string_view typed, std::string_view upper);
+// Where a name leads: the folder that holds the file, opened once, and the
+// file's entry in it.
+struct Place {
+    Fd Dir;               // the folder (O_PATH); every later step is taken inside it
+    std::string Name;     // the entry in Dir: as found, or the name a new file takes
+    bool Exists = false;  // Name was found in Dir, and St is what it was
+    struct stat St = {};
+    Fd Entry;  // the entry itself, opened without following it (O_PATH)
+    // Name is a link in a folder of /proc, such as a process's descriptor:
+    // only the kernel can follow it, its text being no file's name.
+    bool OnProc = false;
+    // Nothing was found, and an entry whose name differs from Name only in
+    // case was passed over: a new file must not be made beside it.
+    bool Clash = false;
+};
 
-// True when both paths exist and are the same file (device and inode).
-bool SameFile(const std::string& a, const std::string& b);
+// Finds what typed (the name as typed, default extension included) and
+// upper (the same name upper-cased) stand for, part by part from the
+// working folder (or the root), each folder opened relative to the last:
+//
+// - a part that exists as typed is used as typed; otherwise its upper-cased
+//   spelling, else the first entry in byte order that equals it when ASCII
+//   case is ignored. A folder part names folders only.
+// - In a shared folder, one that its group or others may write to, an
+//   entry spelt other than as typed is passed over unless its owner is
+//   trusted: the effective user, root, or the folder's owner.
+// - A symbolic link in a shared folder is followed only when its owner is
+//   trusted; any other refuses the whole lookup. So do loops and chains of
+//   more than 40 links. The last part's links are followed to their end.
+// - When the whole name has no entry under its typed spelling, each
+//   backslash in it ends a folder part as a slash does.
+//
+// False when the lookup is refused or a folder part is missing; true, with
+// p.Exists false, when only the last part is missing: p.Name is then its
+// upper-cased spelling, or the end of the link that led there.
+bool FindFile(std::string_view typed, std::string_view upper, Place& p);
+
+// Opens the entry FindFile found, with flags (O_CLOEXEC added): -1 unless
+// what was opened is what was checked. A link of /proc is followed.
+int OpenPlace(const Place& p, int flags);
 
 }  // namespace tint

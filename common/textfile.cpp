@@ -1,5 +1,7 @@
 #include "textfile.h"
 
+#include "filename.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +12,10 @@
 
 namespace tint {
 
-Fd::~Fd() {
-    if (Num >= 0) close(Num);
-}
-
-int OpenTextFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenTextFile(std::string_view typed, std::string_view upper) {
+    Place p;
+    if (!FindFile(typed, upper, p) || !p.Exists) return -1;
+    const int fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         close(fd);

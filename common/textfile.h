@@ -29,19 +29,12 @@ inline char* PutLineEnd(char* dst) {
     return dst + LineEndSize;
 }
 
-// A descriptor that closes itself.
-struct Fd {
-    int Num = -1;
-    Fd() = default;
-    explicit Fd(int num) : Num(num) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd();
-};
-
-// Opens a file to read as text: a descriptor, or -1 when it cannot be
-// opened or is a folder.
-int OpenTextFile(const std::string& path);
+// Opens the file that typed (the name as typed, default extension
+// included) and upper (the same name upper-cased) stand for, to read as
+// text: found as FindFile finds it, its links followed. A descriptor, or -1
+// when there is no such file, the lookup is refused, it cannot be opened
+// or it is a folder.
+int OpenTextFile(std::string_view typed, std::string_view upper);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 

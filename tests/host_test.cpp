@@ -8,10 +8,12 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "filename.h"
 #include "run.h"
 
 namespace fs = std::filesystem;
@@ -65,7 +67,7 @@ std::string ReadFifo(const fs::path& path, std::size_t wanted) {
 
 }  // namespace
 
-TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
+TEST(SharedHost, LinksOthersPlantInSharedFoldersAreRefused) {
     NEEDS_ROOT("the links must belong to another user");
     const struct {
         mode_t mode;               // of the folder shared/
@@ -77,8 +79,9 @@ TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
         {01777, 0, {0, Other}, true},    // anywhere in the chain
         {01777, Other, {Other}, false},  // the folder owner's own link
         {01777, Other, {0}, false},      // the user's own link
-        {00777, 0, {Other}, false},      // not sticky
-        {01775, 0, {Other}, false},      // not writable by all
+        {00777, 0, {Other}, true},       // not sticky, but others may write
+        {02775, 0, {Other}, true},       // a group's folder
+        {00755, 0, {Other}, false},      // only its owner may write
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -98,7 +101,8 @@ TEST(SharedHost, LinksOthersPlantInStickyFoldersAreRefused) {
         std::sort(names.begin(), names.end());
         const std::string what = std::to_string(c.mode) + " " + std::to_string(c.links.back());
 
-        const RunResult r = RunProgram(TINTCODE_PATH, {"a", "shared/evil"}, dir.Path);
+        // spelt as it is, so that no rule of case decides
+        const RunResult r = RunProgram(TINTCODE_PATH, {"A.SCR", "shared/EVIL.BBS"}, dir.Path);
         if (c.refused) {
             EXPECT_EQ(r.Status, 2) << what;
             EXPECT_EQ(r.Out, Dos(Banner + "error opening file SHARED/EVIL.BBS\n")) << what;
@@ -341,11 +345,12 @@ TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
         WriteFile(dir / "A.BBS", "old\r\n");
         ASSERT_EQ(chown((dir / "A.BBS").c_str(), c.owner, Group), 0);
         ASSERT_EQ(chmod((dir / "A.BBS").c_str(), c.mode), 0);
-        std::vector<std::string> args = {"a"};
+        // another member's file is named as it is spelt
+        std::vector<std::string> args = {"A.SCR"};
         std::string program = (dir / "tintcode").string();
         if (c.asMember) {
             args = {"--reuid=" + std::to_string(Other), "--regid=" + std::to_string(Other),
-                    "--groups=" + std::to_string(Group), program, "a"};
+                    "--groups=" + std::to_string(Group), program, "A.SCR"};
             program = "/usr/bin/setpriv";
             if (!fs::exists(program)) GTEST_SKIP() << "needs setpriv (util-linux); skipped";
         }
@@ -357,5 +362,171 @@ TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
         EXPECT_EQ(st.st_uid, c.wantOwner) << std::oct << c.mode;
         EXPECT_EQ(st.st_gid, Group) << std::oct << c.mode;
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
+    }
+}
+
+TEST(SharedHost, LinksIntoDescriptorsAreWrittenInPlace) {
+    // Standard output on a regular file: written there at its offset, after
+    // the banner, not renamed over, and the messages that follow go on in
+    // the same file.
+    {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        fs::create_symlink("/dev/stdout", dir / "OUT.BBS");
+        WriteFile(dir / "log.txt", "");
+        struct stat before, after;
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &before), 0);
+        const RunResult r = RunProgram("/bin/sh", {"-c", "\"$0\" a out >> log.txt", TINTCODE_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(ReadFile(dir / "log.txt"), Dos(Banner + "new\n\nA.SCR successfully converted to OUT.BBS\n"));
+        ASSERT_EQ(stat((dir / "log.txt").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS", "log.txt"}));
+    }
+    // ... on a file already removed: the link's text ("gone.txt (deleted)")
+    // is no name to make a file of.
+    {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        fs::create_symlink("/proc/self/fd/1", dir / "OUT.BBS");
+        const RunResult r = RunProgram(
+            "/bin/sh", {"-c", "exec 3>gone.txt >gone.txt; rm gone.txt; \"$0\" a out; cat /dev/fd/3 >&2", TINTCODE_PATH},
+            dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, Dos(Banner + "new\n\nA.SCR successfully converted to OUT.BBS\n"));
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS"}));
+    }
+    // Another process's descriptors (this test's) are opened as the kernel
+    // opens them: a pipe, and a removed file, written from the start.
+    {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        int pipeFds[2];
+        ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+        const int held = open((dir / "held").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(unlink((dir / "held").c_str()), 0);
+        const std::string fds = "/proc/" + std::to_string(getpid()) + "/fd/";
+        fs::create_symlink(fds + std::to_string(pipeFds[1]), dir / "PIPE.BBS");
+        fs::create_symlink(fds + std::to_string(held), dir / "HELD.BBS");
+        for (const char* name : {"pipe", "held"}) {
+            const RunResult r = RunProgram(TINTCODE_PATH, {"a", name}, dir.Path);
+            EXPECT_EQ(r.Status, 0) << name;
+        }
+        char buf[64] = {};
+        EXPECT_EQ(read(pipeFds[0], buf, sizeof buf), 5);
+        EXPECT_EQ(std::string(buf, 5), "new\r\n");
+        EXPECT_EQ(pread(held, buf, sizeof buf, 0), 5);
+        EXPECT_EQ(std::string(buf, 5), "new\r\n");
+        close(pipeFds[0]), close(pipeFds[1]), close(held);
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "HELD.BBS", "PIPE.BBS"}));
+    }
+}
+
+TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
+    const struct {
+        std::string what, link, redirections;
+    } cases[] = {
+        {"closed", "/dev/fd/7", ""},
+        {"open for reading only", "/dev/fd/7", "7<A.SCR"},
+        {"the source itself", "/proc/thread-self/fd/7", "7<>A.SCR"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "keep\r\n");
+        fs::create_symlink(c.link, dir / "OUT.BBS");
+        const RunResult r =
+            RunProgram("/bin/sh", {"-c", "exec \"$0\" a out " + c.redirections, TINTCODE_PATH}, dir.Path);
+        EXPECT_EQ(r.Status, 2) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + "error opening file OUT.BBS\n")) << c.what;
+        EXPECT_EQ(ReadFile(dir / "A.SCR"), "keep\r\n") << c.what;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS"})) << c.what;
+    }
+}
+
+TEST(SharedHost, TheDisplayFilesFolderIsOpenedOnce) {
+    // A name of 4,091 bytes: the temporary file's, beside it, would be
+    // longer than a path may be.
+    {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        std::string folder = dir.Path.string();
+        while (folder.size() < 4085) {
+            const std::size_t left = 4085 - folder.size() - 1;
+            folder += "/" + std::string(left < 202 ? left : 200, 'd');
+        }
+        fs::create_directories(folder);
+        const std::string name = folder + "/A.BBS";
+        ASSERT_EQ(name.size(), 4091u);
+        const RunResult r = RunProgram(TINTCODE_PATH, {"a", name}, dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(ReadFile(name), "new\r\n");
+        EXPECT_EQ(Listing(folder), (std::vector<std::string>{"A.BBS"}));
+    }
+    // The folder renamed in the middle of the run, and another put in its
+    // place: the display file is still made in the folder first opened.
+    {
+        TempDir dir;
+        fs::create_directory(dir / "sub");
+        ASSERT_EQ(mkfifo((dir / "P.SCR").c_str(), 0600), 0);
+        RunResult r;
+        std::thread run([&] { r = RunProgram(TINTCODE_PATH, {"p", "sub/out"}, dir.Path); });
+        const int fifo = open((dir / "P.SCR").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fifo, 0);
+        // Once the temporary file is there, the folder is open.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Listing(dir / "sub").empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fs::rename(dir / "sub", dir / "moved");
+        fs::create_directory(dir / "sub");
+        EXPECT_EQ(write(fifo, "new\r\n", 5), 5);
+        close(fifo);
+        run.join();
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(ReadFile(dir / "moved/OUT.BBS"), "new\r\n");
+        EXPECT_EQ(Listing(dir / "moved"), (std::vector<std::string>{"OUT.BBS"}));
+        EXPECT_EQ(Listing(dir / "sub"), (std::vector<std::string>{}));
+    }
+}
+
+TEST(SharedHost, BackslashesEndFolderParts) {
+    TempDir dir;
+    const fs::path run = dir / "run";
+    fs::create_directories(run / "art");
+    WriteFile(run / "art/menu.scr", "folder\r\n");
+    WriteFile(run / "a\\b.scr", "whole\r\n");
+    std::string absolute = run.string();
+    std::replace(absolute.begin(), absolute.end(), '/', '\\');
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string written;  // under run/, holding the text
+    } cases[] = {
+        {{"art\\menu"}, 0, Success("ART\\MENU.SCR", "ART\\MENU.BBS"), "art/MENU.BBS"},
+        // the whole name as typed comes first
+        {{"a\\b.scr", "out"}, 0, Success("A\\B.SCR", "OUT.BBS"), "OUT.BBS"},
+        // a leading one too: from the root
+        {{absolute + "\\art\\menu", "out"},
+         0,
+         Success(tint::UpperName(absolute) + "\\ART\\MENU.SCR", "OUT.BBS"),
+         "OUT.BBS"},
+        {{"nowhere\\menu"}, 1, Dos(Banner + "error opening file NOWHERE\\MENU.SCR\n"), ""},
+        // a name made never holds one: the display file of a\b.scr would be
+        // B.BBS in the folder a/, which is missing
+        {{"a\\b.scr"}, 2, Dos(Banner + "error opening file A\\B.BBS\n"), ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunProgram(TINTCODE_PATH, c.args, run);
+        EXPECT_EQ(r.Status, c.status) << c.args[0];
+        EXPECT_EQ(r.Out, c.out) << c.args[0];
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadFile(run / c.written),
+                      ReadFile(run / (c.args[0] == "a\\b.scr" ? "a\\b.scr" : "art/menu.scr")))
+                << c.args[0];
+            fs::remove(run / c.written);
+        }
+        EXPECT_EQ(Listing(run), (std::vector<std::string>{"a\\b.scr", "art"})) << c.args[0];
+        EXPECT_EQ(Listing(run / "art"), (std::vector<std::string>{"menu.scr"})) << c.args[0];
     }
 }

@@ -151,28 +151,53 @@ TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
     }
 }
 
+namespace {
+
+// Starts tintcode on the screen K.SCR in dir, a named pipe, and feeds it a
+// few megabytes, leaving the pipe open so that it is mid-conversion. The
+// signal ignored is ignored in the program from its start.
+pid_t StartFed(const TempDir& dir, int& fifo, int ignored = 0) {
+    WriteFile(dir / "K.BBS", "previous\r\n");
+    if (mkfifo((dir / "K.SCR").c_str(), 0600) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        const rlimit noCore = {0, 0};  // SIGQUIT and the crash signals would leave a core file
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (ignored != 0) signal(ignored, SIG_IGN);
+        if (chdir(dir.Path.c_str()) != 0) _exit(126);
+        execl(TINTCODE_PATH, TINTCODE_PATH, "k", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    fifo = open((dir / "K.SCR").c_str(), O_WRONLY);
+    const std::string part = Lines(100000, 'k');
+    EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    return pid;
+}
+
+}  // namespace
+
 TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
     // Every signal that ends a run removes the temporary file first, and
     // the run still dies of it; only SIGKILL can leave the file behind.
-    for (const int sig : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
+    std::vector<int> signals = {SIGKILL, SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,  SIGUSR1,      SIGUSR2, SIGVTALRM,
+                                SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSYS,  SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
+    // Sanitizers keep the crash signals for their own reports.
+    bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+    sanitized = true;
+#endif
+#endif
+    if (!sanitized) signals.insert(signals.end(), {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT});
+    for (const int sig : signals) {
         TempDir dir;
-        WriteFile(dir / "K.BBS", "previous\r\n");
-        ASSERT_EQ(mkfifo((dir / "K.SCR").c_str(), 0600), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            const rlimit noCore = {0, 0};  // SIGQUIT would leave a core file
-            setrlimit(RLIMIT_CORE, &noCore);
-            if (chdir(dir.Path.c_str()) != 0) _exit(126);
-            execl(TINTCODE_PATH, TINTCODE_PATH, "k", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Feed it a few megabytes, leave the pipe open so it is
-        // mid-conversion, and kill it.
-        const int fifo = open((dir / "K.SCR").c_str(), O_WRONLY);
-        const std::string part = Lines(100000, 'k');
-        EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        int fifo = -1;
+        const pid_t pid = StartFed(dir, fifo);
+        ASSERT_GT(pid, 0);
         kill(pid, sig);
         int status;
         waitpid(pid, &status, 0);
@@ -183,5 +208,41 @@ TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
         std::vector<std::string> names = Listing(dir.Path);
         if (sig == SIGKILL && names.size() == 3 && names[0].rfind(".tintcode-", 0) == 0) names.erase(names.begin());
         EXPECT_EQ(names, (std::vector<std::string>{"K.BBS", "K.SCR"})) << strsignal(sig);
+    }
+}
+
+TEST(Hostile, ACrashRemovesTheTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps the crash signals for its own reports; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps the crash signals for its own reports; skipped";
+#endif
+#endif
+    // A crash that used up the stack: the handler has a stack of its own.
+    TempDir dir;
+    WriteFile(dir / "K.SCR", Lines(1000, 'c'));
+    WriteFile(dir / "K.BBS", "previous\r\n");
+    const RunResult r = RunProgram(
+        "/bin/sh", {"-c", "ulimit -c 0; LD_PRELOAD=\"$1\" exec \"$0\" k", TINTCODE_PATH, CRASHWRITE_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 128 + SIGSEGV);
+    EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"K.BBS", "K.SCR"}));
+}
+
+TEST(Hostile, SignalsIgnoredAtStartStayIgnored) {
+    for (const int sig : {SIGHUP, SIGUSR1, SIGRTMIN}) {
+        TempDir dir;
+        int fifo = -1;
+        const pid_t pid = StartFed(dir, fifo, sig);
+        ASSERT_GT(pid, 0);
+        kill(pid, sig);
+        close(fifo);
+        int status;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << strsignal(sig);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << strsignal(sig);
+        EXPECT_EQ(ReadFile(dir / "K.BBS"), Expected(Lines(100000, 'k'))) << strsignal(sig);
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"K.BBS", "K.SCR"})) << strsignal(sig);
     }
 }

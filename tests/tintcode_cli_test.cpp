@@ -83,14 +83,13 @@ TEST(TintcodeCli, NamesAndDefaultExtensions) {
         // a full stop that begins the last part is a hidden file's, not an extension
         {{".menu.scr"}, ".menu.scr", {".menu"}, ".MENU.SCR", ".MENU.BBS", ".MENU.BBS"},
         {{".d/.menu.ans"}, ".d/.menu.ans", {".d/.menu.ans"}, ".D/.MENU.ANS", ".D/.MENU.BBS", ".d/.MENU.BBS"},
-        // a DOS path: on Unix its backslashes are part of one file name, but
-        // still end the folder parts
-        {{"..\\ART\\MENU.SCR"},
-         "..\\ART\\MENU.SCR",
+        // a DOS path: its backslashes end the folder parts
+        {{"../art/menu.scr"},
+         "../art/menu.scr",
          {"..\\art\\menu"},
          "..\\ART\\MENU.SCR",
          "..\\ART\\MENU.BBS",
-         "..\\ART\\MENU.BBS"},
+         "../art/MENU.BBS"},
         // a folder part names only folders: the file ART does not hide Art/
         {{"ART", "Art/menu.scr"}, "Art/menu.scr", {"art/menu"}, "ART/MENU.SCR", "ART/MENU.BBS", "Art/MENU.BBS"},
     };

@@ -49,7 +49,9 @@ TEST(TintviewCli, NamesAndDefaultExtension) {
         {{"art.d/screen"}, "run/art.d/screen.bbs"},
         {{"./screen"}, "run/SCREEN.BBS"},
         {{"../art/screen"}, "art/screen.bbs"},
-        {{"..\\art\\screen"}, "run/..\\ART\\SCREEN.BBS"},
+        // backslashes end folder parts, unless the whole name is a file's
+        {{"..\\art\\screen"}, "art/screen.bbs"},
+        {{"..\\ART\\SCREEN"}, "run/..\\ART\\SCREEN.BBS"},
         {{".hidden"}, "run/.hidden.bbs"},
         // a folder part names only folders
         {{"art/screen"}, "run/Art/screen.bbs"},

@@ -131,12 +131,6 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
     return cl;
 }
 
-// The file a name stands for: standard input or output for -, else the
-// path (whose links are followed). False when it does not exist yet.
-static bool StatOf(std::string_view name, const std::string& path, int dashFd, struct stat& st) {
-    return IsDash(name) ? fstat(dashFd, &st) == 0 : stat(path.c_str(), &st) == 0;
-}
-
 int main(int argc, char** argv) try {
     OpenStandardDescriptors();
     // A display file past a file-size limit, or on a pipe whose reader has
@@ -185,32 +179,24 @@ int main(int argc, char** argv) try {
     const std::string DstFile = DstDash ? DstTyped : UpperName(DstTyped);
     const std::string DstShown = Shown(DstFile);
 
-    const std::string SrcPath = IsDash(SrcFile) ? SrcFile : FindPath(SrcTyped, SrcFile);
-    const std::string DstPath = DstDash ? DstFile : FindPath(DstTyped, DstFile);
-    // - is no name to compare, but standard input or output can still be
-    // the other file, which the run would then write over while reading it.
-    bool same = false;
-    if (IsDash(SrcFile) || DstDash) {
-        struct stat in, out;
-        same = StatOf(SrcFile, SrcPath, STDIN_FILENO, in) && StatOf(DstFile, DstPath, STDOUT_FILENO, out) &&
-               S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
-    } else {
-        same = SrcFile == DstFile || SameFile(SrcPath, DstPath);
-    }
-    if (same) {
-        Say("Error: Destination filename equal to Source filename\n");
+    // Two names alike are one file. - is no name to compare, but standard
+    // input or output can still be the other file, which the run would then
+    // write over while reading it: that is checked on the open files.
+    const std::string Equal = "Error: Destination filename equal to Source filename\n";
+    if (!DstDash && SrcFile == DstFile) {
+        Say(Equal);
         return Exit(2);
     }
 
-    const Fd Source(IsDash(SrcFile) ? -1 : OpenTextFile(SrcPath));
+    const Fd Source(IsDash(SrcFile) ? -1 : OpenTextFile(SrcTyped, SrcFile));
     const int SrcFd = IsDash(SrcFile) ? STDIN_FILENO : Source.Num;
     if (SrcFd < 0) {
         Say("error opening file " + SrcShown + "\n");
         return Exit(1);
     }
     OutFile Dst;
-    if (!DstDash && !OpenOutFile(Dst, DstPath)) {
-        Say("error opening file " + DstShown + "\n");
+    if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO) : !OpenOutFile(Dst, DstTyped, DstFile, SrcFd)) {
+        Say(DstDash || Dst.IsSource ? Equal : "error opening file " + DstShown + "\n");
         return Exit(2);
     }
 
@@ -219,7 +205,7 @@ int main(int argc, char** argv) try {
     FlushText(Out);
     TextReader Screen(SrcFd);
     Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
-    TextWriter Display(DstDash ? STDOUT_FILENO : Dst.Fd);
+    TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
     const ReadStatus status = ConvertStream(Screen, Display, Out, cl.Opts);
 
     if (status == ReadStatus::Error) {

@@ -1,149 +1,210 @@
 #include "outfile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstdio>
+#include <cstring>
+
+// Sanitizers catch the crash signals themselves, to report where they came
+// from: the program leaves those to them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TINT_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TINT_SANITIZED 1
+#endif
+#endif
 
 namespace tint {
 
-static constexpr int Interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+static constexpr int Endings[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
+                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSYS};
+#ifndef TINT_SANITIZED
+static constexpr int Crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
+// Room for the handler when a crash comes of an overflowing stack.
+alignas(16) static char AltStack[1 << 16];
+#endif
 
-// The temporary file an interrupting signal removes. It is set and cleared
-// only with those signals blocked, so the handler never sees a name that
-// is half made or already renamed into place.
-static const char* volatile TmpToRemove = nullptr;
+static constexpr char TmpPrefix[] = ".tintcode-";
+static constexpr std::size_t TmpRandom = 6;
+
+// The temporary file a signal removes: its name in the folder open at
+// TmpDir. Both are set and cleared only with every signal blocked, so the
+// handler never sees a name that is half made or already renamed into
+// place.
+static volatile sig_atomic_t TmpDir = -1;
+static char TmpName[sizeof TmpPrefix + TmpRandom];
 
 static void RemoveTmpAndDie(int sig) {
-    if (TmpToRemove != nullptr) unlink(TmpToRemove);
+    if (TmpDir >= 0) unlinkat(TmpDir, TmpName, 0);
     // Die of the same signal, so the shell sees what stopped the run: it
     // is blocked in here and arrives, with its default action, on return.
     (void)signal(sig, SIG_DFL);
     (void)raise(sig);
 }
 
+// Installs the handler for sig unless sig was ignored at start.
+static void Catch(int sig, const struct sigaction& sa) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    sigaction(sig, &sa, nullptr);
+}
+
 void RemoveTmpOnSignals() {
     struct sigaction sa = {};
     sa.sa_handler = RemoveTmpAndDie;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : Interrupts) sigaddset(&sa.sa_mask, sig);
-    for (int sig : Interrupts) {
-        struct sigaction old;
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(sig, &sa, nullptr);
-    }
+    sa.sa_flags = SA_ONSTACK;
+    sigfillset(&sa.sa_mask);  // one signal at a time
+    for (int sig : Endings) Catch(sig, sa);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, sa);
+#ifndef TINT_SANITIZED
+    stack_t ss = {};
+    ss.ss_sp = AltStack;
+    ss.ss_size = sizeof AltStack;
+    if (sigaltstack(&ss, nullptr) != 0) return;
+    for (int sig : Crashes) Catch(sig, sa);
+#endif
 }
 
-static void BlockInterrupts(sigset_t& old) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : Interrupts) sigaddset(&set, sig);
-    sigprocmask(SIG_BLOCK, &set, &old);
+static void BlockSignals(sigset_t& old) {
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
 }
 
 static void Unblock(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
 
-static std::string Folder(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+static bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether the kernel's symlink protection lets the user follow the link
-// (lstat gave st): not when it sits in a sticky, world-writable folder such
-// as /tmp and belongs to neither the user nor the folder's owner. There a
-// link planted by another user would make us replace what it points at.
-static bool MayFollow(const std::string& link, const struct stat& st) {
-    if (st.st_uid == geteuid()) return true;
-    struct stat dir;
-    if (stat(Folder(link).c_str(), &dir) != 0) return false;
-    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    return !shared || st.st_uid == dir.st_uid;
+// The random part of a temporary name, from the kernel's generator, else
+// from the clock and the process.
+static void RandomPart(char* into) {
+    static constexpr char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[TmpRandom];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        static unsigned long long state = 0;
+        timespec ts = {};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        state = state * 6364136223846793005ULL + static_cast<unsigned long long>(ts.tv_nsec) +
+                static_cast<unsigned long long>(getpid()) + 1442695040888963407ULL;
+        for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(state >> (8 * i + 8));
+    }
+    for (std::size_t i = 0; i < TmpRandom; ++i) into[i] = Chars[bytes[i] % (sizeof Chars - 1)];
 }
 
-// Follows the symbolic links at path to the file that is to be replaced,
-// which need not exist yet. A link whose end is not a regular file is left
-// for open to follow: /dev/stdout names a pipe only through the kernel's
-// own links. False on a loop, a chain too long, or a link not to follow.
-static bool FollowLinks(std::string& path) {
-    static constexpr int MaxLinks = 40;  // as many as Linux follows in one path
-    for (int links = 0;; ++links) {
-        struct stat st;
-        if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
-        if (!S_ISLNK(st.st_mode)) return true;
-        if (links == MaxLinks || !MayFollow(path, st)) return false;
-        struct stat end;
-        if (stat(path.c_str(), &end) == 0) {
-            if (!S_ISREG(end.st_mode)) return true;
-        } else if (errno == ELOOP) {
+// Makes the temporary file in the folder: new random names until one is
+// free, as no library call makes one inside an open folder.
+static bool MakeTmp(OutFile& d) {
+    char name[sizeof TmpName];
+    std::memcpy(name, TmpPrefix, sizeof TmpPrefix - 1);
+    name[sizeof name - 1] = '\0';
+    for (int tries = 0; tries < 100; ++tries) {
+        RandomPart(name + sizeof TmpPrefix - 1);
+        sigset_t old;
+        BlockSignals(old);
+        const int fd =
+            openat(d.Where.Dir.Num, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+        const int err = errno;
+        if (fd >= 0) {
+            d.File.Reset(fd);
+            d.Tmp = name;
+            std::memcpy(TmpName, name, sizeof name);
+            TmpDir = d.Where.Dir.Num;
+        }
+        Unblock(old);
+        if (fd >= 0) return true;
+        if (err != EEXIST) return false;
+    }
+    return false;
+}
+
+// Which of the program's own descriptors the place, a link of /proc,
+// names: -1 when it is no link of our own descriptor folder, -2 when it is
+// one but names no number.
+static int OwnDescriptor(const Place& p) {
+    struct stat dir, own;
+    if (fstat(p.Dir.Num, &dir) != 0) return -1;
+    bool ours = false;
+    for (const char* folder : {"/proc/self/fd", "/proc/thread-self/fd"})
+        ours = ours || (stat(folder, &own) == 0 && SameFile(own, dir));
+    if (!ours) return -1;
+    int n = 0;
+    for (const char c : p.Name) {
+        if (c < '0' || c > '9' || n > 100000000) return -2;
+        n = n * 10 + (c - '0');
+    }
+    return p.Name.empty() ? -2 : n;
+}
+
+// A destination reached through a link of /proc, written in place.
+static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
+    const int own = OwnDescriptor(d.Where);
+    struct stat st;
+    if (own == -1) {
+        Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
+        if (SameFile(st, src)) {
+            d.IsSource = true;
             return false;
         }
-        char to[PATH_MAX];
-        const ssize_t n = readlink(path.c_str(), to, sizeof to);
-        if (n <= 0 || static_cast<std::size_t>(n) == sizeof to) return false;
-        std::string link(to, static_cast<std::size_t>(n));
-        path = link[0] == '/' ? link : Folder(path).append("/").append(link);
+        d.File = std::move(f);
+        return true;
     }
+    if (own < 0 || own == source) return false;
+    const int flags = fcntl(own, F_GETFL);
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
+    if (fstat(own, &st) != 0 || SameFile(st, src)) return false;
+    // A copy shares the descriptor's offset and flags, and closing it
+    // leaves the descriptor open.
+    d.File.Reset(fcntl(own, F_DUPFD_CLOEXEC, 3));
+    return d.File.Num >= 0;
 }
 
-bool OpenOutFile(OutFile& d, const std::string& path) {
-    d.Target = path;
-    if (!FollowLinks(d.Target)) return false;
-
-    struct stat st;
-    const bool exists = stat(d.Target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        // Written in place. Another user may swap a link in between the
-        // look and the open: what was opened must be what was looked at,
-        // and no regular file, which is why the open does not truncate.
-        d.Fd = open(d.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        struct stat opened;
-        if (d.Fd >= 0 && (fstat(d.Fd, &opened) != 0 || S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev ||
-                          opened.st_ino != st.st_ino)) {
-            close(d.Fd);
-            d.Fd = -1;
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source) {
+    struct stat src;
+    if (fstat(source, &src) != 0 || !FindFile(typed, upper, d.Where)) return false;
+    if (d.Where.OnProc) return OpenProcLink(d, source, src);
+    if (d.Where.Exists) {
+        // Opened without truncating it and without following a link: what
+        // was opened decides, so a swap after the lookup cannot win.
+        Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
+        struct stat st;
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
+        if (SameFile(st, src)) {
+            d.IsSource = true;
+            return false;
         }
-        return d.Fd >= 0;
-    }
-    if (exists) {
-        // The file must be writable now, as it would be for an open in place.
-        const int probe = open(d.Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (probe < 0) return false;
-        close(probe);
+        if (!S_ISREG(st.st_mode)) {  // a device, a pipe, a terminal: written in place
+            d.File = std::move(f);
+            return true;
+        }
         d.Mode = st.st_mode & 07777;
         d.Replaces = true;
         d.Uid = st.st_uid;
         d.Gid = st.st_gid;
     } else {
+        if (d.Where.Clash) return false;
         const mode_t mask = umask(0);
         umask(mask);
         d.Mode = 0666 & ~mask;
     }
-
-    std::string tmp = Folder(d.Target) + "/.tintcode-XXXXXX";
-    sigset_t old;
-    BlockInterrupts(old);
-    d.Fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (d.Fd >= 0) {
-        d.Tmp = std::move(tmp);
-        TmpToRemove = d.Tmp.c_str();
-    }
-    Unblock(old);
-    return d.Fd >= 0;
+    return MakeTmp(d);
 }
 
 // Closes the descriptor and removes the temporary file, if any.
 static void Discard(OutFile& d) {
-    if (d.Fd >= 0) close(d.Fd);
-    d.Fd = -1;
+    d.File.Reset();
     if (d.Tmp.empty()) return;
     sigset_t old;
-    BlockInterrupts(old);
-    unlink(d.Tmp.c_str());
-    TmpToRemove = nullptr;
+    BlockSignals(old);
+    unlinkat(d.Where.Dir.Num, d.Tmp.c_str(), 0);
+    TmpDir = -1;
     d.Tmp.clear();
     Unblock(old);
 }
@@ -157,19 +218,21 @@ bool CommitOutFile(OutFile& d) {
         // stays shared. The owner goes first, as changing it clears the
         // setuid and setgid bits, and the mode last, after the last write,
         // which clears them too.
-        if (d.Replaces && fchown(d.Fd, d.Uid, d.Gid) != 0 && fchown(d.Fd, static_cast<uid_t>(-1), d.Gid) != 0) {
+        if (d.Replaces && fchown(d.File.Num, d.Uid, d.Gid) != 0 &&
+            fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
             // not a member of that group: the file gets the user's own
         }
-        fchmod(d.Fd, d.Mode);
+        fchmod(d.File.Num, d.Mode);
     }
-    const bool closed = close(d.Fd) == 0;
-    d.Fd = -1;
+    const bool closed = close(d.File.Num) == 0;
+    d.File.Num = -1;
     if (d.Tmp.empty()) return closed;
     sigset_t old;
-    BlockInterrupts(old);
-    const bool renamed = closed && rename(d.Tmp.c_str(), d.Target.c_str()) == 0;
+    BlockSignals(old);
+    const int dir = d.Where.Dir.Num;
+    const bool renamed = closed && renameat(dir, d.Tmp.c_str(), dir, d.Where.Name.c_str()) == 0;
     if (renamed) {
-        TmpToRemove = nullptr;
+        TmpDir = -1;
         d.Tmp.clear();
     }
     Unblock(old);

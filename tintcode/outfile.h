@@ -5,6 +5,10 @@
 
 #include <sys/types.h>
 #include <string>
+#include <string_view>
+
+#include "descriptor.h"
+#include "filename.h"
 
 namespace tint {
 
@@ -12,15 +16,18 @@ namespace tint {
 // the temporary file unless it was committed, so every way out of a run,
 // an exception included, leaves the old display file as it was.
 struct OutFile {
-    std::string Target;  // the file replaced: symbolic links followed to their end
-    std::string Tmp;     // the temporary file until it is committed; empty when writing in place
-    int Fd = -1;
+    // The file replaced, its links followed to their end: its folder, opened
+    // once, in which every later step is taken by name.
+    Place Where;
+    std::string Tmp;  // the temporary file's name in Where.Dir until it is committed; empty when writing in place
+    Fd File;
     // What the file put in place gets: the replaced file's mode, owner and
     // group, or a new file's mode.
     mode_t Mode = 0;
     bool Replaces = false;
     uid_t Uid = 0;
     gid_t Gid = 0;
+    bool IsSource = false;  // the open failed because the file is the source
 
     OutFile() = default;
     OutFile(const OutFile&) = delete;
@@ -28,22 +35,30 @@ struct OutFile {
     ~OutFile();
 };
 
-// Opens path for writing. A destination that is not a regular file once its
-// links are followed (a device, a pipe, a terminal) is written in place.
-// False, with nothing changed, when the file cannot be written, its folder
-// cannot take the temporary file, or its links cannot be followed: a loop,
-// a chain longer than the system follows, or a link in a sticky,
-// world-writable folder that belongs to neither the user nor the folder's
-// owner (a link the kernel's symlink protection refuses too).
-bool OpenOutFile(OutFile& d, const std::string& path);
+// Opens the display file that typed and upper name (see FindFile) for
+// writing, source being the open source file. False, with nothing changed,
+// when the lookup is refused, the file cannot be written, would be made
+// beside another that differs from it only in case, or is the source
+// (IsSource then set), or its folder cannot take the temporary file.
+//
+// A destination that is not a regular file once its links are followed (a
+// device, a pipe, a terminal) is written in place. So is one whose links
+// lead into a process's descriptors (/dev/stdout, /dev/fd/N,
+// /proc/PID/fd/N): one of the program's own is written itself, at its
+// offset, and refused when it is closed, not open for writing, or the
+// source; another process's is opened as the kernel opens it.
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source);
 
 // Closes the file and puts it in place; false, with nothing changed, when
 // that fails.
 bool CommitOutFile(OutFile& d);
 
-// From here on SIGINT, SIGTERM, SIGHUP and SIGQUIT first remove the
-// temporary file of the open OutFile, then end the program as they would
-// have. A signal ignored at start (nohup, a background job) stays ignored.
+// From here on every signal that would end the run (the hangup, interrupt,
+// quit, termination, timer, user, CPU limit, poll, power and bad-system-call
+// signals, the real-time signals, and, outside sanitizer builds, the crash
+// signals on an alternate stack) first removes the temporary file of the
+// open OutFile, then ends the program as it would have. A signal ignored
+// at start (nohup, a background job) stays ignored.
 void RemoveTmpOnSignals();
 
 }  // namespace tint

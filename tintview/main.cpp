@@ -119,7 +119,7 @@ int main(int argc, char** argv) try {
     const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
     const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
     SrcShown = Shown(SrcFile);
-    const Fd Source(SrcDash ? -1 : OpenTextFile(FindPath(SrcTyped, SrcFile)));
+    const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile));
     const int SrcFd = SrcDash ? STDIN_FILENO : Source.Num;
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n");

@@ -1,0 +1,121 @@
+// Folders that other users may write to: the entries they plant there
+// cannot choose which file a run reads or writes. Each case plants its
+// entries as one user and runs the programs as another, so it needs root.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t Victim = 2001;   // runs the programs
+constexpr uid_t Planter = 2002;  // makes entries beside the victim's
+constexpr gid_t Team = 2100;     // a group both belong to
+
+const std::string Banner = "\nTINTCODE v1.2\n";
+const std::string Setpriv = "/usr/bin/setpriv";
+
+// Runs a shell script in dir as uid (0: root), with the group Team.
+RunResult Sh(uid_t uid, const std::string& script, const fs::path& dir) {
+    if (uid == 0) return RunProgram("/bin/sh", {"-c", script}, dir);
+    const std::string id = std::to_string(uid);
+    return RunProgram(
+        Setpriv, {"--reuid=" + id, "--regid=" + id, "--groups=" + std::to_string(Team), "/bin/sh", "-c", script}, dir);
+}
+
+std::string Converted(const std::string& src, const std::string& dst) {
+    return Dos(Banner + "\n" + src + " successfully converted to " + dst + "\n");
+}
+
+std::string Refused(const std::string& name) { return Dos(Banner + "error opening file " + name + "\n"); }
+
+}  // namespace
+
+TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root (the entries must belong to other users); skipped";
+    }
+    if (!fs::exists(Setpriv)) {
+        GTEST_SKIP() << "needs setpriv (util-linux); skipped";
+    }
+    // Each run sits in a folder where: home/ is the victim's own, with
+    // notes.txt; T/ is shared (mode as given, group Team); the programs
+    // are copied to bin/. The victim's and the planter's scripts run in
+    // that order, then the run, as the victim (or root), under a timeout
+    // so that a run caught by a planted pipe fails instead of hanging.
+    // Last, the state script runs as root and shows what became of it all.
+    const struct {
+        std::string what;
+        mode_t mode;  // of T/
+        std::string victim, planter;
+        uid_t runAs;
+        std::string run;
+        int status;
+        std::string out;    // the run's standard output
+        std::string state;  // the state script and what it prints
+        std::string shown;
+    } cases[] = {
+        {"a folder of another case in a sticky folder", 01777, "mkdir -m700 T/alice && echo art > T/alice/menu.ans",
+         "mkdir T/ALICE && ln -s ../../home/notes.txt T/ALICE/MENU.BBS", Victim, "tintcode T/alice/menu.ans", 0,
+         Converted("T/ALICE/MENU.ANS", "T/ALICE/MENU.BBS"), "cat home/notes.txt T/alice/MENU.BBS", "notes\nart\r\n"},
+        {"the viewer, the same way", 01777, "mkdir -m700 T/alice && echo mine > T/alice/menu.bbs",
+         "mkdir T/ALICE && echo theirs > T/ALICE/MENU.BBS", Victim, "tintview T/alice/menu", 0,
+         Dos("mine\n\nTINTVIEW v1.0\n"), "", ""},
+        {"root in a group's folder", 02775, "", "mkdir T/ART && ln -s ../../home/notes.txt T/ART/MENU.BBS", 0,
+         "mkdir T/art && echo art > T/art/menu.ans && bin/tintcode T/art/menu.ans", 0,
+         Converted("T/ART/MENU.ANS", "T/ART/MENU.BBS"), "cat home/notes.txt T/art/MENU.BBS", "notes\nart\r\n"},
+        {"another user's pipe, spelt in capitals", 01777, "echo art > T/menu.ans && echo old > T/menu.bbs",
+         "mkfifo -m666 T/MENU.BBS", Victim, "tintcode T/menu.ans", 0, Converted("T/MENU.ANS", "T/MENU.BBS"),
+         "cat T/menu.bbs; test -p T/MENU.BBS && echo pipe", "art\r\npipe\n"},
+        {"no second file beside one passed over", 01777, "echo art > T/menu.ans", "umask 0; echo theirs > T/MENU.BBS",
+         Victim, "tintcode T/menu.ans", 2, Refused("T/MENU.BBS"), "ls T; cat T/MENU.BBS",
+         "MENU.BBS\nmenu.ans\ntheirs\n"},
+        {"nor beside one of another case", 00777, "echo art > T/menu.ans", "umask 0; echo theirs > T/Menu.bbs", Victim,
+         "tintcode T/menu.ans", 2, Refused("T/MENU.BBS"), "ls T", "Menu.bbs\nmenu.ans\n"},
+        {"another user's link spelt as typed, as the display file", 02775, "echo art > home/a.ans",
+         "ln -s ../home/notes.txt T/out.bbs", Victim, "tintcode home/a.ans T/out.bbs", 2, Refused("T/OUT.BBS"),
+         "cat home/notes.txt; ls -A home", "notes\na.ans\nnotes.txt\n"},
+        {"another user's link to a folder", 01777, "echo art > home/a.ans", "ln -s ../home T/docs", Victim,
+         "tintcode home/a.ans T/docs/notes.txt", 2, Refused("T/DOCS/NOTES.TXT"), "cat home/notes.txt", "notes\n"},
+        {"as the source", 01777, "", "ln -s ../home/notes.txt T/evil.ans", Victim, "tintcode T/evil.ans home/out", 1,
+         Refused("T/EVIL.ANS"), "ls -A home", "notes.txt\n"},
+        {"as the viewer's file", 00777, "", "ln -s ../home/notes.txt T/evil.bbs", Victim, "tintview T/evil.bbs", 2,
+         Dos("error opening file T/EVIL.BBS\n"), "", ""},
+        {"the user's own link is followed", 01777, "echo art > home/a.ans", "", Victim,
+         "ln -s ../home/mine.txt T/OUT.BBS && tintcode home/a.ans T/out", 0, Converted("HOME/A.ANS", "T/OUT.BBS"),
+         "cat home/mine.txt", "art\r\n"},
+        {"trusted entries are still found whatever their case", 01777, "echo art > T/Menu.Ans", "", Victim,
+         "tintcode T/menu.ans && tintview T/MENU", 0,
+         Converted("T/MENU.ANS", "T/MENU.BBS") + Dos("art\n\nTINTVIEW v1.0\n"), "ls T", "MENU.BBS\nMenu.Ans\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
+        fs::create_directory(dir / "bin");
+        fs::copy_file(TINTCODE_PATH, dir / "bin/tintcode");
+        fs::copy_file(TINTVIEW_PATH, dir / "bin/tintview");
+        fs::create_directory(dir / "home");
+        ASSERT_EQ(chown((dir / "home").c_str(), Victim, Victim), 0);
+        fs::create_directory(dir / "T");
+        ASSERT_EQ(chown((dir / "T").c_str(), 0, Team), 0);
+        ASSERT_EQ(chmod((dir / "T").c_str(), c.mode), 0);
+
+        ASSERT_EQ(Sh(Victim, "echo notes > home/notes.txt", dir.Path).Status, 0);
+        if (!c.victim.empty()) {
+            ASSERT_EQ(Sh(Victim, c.victim, dir.Path).Status, 0) << c.what;
+        }
+        if (!c.planter.empty()) {
+            ASSERT_EQ(Sh(Planter, c.planter, dir.Path).Status, 0) << c.what;
+        }
+        const RunResult r = Sh(c.runAs, "PATH=$PWD/bin:$PATH; timeout 20 sh -c '" + c.run + "'", dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.what << "\n" << r.Err;
+        EXPECT_EQ(r.Out, c.out) << c.what;
+        if (!c.state.empty()) {
+            EXPECT_EQ(Sh(0, c.state, dir.Path).Out, c.shown) << c.what;
+        }
+    }
+}
