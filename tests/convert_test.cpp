@@ -530,6 +530,18 @@ TEST(ConvertBlock, CursorBackReachesAWindowBehindWhereverTheBlocksEnd) {
     for (std::size_t piece : {7u, 4096u}) EXPECT_EQ(ConvertInPieces(screen, piece).Display, want) << piece;
 }
 
+// Cursor back steps over colour codes however many the line holds, as the
+// converter forgets those it can no longer reach.
+TEST(ConvertBlock, CursorBackStepsOverTheCodesOfALongLine) {
+    const std::string pair = "x" + E + "[31my" + E + "[32m";
+    const std::string kept = "x@04@y@02@";
+    // 99 characters back: 49 pairs and a y; 81 times that, 40 KB of output
+    Check({Repeat(pair, 30000) + E + "[99DZ", Repeat(kept, 29950) + "x@04@@02@" + Repeat("@04@@02@", 49) + "Z", ""});
+    Check({Repeat(pair, 30000) + Repeat(E + "[99D", 81) + "Z",
+           Repeat(kept, 30000 - 4010) + "x@04@@02@" + Repeat("@04@@02@", 4009) + "Z", ""});
+    Check({Repeat(pair, 30000) + "\n" + pair + E + "[9DZ", Repeat(kept, 30000) + "\n@04@@02@Z", ""});
+}
+
 TEST(ConvertBlock, LongLinesLeaveLittleWaiting) {
     Converter c;
     StartConversion(c);

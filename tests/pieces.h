@@ -22,8 +22,7 @@ struct Feeding {
 // Converts text fed to the scanner piece bytes at a time, taking the output
 // after every call.
 inline tint::Conversion ConvertInPieces(std::string_view text, std::size_t piece, const Feeding& how = {}) {
-    const auto conv = std::make_unique<tint::Converter>();  // large, with its ring of colour codes
-    tint::Converter& c = *conv;
+    tint::Converter c;
     tint::StartConversion(c, how.Utf8);
     if (how.OutHighWater) c.OutHighWater = how.OutHighWater;
     if (how.MsgHighWater) c.MsgHighWater = how.MsgHighWater;

@@ -63,9 +63,16 @@ struct ColorParser {
 inline constexpr unsigned MaxHead = 7;
 
 // Where the colour codes of the output stand, for cursor back to step over
-// them: enough entries for every code within BackWindow bytes.
+// them. CodeKeep entries hold every code within BackWindow bytes of the
+// end. The fast route notes codes with no check: it starts with room for
+// CodeRoom more, as it takes at most FastSpan bytes at a time and a code
+// needs one and a half of them at least (ESC[C makes two). Twice that room
+// makes the trimming back to CodeKeep rare.
 inline constexpr std::size_t BackWindow = std::size_t{64} << 10;
-inline constexpr std::size_t CodeRing = BackWindow / 4;
+inline constexpr std::size_t CodeKeep = BackWindow / 4;
+inline constexpr std::size_t CodeRoom = std::size_t{8} << 10;
+inline constexpr std::size_t FastSpan = CodeRoom * 3 / 2;
+inline constexpr std::size_t CodeCap = CodeKeep + 2 * CodeRoom;
 
 struct Converter {
     unsigned Color;   // current colour attribute, always 0x00-0xFF
@@ -100,14 +107,16 @@ struct Converter {
     // BackWindow bytes behind the furthest the output has reached. All
     // three count bytes from the start of the output.
     ByteBuf Out;
-    std::uint64_t Handed;           // bytes handed to the caller so far
-    char LastHanded;                // the last of them
-    std::uint64_t Settled;          // end of the display text no cursor back may take back
-    std::uint64_t Furthest;         // furthest end of the output before a cursor back
-    std::uint64_t TokenEnd;         // end of the last macro token, where cursor back stops
-    std::uint64_t Codes[CodeRing];  // where the latest colour codes start
-    std::uint64_t CodeCount;        // colour codes appended so far
-    ByteBuf Msgs;                   // warning lines, CR LF and all
+    std::uint64_t Handed;    // bytes handed to the caller so far
+    char LastHanded;         // the last of them
+    std::uint64_t Settled;   // end of the display text no cursor back may take back
+    std::uint64_t Furthest;  // furthest end of the output before a cursor back
+    std::uint64_t TokenEnd;  // end of the last macro token, where cursor back stops
+    // Where the latest colour codes start, from the oldest on, counted from
+    // the start of the output.
+    std::uint64_t Codes[CodeCap];
+    std::size_t CodeCount;
+    ByteBuf Msgs;  // warning lines, CR LF and all
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;

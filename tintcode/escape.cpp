@@ -19,6 +19,15 @@ static void CursorForward(Converter& c, int num) {
     c.Out.Size = static_cast<std::size_t>(CursorForwardAt(c, c.Out.Data + c.Out.Size, num, c.Color) - c.Out.Data);
 }
 
+void TrimCodes(Converter& c) {
+    const std::uint64_t end = c.Handed + c.Out.Size;
+    const std::uint64_t reach = end - std::max(BackLimit(c), c.TokenEnd);  // at most BackWindow
+    std::size_t keep = 0;
+    while (keep < c.CodeCount && end - c.Codes[c.CodeCount - 1 - keep] < reach + ColorCodeSize) ++keep;
+    std::memmove(c.Codes, c.Codes + (c.CodeCount - keep), keep * sizeof c.Codes[0]);
+    c.CodeCount = keep;
+}
+
 // Cursor back takes back characters from the end of the pending output,
 // never more than it holds and never past a macro token. The colour codes
 // it passes over stay, moved up to where the characters it took back began.
@@ -27,12 +36,11 @@ static void CursorBack(Converter& c, int num) {
     const std::uint64_t end = c.Handed + c.Out.Size;
     c.Furthest = std::max(c.Furthest, end);
     const std::uint64_t limit = std::max(BackLimit(c), c.TokenEnd);
-    const std::uint64_t oldest = c.CodeCount > CodeRing ? c.CodeCount - CodeRing : 0;
     std::uint64_t at = end;
-    std::uint64_t code = c.CodeCount;  // codes before this one are before at
+    std::size_t code = c.CodeCount;  // codes from this one on are at or after at
     std::uint64_t taken = 0;
     while (num > 0 && at > limit) {
-        if (code > oldest && c.Codes[(code - 1) % CodeRing] + ColorCodeSize == at) {
+        if (code > 0 && c.Codes[code - 1] + ColorCodeSize == at) {
             --code;
             at -= ColorCodeSize;
         } else {
@@ -44,9 +52,9 @@ static void CursorBack(Converter& c, int num) {
     if (taken == 0) return;
     std::uint64_t to = at;
     for (; code < c.CodeCount; ++code) {
-        std::uint64_t& from = c.Codes[code % CodeRing];
+        const std::uint64_t from = c.Codes[code];
         if (from != to) std::memmove(c.Out.Data + (to - c.Handed), c.Out.Data + (from - c.Handed), ColorCodeSize);
-        from = to;
+        c.Codes[code] = to;
         to += ColorCodeSize;
     }
     c.Out.Size = static_cast<std::size_t>(to - c.Handed);

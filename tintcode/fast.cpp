@@ -64,11 +64,13 @@ static std::size_t Room(const char* Src, const char* end) {
 }
 
 template <bool Utf8>
-static const char* Run(Converter& c, const char* Src, const char* const end) {
+static const char* Run(Converter& c, const char* Src, const char* end) {
     assert(c.State == ScanState::Text);
     // After a copied ESC, the scanner sees to what may follow it.
     if (EndsInEsc(c) && (*Src == CR || OpensString(static_cast<unsigned char>(*Src)))) return Src;
     const char* const begin = Src;
+    if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
+    if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more
     Reserve(c.Out, Room(Src, end));
     // Locals: stores of bytes through Dst could otherwise alias these
     // fields and force them to be reloaded every time. The scanner's own
@@ -76,19 +78,19 @@ static const char* Run(Converter& c, const char* Src, const char* const end) {
     char* Dst = c.Out.Data + c.Out.Size;
     unsigned Attr = c.Color | (c.Bold ? BoldAttr : 0);
     bool Fresh = c.RowFresh;
-    std::uint64_t Codes = c.CodeCount;
+    std::uint64_t* Slot = c.Codes + c.CodeCount;
     const std::uint64_t Handed = c.Handed;
     auto sync = [&] {
         c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
         c.Color = Attr & 0xFF;
         c.Bold = (Attr & BoldAttr) != 0;
         c.RowFresh = Fresh;
-        c.CodeCount = Codes;
+        c.CodeCount = static_cast<std::size_t>(Slot - c.Codes);
     };
     // Where the colour code at Dst starts, counted from the start of the
     // output: Dst less Base.
     const char* Base = c.Out.Data - Handed;
-    auto noteCode = [&] { c.Codes[Codes++ % CodeRing] = static_cast<std::uint64_t>(Dst - Base); };
+    auto noteCode = [&] { *Slot++ = static_cast<std::uint64_t>(Dst - Base); };
     while (Src < end) {
         const auto b = static_cast<unsigned char>(*Src);
         if (b >= 0x20 && (!Utf8 || b < 0x80)) {
@@ -162,7 +164,7 @@ static const char* Run(Converter& c, const char* Src, const char* const end) {
             }
             Src += 2 + seq.Final + 1;
             Attr = c.Color | (c.Bold ? BoldAttr : 0);
-            Codes = c.CodeCount;
+            Slot = c.Codes + c.CodeCount;
             Dst = c.Out.Data + c.Out.Size;
             Base = c.Out.Data - Handed;
             // One that wrote nothing may leave a copied ESC at the end.

@@ -55,7 +55,13 @@ static_assert(MaxStepOutput >= 998 * LineEndSize + 2 * ColorCodeSize + 998 + 15,
 static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
 
 // Notes that a colour code starts at the end of the output so far.
-inline void NoteCode(Converter& c, std::size_t at) { c.Codes[c.CodeCount++ % CodeRing] = c.Handed + at; }
+// Keeps only the codes cursor back can still reach: those that end after
+// where it must stop, no more than CodeKeep.
+void TrimCodes(Converter& c);
+inline void NoteCode(Converter& c, std::size_t at) {
+    if (c.CodeCount == CodeCap) TrimCodes(c);
+    c.Codes[c.CodeCount++] = c.Handed + at;
+}
 
 // Cursor forward with its colour codes noted.
 inline char* CursorForwardAt(Converter& c, char* Dst, int num, unsigned Color) {
