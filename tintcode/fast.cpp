@@ -171,7 +171,8 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
             if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
             continue;
         }
-        if (const Fixed f = ReadFixed(head, seq.Final, F); f.Kind == FixedKind::Forward) {
+        if (const Fixed f = F == FinalForward ? ReadFixed(head, seq.Final, FinalForward) : Fixed{};
+            f.Kind == FixedKind::Forward) {
             // The cursor move art makes most, as the scanner writes it.
             noteCode();
             Dst = PutCursorForward(Dst, f.A, Attr & 0xFF);
