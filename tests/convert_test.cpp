@@ -281,6 +281,12 @@ TEST(EscSeq, CursorBackTakesBackCharactersNotColourCodes) {
         {"a\x01" + E + "7" + E + "[3Dx", "ax", ""},
         // codes passed over keep their place after all that comes before
         {"A" + E + "[31mB" + E + "[1mC" + E + "[1DD", "A@04@B@0C@D", ""},
+        // one cursor back after another, over the codes the first left
+        {"ab" + E + "[31m" + E + "[32m" + E + "[1D" + E + "[1DXY", "@04@@02@XY", ""},
+        {"ab" + E + "[31m" + E + "[1Dc" + E + "[2DZ", "@04@Z", ""},
+        {"ab" + E + "[31m" + E + "[1Dc" + E + "[32m" + E + "[1D" + E + "[33m" + E + "[9DZ", "@04@@02@@06@Z", ""},
+        {"x" + E + "[31m" + E + "[1D" + E + "[1Dy", "@04@y", ""},
+        {"x\n" + E + "[31m" + E + "[1D" + E + "[5Dy", "x\n@04@y", ""},
     };
     for (const auto& c : cases) Check(c);
 }

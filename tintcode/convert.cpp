@@ -41,6 +41,8 @@ void StartConversion(Converter& c, bool utf8) {
     c.Furthest = 0;
     c.TokenEnd = 0;
     c.CodeCount = 0;
+    c.RunStart = 0;
+    c.RunEnd = 0;
     c.Msgs.Size = 0;
     c.OutHighWater = std::size_t{256} << 10;
     c.MsgHighWater = std::size_t{64} << 10;

@@ -116,6 +116,8 @@ struct Converter {
     // the start of the output.
     std::uint64_t Codes[CodeCap];
     std::size_t CodeCount;
+    // Output that the last cursor back left as colour codes alone.
+    std::uint64_t RunStart, RunEnd;
     ByteBuf Msgs;  // warning lines, CR LF and all
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.

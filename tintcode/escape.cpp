@@ -31,6 +31,9 @@ void TrimCodes(Converter& c) {
 // Cursor back takes back characters from the end of the pending output,
 // never more than it holds and never past a macro token. The colour codes
 // it passes over stay, moved up to where the characters it took back began.
+// What it leaves at the end is codes alone, which the next one steps over
+// at once while they are still there: so a screen of many cursor backs
+// over many codes costs no more than its bytes.
 static void CursorBack(Converter& c, int num) {
     if (num <= 0) return;
     const std::uint64_t end = c.Handed + c.Out.Size;
@@ -38,26 +41,41 @@ static void CursorBack(Converter& c, int num) {
     const std::uint64_t limit = std::max(BackLimit(c), c.TokenEnd);
     std::uint64_t at = end;
     std::size_t code = c.CodeCount;  // codes from this one on are at or after at
-    std::uint64_t taken = 0;
+    std::uint64_t low = end;         // the first character taken back
+    std::size_t lowCode = code;      // codes from this one on are after it
     while (num > 0 && at > limit) {
+        if (at == c.RunEnd && c.RunStart < c.RunEnd) {
+            if (c.RunStart < limit) {  // nothing before them can be taken
+                at = c.RunStart;
+                break;
+            }
+            const std::size_t n = static_cast<std::size_t>((c.RunEnd - c.RunStart) / ColorCodeSize);
+            if (code >= n && c.Codes[code - n] == c.RunStart) {
+                code -= n;
+                at = c.RunStart;
+                continue;
+            }
+        }
         if (code > 0 && c.Codes[code - 1] + ColorCodeSize == at) {
             --code;
             at -= ColorCodeSize;
         } else {
             --at;
             --num;
-            ++taken;
+            low = at;
+            lowCode = code;
         }
     }
-    if (taken == 0) return;
-    std::uint64_t to = at;
-    for (; code < c.CodeCount; ++code) {
-        const std::uint64_t from = c.Codes[code];
+    std::uint64_t to = low;
+    for (std::size_t k = lowCode; k < c.CodeCount; ++k) {
+        const std::uint64_t from = c.Codes[k];
         if (from != to) std::memmove(c.Out.Data + (to - c.Handed), c.Out.Data + (from - c.Handed), ColorCodeSize);
-        c.Codes[code] = to;
+        c.Codes[k] = to;
         to += ColorCodeSize;
     }
-    c.Out.Size = static_cast<std::size_t>(to - c.Handed);
+    if (low < end) c.Out.Size = static_cast<std::size_t>(to - c.Handed);
+    c.RunStart = at;
+    c.RunEnd = low < end ? to : end;
 }
 
 // Row positioning writes out the pending output, after one line break for
