@@ -1,0 +1,201 @@
+// The writer of --render: what the grid shows, as a display file. Each
+// cell's colour code stands before it only where the colour on the board's
+// screen would change; trailing blanks are left out; a filled 80-column row
+// has no line break, as the board's terminal has wrapped already. Text that
+// would read as a colour code gets a colour code that changes nothing in
+// its middle.
+#include <algorithm>
+#include <string>
+
+#include "display.h"
+#include "renderout.h"
+#include "textfile.h"
+
+namespace tint {
+
+// The most one cell takes: its colour code, one to split text before it,
+// and its byte.
+inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
+
+void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
+    Reserve(r.Msgs, text.size() + about.size() + LineEndSize);
+    Put(r.Msgs, text.data(), text.size());
+    Put(r.Msgs, about.data(), about.size());
+    Put(r.Msgs, LineEnd);
+}
+
+// Text "@XY" was just written, and what comes next begins with an at sign:
+// the colour code of the written colour goes between X and Y. Room is made.
+static void Split(Renderer& r) {
+    char* end = r.Out.Data + r.Out.Size;
+    const char y = end[-1];
+    FormatColorCode(r.W.Written, end - 1);
+    end[ColorCodeSize - 1] = y;
+    r.Out.Size += ColorCodeSize;
+}
+
+// One byte of text, or of a macro token, which a reader reads as text.
+static void TextByte(Renderer& r, unsigned char b) {
+    RowWriter& w = r.W;
+    if (w.Near == 0 && b != '@') {
+        PutByte(r.Out, static_cast<char>(b));
+        return;
+    }
+    switch (w.Near) {
+    case 0: w.Near = 1; break;
+    case 1:
+    case 2: w.Near = HexValue(b) >= 0 ? w.Near + 1 : b == '@' ? 1 : 0; break;
+    default:
+        if (b == '@') Split(r);
+        w.Near = b == '@' ? 1 : 0;
+        break;
+    }
+    PutByte(r.Out, static_cast<char>(b));
+}
+
+static void PutCode(Renderer& r, unsigned char attr) {
+    if (r.W.Near == 3) Split(r);
+    FormatColorCode(attr, r.Out.Data + r.Out.Size);
+    r.Out.Size += ColorCodeSize;
+    r.W.Written = attr;
+    r.W.Near = 0;
+}
+
+// n spaces in the page's blank.
+static void BlankSpaces(Renderer& r, unsigned n) {
+    if (n == 0) return;
+    Reserve(r.Out, MaxCellOutput + n);
+    if (((r.W.Written ^ r.W.Blank) & 0xF0) != 0) PutCode(r, r.W.Blank);
+    for (unsigned i = 0; i < n; ++i) TextByte(r, ' ');
+}
+
+static bool IsBlank(const Renderer& r, unsigned char ch, unsigned char attr) {
+    return ch == ' ' && ((attr ^ r.W.Blank) & 0xF0) == 0;
+}
+
+// The row runs to its last cell that is not blank or has a token.
+static unsigned ContentEnd(Renderer& r, unsigned row) {
+    const unsigned char* ch = RowCh(r.G, row);
+    const unsigned char* attr = RowAttr(r.G, row);
+    unsigned end = r.G.Cols;
+    while (end > 0 && IsBlank(r, ch[end - 1], attr[end - 1])) --end;
+    for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = r.G.Tokens[t].Next)
+        if (r.G.Tokens[t].Col >= end) end = r.G.Tokens[t].Col + 1u;
+    return end;
+}
+
+// Writes the cells of a row up to end, its tokens before their cells;
+// returns the column the board's cursor reaches.
+static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
+    const Token* tokens = r.G.Tokens;
+    // The row's tokens by column, those of one cell in the order they came.
+    unsigned n = 0;
+    std::size_t room = end * MaxCellOutput;
+    for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = tokens[t].Next) {
+        unsigned k = n++;
+        for (; k > 0 && tokens[r.Order[k - 1]].Col > tokens[t].Col; --k) r.Order[k] = r.Order[k - 1];
+        r.Order[k] = t;
+        room += tokens[t].Len + MaxCellOutput;
+    }
+    Reserve(r.Out, room);
+    const unsigned char* ch = RowCh(r.G, row);
+    const unsigned char* attr = RowAttr(r.G, row);
+    unsigned k = 0;
+    for (unsigned c = 0; c < end; ++c) {
+        for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
+            const Token& t = tokens[r.Order[k]];
+            if (t.Attr != r.W.Written) PutCode(r, t.Attr);
+            for (unsigned i = 0; i < t.Len; ++i) TextByte(r, static_cast<unsigned char>(t.Text[i]));
+        }
+        const unsigned char b = ch[c], a = attr[c];
+        if (c + 1 == end && IsBlank(r, b, a)) return c;  // only its token made it part of the row
+        if (a != r.W.Written && (b != ' ' || ((a ^ r.W.Written) & 0xF0) != 0)) PutCode(r, a);
+        TextByte(r, b);
+    }
+    return end;
+}
+
+// The line break after a row, unless it filled all 80 columns; an empty
+// row after a filled one gets a space first, so that a terminal that
+// wraps late cannot take its line break for the filled row's.
+static void EndRow(Renderer& r, unsigned end) {
+    if (end == 80 && r.G.Cols == 80) {
+        r.W.Filled = true;
+        return;
+    }
+    if (end == 0 && r.W.Filled) BlankSpaces(r, 1);
+    Reserve(r.Out, LineEndSize);
+    Put(r.Out, LineEnd);
+    r.W.Near = 0;
+    r.W.Filled = false;
+}
+
+void WriteTopRow(Renderer& r) {
+    const unsigned end = ContentEnd(r, 0);
+    EndRow(r, end > 0 ? WriteCells(r, 0, end) : 0);
+    FreeTokens(r.G, 0);
+}
+
+void StartFlush(Renderer& r, Flush why) {
+    r.Flushing = why;
+    r.FlushRow = 0;
+    r.FlushEnd = 0;
+    r.FlushReached = 0;
+    for (int row = std::min(r.G.Touched, static_cast<int>(r.G.Rows) - 1); row >= 0; --row) {
+        if (ContentEnd(r, static_cast<unsigned>(row)) > 0) {
+            r.FlushEnd = static_cast<unsigned>(row) + 1;
+            break;
+        }
+    }
+}
+
+// The cursor's last place, from where the writing stopped: the column
+// the last row written reached, or the start of the grid when it was blank.
+static void EndAtCursor(Renderer& r) {
+    unsigned row = 0, col = 0;
+    const unsigned reached = r.FlushReached;
+    if (r.FlushEnd > 0) {
+        const bool filled = reached == 80 && r.G.Cols == 80;  // the board's cursor is on the next row
+        row = filled ? r.FlushEnd : r.FlushEnd - 1;
+        col = filled ? 0 : reached;
+    }
+    if (r.Row < row || (r.Row == row && r.Col < col)) {
+        const std::string place =
+            "the cursor's last place (row " + std::to_string(r.Row + 1) + ", column " + std::to_string(r.Col + 1);
+        RenderWarn(r, place, ") cannot be carried");
+    } else {
+        // Line breaks down to the cursor's row, then spaces to its column.
+        if (r.FlushEnd > 0 && r.Row >= r.FlushEnd) EndRow(r, reached);
+        for (unsigned rr = r.FlushEnd; rr < r.Row; ++rr) EndRow(r, 0);
+        BlankSpaces(r, r.Row == row ? r.Col - col : r.Col);
+    }
+    Reserve(r.Out, ColorCodeSize + 1);
+    if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
+}
+
+bool FlushStep(Renderer& r) {
+    while (r.FlushRow < r.FlushEnd) {
+        if (r.Out.Size >= r.OutHighWater) return false;
+        const unsigned row = r.FlushRow++;
+        const unsigned end = ContentEnd(r, row);
+        r.FlushReached = end > 0 ? WriteCells(r, row, end) : 0;
+        if (r.FlushRow < r.FlushEnd) EndRow(r, r.FlushReached);
+        FreeTokens(r.G, row);
+    }
+    if (r.Flushing == Flush::Clear) {
+        Reserve(r.Out, 2 * ColorCodeSize + 8);
+        if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
+        for (const char b : std::string_view("@CLS@")) TextByte(r, static_cast<unsigned char>(b));
+        Clear(r.G, r.Drawn, r.W.Blank);
+        r.W.Blank = r.Drawn;
+        r.W.Filled = false;
+        r.Row = r.Col = 0;
+        r.Flushing = Flush::None;
+    } else if (r.Flushing == Flush::End) {
+        EndAtCursor(r);
+        r.Flushing = Flush::Done;
+    }
+    return true;
+}
+
+}  // namespace tint
