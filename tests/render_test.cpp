@@ -120,6 +120,8 @@ TEST(Render, Colours) {
         {E + "[31;7mA" + E + "[27mB", "@40@A@04@B", ""},
         {E + "[1;5m" + E + "[22;25mX", "X", ""},
         {E + "[6mX", "@87@X", ""},
+        {E + "[5mA" + E + "[25m B", "@87@A@07@ B", ""},   // a space shows its blink
+        {E + "[44mA" + E + "[34m B", "@17@A @11@B", ""},  // but no foreground
         {E + "[90mA" + E + "[32mB", "@08@A@02@B", ""},
         {E + "[1;90m" + E + "[32mX", "@0A@X", ""},
         {E + "[39;49;100mX", "X", ""},  // a bright background draws dark without iCE
@@ -398,6 +400,8 @@ TEST(Render, StreamTakesItsSizeFromTheRecord) {
         {art + Record(40, 0, 0), narrow, "xxxxxxxxxxxxxxxxxxxx\nxxxxxxxxxxxxxxxxxxxx\nxxxxxxxxxx@57@Y\n"},
         {art, render, std::string(50, 'x') + "@57@Y\n"},
         {std::string("a\r\n\x1a") + Record(0, 0, 0), render, "a\n"},
+        // longer than what a pipe holds back for the record
+        {std::string(20000, 'x') + Record(100, 0, 0), render, Repeat(std::string(100, 'x') + "\n", 200)},
     };
     for (const auto& c : cases) {
         for (bool piped : {false, true}) {
