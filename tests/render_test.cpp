@@ -129,6 +129,9 @@ TEST(Render, Colours) {
         {E + "[44;8mX", "@11@X", ""},
         {E + "[mX", "X", ""},
         {E + "[38;5;196mX", "@04@X", ""},
+        // bold brightens the eight, not the nearest of a palette colour
+        {E + "[1;38;5;1mX" + E + "[31mY", "@04@X@0C@Y", ""},
+        {E + "[38;2;170;0;0;1mX", "@04@X", ""},
         {E + "[48;5;21mX", "@17@X", ""},
         {E + "[38:5:9mX", "@0C@X", ""},
         {E + "[38:2:255:255:85mX", "@0E@X", ""},

@@ -39,12 +39,12 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
 static void ResetColor(Renderer& r) {
     r.Fg = 7;
     r.Bg = 0;
-    r.Bold = r.Blink = r.Reverse = r.Conceal = false;
+    r.Bold = r.Blink = r.Reverse = r.Conceal = r.FgNear = false;
 }
 
 // The attribute that the colour state draws with.
 static void SetDrawn(Renderer& r) {
-    unsigned a = r.Fg | (r.Bold && r.Fg < 8 ? BrightBit : 0);
+    unsigned a = r.Fg | (r.Bold && r.Fg < 8 && !r.FgNear ? BrightBit : 0);
     a |= (r.Bg & 7u) << 4;
     if (r.Blink || (r.Bg >= 8 && r.Ice)) a |= BlinkBit;
     if (r.Reverse) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
@@ -231,6 +231,7 @@ static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 static void ExtColor(Renderer& r, bool fg, unsigned index) {
     if (fg) {
         r.Fg = static_cast<unsigned char>(index);
+        r.FgNear = true;
     } else {
         r.Bg = static_cast<unsigned char>(index);
     }
@@ -311,10 +312,13 @@ static void SetColor(Renderer& r) {
             r.Conceal = v == 8;
         } else if (v >= 30 && v <= 37) {
             r.Fg = ANSItoWC[v - 30];
+            r.FgNear = false;
         } else if (v == 39) {
             r.Fg = 7;
+            r.FgNear = false;
         } else if (v >= 90 && v <= 97) {
             r.Fg = static_cast<unsigned char>(ANSItoWC[v - 90] | BrightBit);
+            r.FgNear = false;
         } else if (v >= 40 && v <= 47) {
             r.Bg = ANSItoWC[v - 40];
         } else if (v == 49) {

@@ -68,6 +68,7 @@ struct Renderer {
     // The colour state and the attribute it draws with.
     unsigned char Fg, Bg;  // 0-15, attribute colour indexes with the bright bit
     bool Bold, Blink, Reverse, Conceal;
+    bool FgNear;  // the foreground is the nearest of a palette or 24-bit colour, which bold leaves as it is
     unsigned char Drawn;
 
     DrawState State;
