@@ -280,6 +280,8 @@ TEST(Render, SameResultWhereverTheInputIsCut) {
     const std::string screens[] = {
         "AB" + E + "[44m" + E + "[2JC\x15\r\n@1F@" + E + "[3;5HUP" + E + "]0;x\x07" + E + "[1;31;7mZ",
         Repeat("line " + E + "[1;33m@1F@\x02\r\n", 80) + E + "[2J" + Repeat("x", 300),
+        // text that reads as a colour code across a filled row, where the output is handed over
+        std::string(77, 'x') + "@1F@2" + E + "[2J" + std::string(77, 'x') + "@1F" + E + "[31m@",
         E + "[?7l" + std::string(300, 'a') + E + "[38;5;9;48:2:0:1:2:3mq\x13" + E + "[24;4:3m",
     };
     for (const auto& screen : screens) {

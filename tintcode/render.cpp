@@ -534,7 +534,7 @@ static void Step(Renderer& r, unsigned char b) {
     }
 }
 
-static bool Waiting(const Renderer& r) { return r.Out.Size >= r.OutHighWater || r.Msgs.Size >= r.MsgHighWater; }
+static bool Waiting(const Renderer& r) { return Ready(r) >= r.OutHighWater || r.Msgs.Size >= r.MsgHighWater; }
 
 std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());

@@ -105,12 +105,17 @@ std::size_t RenderBlock(Renderer& r, std::string_view in);
 // output is waiting before the end is written: take it, then call again.
 bool EndRender(Renderer& r);
 
+// The display bytes ready to be handed over. Two hexadecimal digits after
+// an at sign of text may yet need a colour code between them: the last one
+// waits, until the end.
+inline std::size_t Ready(const Renderer& r) {
+    return r.Out.Size - (r.W.Near == 3 && r.Flushing != Flush::Done ? 1 : 0);
+}
+
 // Hands over the display bytes and warnings ready so far, and forgets them.
 template <typename Take>
 void TakeRendered(Renderer& r, Take take) {
-    // Two hexadecimal digits after an at sign of text may yet need a colour
-    // code between them: the last one waits, until the end.
-    const std::size_t n = r.Out.Size - (r.W.Near == 3 && r.Flushing != Flush::Done ? 1 : 0);
+    const std::size_t n = Ready(r);
     take(std::string_view(r.Out.Data, n), View(r.Msgs));
     Drop(r.Out, n);
     r.Msgs.Size = 0;

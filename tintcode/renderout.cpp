@@ -175,7 +175,7 @@ static void EndAtCursor(Renderer& r) {
 
 bool FlushStep(Renderer& r) {
     while (r.FlushRow < r.FlushEnd) {
-        if (r.Out.Size >= r.OutHighWater) return false;
+        if (Ready(r) >= r.OutHighWater) return false;
         const unsigned row = r.FlushRow++;
         const unsigned end = ContentEnd(r, row);
         r.FlushReached = end > 0 ? WriteCells(r, row, end) : 0;
