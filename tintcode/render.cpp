@@ -6,6 +6,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "display.h"
 #include "macros.h"
@@ -536,21 +537,58 @@ static void Step(Renderer& r, unsigned char b) {
 
 static bool Waiting(const Renderer& r) { return Ready(r) >= r.OutHighWater || r.Msgs.Size >= r.MsgHighWater; }
 
+// The end of a run of bytes 0x20-0xFF from p, at most most bytes on.
+static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most) {
+    const unsigned char* const stop = end - p > static_cast<std::ptrdiff_t>(most) ? p + most : end;
+    while (stop - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // The top bit of each byte below 0x20 (a byte above the lowest one
+        // flagged may be flagged wrongly).
+        if (const std::uint64_t low = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL)
+            return p + (__builtin_ctzll(low) >> 3);
+        p += 8;
+    }
+    while (p < stop && *p >= 0x20) ++p;
+    return p;
+}
+
+// ESC [ and a whole sequence of parameter bytes and its final byte in view,
+// read at once; false, with nothing done, when it is not all there or
+// holds other bytes.
+static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* end) {
+    const unsigned char* q = p + 2;
+    if (q < end && *q >= 0x3C && *q <= 0x3F) ++q;  // a private marker
+    while (q < end && *q >= 0x30 && *q <= 0x3B) ++q;
+    if (q >= end || *q < 0x40 || *q > 0x7E) return false;
+    StartCsi(r);
+    const unsigned char* h = p + 2;
+    if (*h >= 0x3C && *h <= 0x3F) r.Marker = *h++;
+    r.Started = true;
+    for (; h < q; ++h) ParamByte(r, *h);
+    Dispatch(r, *q);
+    p = q + 1;
+    return true;
+}
+
 std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());
     const unsigned char* p = begin;
     const unsigned char* const end = begin + in.size();
     if (r.Flushing == Flush::Clear && !FlushStep(r)) return 0;
     while (p < end && !Waiting(r)) {
-        if (r.State == DrawState::Ground && *p >= 0x20) {
-            const unsigned char* q = p + 1;
-            while (q < end && *q >= 0x20) ++q;
-            // Out may fill as rows scroll out: at most a row's worth at a time.
-            const std::size_t most = r.G.Cols - r.Col;
-            if (static_cast<std::size_t>(q - p) > most) q = p + most;
-            Text(r, p, static_cast<std::size_t>(q - p));
-            p = q;
-            continue;
+        if (r.State == DrawState::Ground) {
+            if (*p >= 0x20) {
+                // Out may fill as rows scroll out: at most a row's worth at a time.
+                const unsigned char* q = TextEnd(p, end, r.G.Cols - r.Col);
+                Text(r, p, static_cast<std::size_t>(q - p));
+                p = q;
+                continue;
+            }
+            if (*p == ESC && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
+                if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+                continue;
+            }
         }
         Step(r, *p++);
         if (r.Flushing == Flush::Clear && !FlushStep(r)) break;

@@ -101,16 +101,28 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     const unsigned char* ch = RowCh(r.G, row);
     const unsigned char* attr = RowAttr(r.G, row);
     unsigned k = 0;
-    for (unsigned c = 0; c < end; ++c) {
-        for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
-            const Token& t = tokens[r.Order[k]];
-            if (t.Attr != r.W.Written) PutCode(r, t.Attr);
-            for (unsigned i = 0; i < t.Len; ++i) TextByte(r, static_cast<unsigned char>(t.Text[i]));
+    for (unsigned c = 0; c < end;) {
+        if (k < n && tokens[r.Order[k]].Col == c) {
+            for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
+                const Token& t = tokens[r.Order[k]];
+                if (t.Attr != r.W.Written) PutCode(r, t.Attr);
+                for (unsigned i = 0; i < t.Len; ++i) TextByte(r, static_cast<unsigned char>(t.Text[i]));
+            }
+            if (c + 1 == end && IsBlank(r, ch[c], attr[c])) return c;  // only its token made it part of the row
         }
         const unsigned char b = ch[c], a = attr[c];
-        if (c + 1 == end && IsBlank(r, b, a)) return c;  // only its token made it part of the row
         if (a != r.W.Written && (b != ' ' || ((a ^ r.W.Written) & 0xF0) != 0)) PutCode(r, a);
         TextByte(r, b);
+        ++c;
+        if (r.W.Near != 0) continue;
+        // Then the cells up to the next token that need no colour code and
+        // hold no at sign, copied whole.
+        const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
+        const unsigned char w = r.W.Written;
+        unsigned j = c;
+        while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) ++j;
+        Put(r.Out, reinterpret_cast<const char*>(ch + c), j - c);
+        c = j;
     }
     return end;
 }
