@@ -37,6 +37,23 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     return size;
 }
 
+// The colour state packed, for the memo, and its fields' bits.
+inline constexpr std::uint16_t FgBits = 0x100F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkBits = 0x0200,
+                               ReverseBit = 0x0400, ConcealBit = 0x0800, AllBits = 0x1FFF;
+static std::uint16_t PenOf(const Renderer& r) {
+    return static_cast<std::uint16_t>(r.Fg | r.Bg << 4 | r.Bold << 8 | r.Blink << 9 | r.Reverse << 10 |
+                                      r.Conceal << 11 | r.FgNear << 12);
+}
+static void SetPen(Renderer& r, std::uint16_t pen) {
+    r.Fg = pen & 0xF;
+    r.Bg = (pen >> 4) & 0xF;
+    r.Bold = (pen >> 8) & 1;
+    r.Blink = (pen >> 9) & 1;
+    r.Reverse = (pen >> 10) & 1;
+    r.Conceal = (pen >> 11) & 1;
+    r.FgNear = (pen >> 12) & 1;
+}
+
 static void ResetColor(Renderer& r) {
     r.Fg = 7;
     r.Bg = 0;
@@ -70,6 +87,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Started = r.Inter = r.Bad = false;
     r.NumParams = 0;
     r.TokensWarned = false;
+    for (auto& m : r.Memos) m = {0, 0, 0, false};  // no key is 0: a sequence has its final byte
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -221,6 +239,8 @@ static void ParamByte(Renderer& r, unsigned char b) {
     if (++r.NumParams <= MaxParams) r.Params[r.NumParams - 1] = {0, b, false, b == ':'};
 }
 
+static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+
 // The parameter as a count or a place: omitted or 0 counts as 1.
 static unsigned Count(const Renderer& r, unsigned i) {
     return i < r.NumParams && i < MaxParams && r.Params[i].Val > 0 ? r.Params[i].Val : 1;
@@ -233,8 +253,10 @@ static void ExtColor(Renderer& r, bool fg, unsigned index) {
     if (fg) {
         r.Fg = static_cast<unsigned char>(index);
         r.FgNear = true;
+        r.Assigned |= FgBits;
     } else {
         r.Bg = static_cast<unsigned char>(index);
+        r.Assigned |= BgBits;
     }
 }
 static void Palette(Renderer& r, bool fg, unsigned n) { ExtColor(r, fg, PaletteIndex(n, fg || r.Ice ? 16 : 8)); }
@@ -303,29 +325,40 @@ static void SetColor(Renderer& r) {
         }
         if (v == 0) {
             ResetColor(r);
+            r.Assigned |= AllBits;
         } else if (v == 1 || v == 22) {
             r.Bold = v == 1;
+            r.Assigned |= BoldBit;
         } else if (v == 5 || v == 6 || v == 25) {
             r.Blink = v != 25;
+            r.Assigned |= BlinkBits;
         } else if (v == 7 || v == 27) {
             r.Reverse = v == 7;
+            r.Assigned |= ReverseBit;
         } else if (v == 8 || v == 28) {
             r.Conceal = v == 8;
+            r.Assigned |= ConcealBit;
         } else if (v >= 30 && v <= 37) {
             r.Fg = ANSItoWC[v - 30];
             r.FgNear = false;
+            r.Assigned |= FgBits;
         } else if (v == 39) {
             r.Fg = 7;
             r.FgNear = false;
+            r.Assigned |= FgBits;
         } else if (v >= 90 && v <= 97) {
             r.Fg = static_cast<unsigned char>(ANSItoWC[v - 90] | BrightBit);
             r.FgNear = false;
+            r.Assigned |= FgBits;
         } else if (v >= 40 && v <= 47) {
             r.Bg = ANSItoWC[v - 40];
+            r.Assigned |= BgBits;
         } else if (v == 49) {
             r.Bg = 0;
+            r.Assigned |= BgBits;
         } else if (v >= 100 && v <= 107) {
             r.Bg = static_cast<unsigned char>(ANSItoWC[v - 100] | BrightBit);
+            r.Assigned |= BgBits;
         } else {
             ParamWarning(r, p);
         }
@@ -557,17 +590,41 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
 // read at once; false, with nothing done, when it is not all there or
 // holds other bytes.
 static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* end) {
-    const unsigned char* q = p + 2;
+    const unsigned char* const h0 = p + 2;
+    const unsigned char* q = h0;
     if (q < end && *q >= 0x3C && *q <= 0x3F) ++q;  // a private marker
     while (q < end && *q >= 0x30 && *q <= 0x3B) ++q;
     if (q >= end || *q < 0x40 || *q > 0x7E) return false;
+    p = q + 1;
+    const auto size = static_cast<std::size_t>(q - h0) + 1;
+    if (*q == 'C' && size <= 3 && (size == 1 || IsDigit(h0[0])) && (size < 3 || IsDigit(h0[1]))) {
+        // Cursor forward, the move art makes most.
+        unsigned n = size == 1 ? 1 : h0[0] - '0';
+        if (size == 3) n = 10 * n + (h0[1] - '0');
+        r.Col = std::min(r.Col + std::max(n, 1u), r.G.Cols - 1);
+        return true;
+    }
+    Renderer::Memo* memo = nullptr;
+    std::uint64_t key = 0;
+    if (*q == 'm' && size <= 8 && *h0 < 0x3C) {
+        std::memcpy(&key, h0, size);
+        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 55];
+        if (memo->Key == key && memo->Ice == r.Ice) {
+            SetPen(r, static_cast<std::uint16_t>((PenOf(r) & ~memo->Assigned) | memo->Set));
+            SetDrawn(r);
+            return true;
+        }
+    }
     StartCsi(r);
-    const unsigned char* h = p + 2;
+    const unsigned char* h = h0;
     if (*h >= 0x3C && *h <= 0x3F) r.Marker = *h++;
     r.Started = true;
     for (; h < q; ++h) ParamByte(r, *h);
+    const std::size_t warned = r.Msgs.Size;
+    r.Assigned = 0;
     Dispatch(r, *q);
-    p = q + 1;
+    if (memo != nullptr && r.Msgs.Size == warned)
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(PenOf(r) & r.Assigned), r.Ice};
     return true;
 }
 

@@ -88,6 +88,17 @@ struct Renderer {
     unsigned FlushRow, FlushEnd;  // rows still to write of the whole grid
     unsigned FlushReached;        // the column the last row written reached
 
+    // Real art repeats a few dozen colour sequences thousands of times: the
+    // effect of a short one that gave no warning is remembered, keyed by
+    // its bytes after the bracket (m included) and whether iCE was on: the
+    // fields of the colour state it set, and their values.
+    std::uint16_t Assigned;  // the fields the sequence being read has set
+    struct Memo {
+        std::uint64_t Key;
+        std::uint16_t Assigned, Set;
+        bool Ice;
+    } Memos[512];
+
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.

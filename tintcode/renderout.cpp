@@ -5,6 +5,7 @@
 // would read as a colour code gets a colour code that changes nothing in
 // its middle.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "display.h"
@@ -78,6 +79,16 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* ch = RowCh(r.G, row);
     const unsigned char* attr = RowAttr(r.G, row);
     unsigned end = r.G.Cols;
+    // Eight cells at a time while all are blank.
+    const std::uint64_t spaces = 0x2020202020202020ULL;
+    const std::uint64_t blank = (r.W.Blank & 0xF0) * 0x0101010101010101ULL;
+    while (end >= 8) {
+        std::uint64_t c8, a8;
+        std::memcpy(&c8, ch + end - 8, 8);
+        std::memcpy(&a8, attr + end - 8, 8);
+        if (c8 != spaces || (a8 & 0xF0F0F0F0F0F0F0F0ULL) != blank) break;
+        end -= 8;
+    }
     while (end > 0 && IsBlank(r, ch[end - 1], attr[end - 1])) --end;
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = r.G.Tokens[t].Next)
         if (r.G.Tokens[t].Col >= end) end = r.G.Tokens[t].Col + 1u;
