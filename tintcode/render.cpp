@@ -87,7 +87,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Started = r.Inter = r.Bad = false;
     r.NumParams = 0;
     r.TokensWarned = false;
-    for (auto& m : r.Memos) m = {0, 0, 0, false};  // no key is 0: a sequence has its final byte
+    for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -136,8 +136,14 @@ static void Glyph(Renderer& r, unsigned char b) {
 static void Text(Renderer& r, const unsigned char* p, std::size_t n) {
     while (n > 0) {
         const std::size_t k = std::min<std::size_t>(n, r.G.Cols - r.Col);
-        std::memcpy(RowCh(r.G, r.Row) + r.Col, p, k);
-        std::memset(RowAttr(r.G, r.Row) + r.Col, r.Drawn, k);
+        unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
+        unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
+        if (k <= 16) {  // most runs between two sequences are short
+            for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
+        } else {
+            std::memcpy(ch, p, k);
+            std::memset(attr, r.Drawn, k);
+        }
         Touch(r.G, r.Row);
         p += k;
         n -= k;
@@ -606,12 +612,18 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     }
     Renderer::Memo* memo = nullptr;
     std::uint64_t key = 0;
-    if (*q == 'm' && size <= 8 && *h0 < 0x3C) {
-        std::memcpy(&key, h0, size);
+    if (*q == 'm' && size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
+        std::memcpy(&key, h0, 8);
+        key &= ~std::uint64_t{0} >> (64 - 8 * size);
         memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 55];
         if (memo->Key == key && memo->Ice == r.Ice) {
-            SetPen(r, static_cast<std::uint16_t>((PenOf(r) & ~memo->Assigned) | memo->Set));
-            SetDrawn(r);
+            if (memo->Assigned == AllBits) {  // a reset first: the result is known whole
+                SetPen(r, memo->Set);
+                r.Drawn = memo->Drawn;
+            } else {
+                SetPen(r, static_cast<std::uint16_t>((PenOf(r) & ~memo->Assigned) | memo->Set));
+                SetDrawn(r);
+            }
             return true;
         }
     }
@@ -624,7 +636,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     r.Assigned = 0;
     Dispatch(r, *q);
     if (memo != nullptr && r.Msgs.Size == warned)
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(PenOf(r) & r.Assigned), r.Ice};
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(PenOf(r) & r.Assigned), r.Drawn, r.Ice};
     return true;
 }
 

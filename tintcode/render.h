@@ -96,6 +96,7 @@ struct Renderer {
     struct Memo {
         std::uint64_t Key;
         std::uint16_t Assigned, Set;
+        unsigned char Drawn;  // when it set every field
         bool Ice;
     } Memos[512];
 

@@ -74,6 +74,13 @@ static bool IsBlank(const Renderer& r, unsigned char ch, unsigned char attr) {
     return ch == ' ' && ((attr ^ r.W.Blank) & 0xF0) == 0;
 }
 
+// The top bit of each byte of x that is 0, the others clear.
+inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+static std::uint64_t ZeroBytes(std::uint64_t x) {
+    const std::uint64_t low7 = 0x7F * Ones;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
 // The row runs to its last cell that is not blank or has a token.
 static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* ch = RowCh(r.G, row);
@@ -131,6 +138,23 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
         const unsigned char w = r.W.Written;
         unsigned j = c;
+        // Eight at a time: a cell goes whole when it is in the written colour,
+        // or a space on its background, and no at sign.
+        const std::uint64_t w8 = w * Ones;
+        while (stop - j >= 8) {
+            std::uint64_t c8, a8;
+            std::memcpy(&c8, ch + j, 8);
+            std::memcpy(&a8, attr + j, 8);
+            const std::uint64_t diff = a8 ^ w8;
+            const std::uint64_t ok =
+                (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) &
+                ~ZeroBytes(c8 ^ ('@' * Ones));
+            if (ok != 0x80 * Ones) {
+                j += static_cast<unsigned>(__builtin_ctzll(~ok & (0x80 * Ones)) >> 3);
+                break;
+            }
+            j += 8;
+        }
         while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) ++j;
         Put(r.Out, reinterpret_cast<const char*>(ch + c), j - c);
         c = j;
