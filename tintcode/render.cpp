@@ -41,17 +41,22 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
 inline constexpr std::uint16_t FgBits = 0x100F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkBits = 0x0200,
                                ReverseBit = 0x0400, ConcealBit = 0x0800, AllBits = 0x1FFF;
 static std::uint16_t PenOf(const Renderer& r) {
-    return static_cast<std::uint16_t>(r.Fg | r.Bg << 4 | r.Bold << 8 | r.Blink << 9 | r.Reverse << 10 |
-                                      r.Conceal << 11 | r.FgNear << 12);
+    unsigned pen = r.Fg | r.Bg << 4;
+    if (r.Bold) pen |= BoldBit;
+    if (r.Blink) pen |= BlinkBits;
+    if (r.Reverse) pen |= ReverseBit;
+    if (r.Conceal) pen |= ConcealBit;
+    if (r.FgNear) pen |= 0x1000;
+    return static_cast<std::uint16_t>(pen);
 }
 static void SetPen(Renderer& r, std::uint16_t pen) {
     r.Fg = pen & 0xF;
     r.Bg = (pen >> 4) & 0xF;
-    r.Bold = (pen >> 8) & 1;
-    r.Blink = (pen >> 9) & 1;
-    r.Reverse = (pen >> 10) & 1;
-    r.Conceal = (pen >> 11) & 1;
-    r.FgNear = (pen >> 12) & 1;
+    r.Bold = (pen & BoldBit) != 0;
+    r.Blink = (pen & BlinkBits) != 0;
+    r.Reverse = (pen & ReverseBit) != 0;
+    r.Conceal = (pen & ConcealBit) != 0;
+    r.FgNear = (pen & 0x1000) != 0;
 }
 
 static void ResetColor(Renderer& r) {
