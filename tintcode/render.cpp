@@ -138,12 +138,25 @@ static void Glyph(Renderer& r, unsigned char b) {
 }
 
 // A run of bytes 0x20-0xFF, a row's part at a time.
-static void Text(Renderer& r, const unsigned char* p, std::size_t n) {
+// avail is how many bytes may be read from p, n of them and more.
+static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail) {
     while (n > 0) {
         const std::size_t k = std::min<std::size_t>(n, r.G.Cols - r.Col);
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
-        if (k <= 16) {  // most runs between two sequences are short
+        if (k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
+            // Most runs between two sequences are short: eight cells at once,
+            // those past the run kept.
+            const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+            std::uint64_t in, c8, a8;
+            std::memcpy(&in, p, 8);
+            std::memcpy(&c8, ch, 8);
+            std::memcpy(&a8, attr, 8);
+            c8 = (c8 & ~mask) | (in & mask);
+            a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
+            std::memcpy(ch, &c8, 8);
+            std::memcpy(attr, &a8, 8);
+        } else if (k <= 16) {
             for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
         } else {
             std::memcpy(ch, p, k);
@@ -152,6 +165,7 @@ static void Text(Renderer& r, const unsigned char* p, std::size_t n) {
         Touch(r.G, r.Row);
         p += k;
         n -= k;
+        avail -= k;
         r.Col += static_cast<unsigned>(k);
         if (r.Col < r.G.Cols) break;
         if (!r.Wrap && n > 0) {  // the rest overwrites the last column
@@ -655,7 +669,7 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
             if (*p >= 0x20) {
                 // Out may fill as rows scroll out: at most a row's worth at a time.
                 const unsigned char* q = TextEnd(p, end, r.G.Cols - r.Col);
-                Text(r, p, static_cast<std::size_t>(q - p));
+                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p));
                 p = q;
                 continue;
             }
