@@ -25,41 +25,64 @@ void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
     Put(r.Msgs, LineEnd);
 }
 
+// The writer's state in locals while cells are written, the room made.
+struct Emitter {
+    char* D;  // where the next byte goes
+    unsigned char Written, Near;
+};
+
+static Emitter Begin(const Renderer& r) { return {r.Out.Data + r.Out.Size, r.W.Written, r.W.Near}; }
+static void Finish(Renderer& r, const Emitter& e) {
+    r.Out.Size = static_cast<std::size_t>(e.D - r.Out.Data);
+    r.W.Written = e.Written;
+    r.W.Near = e.Near;
+}
+
 // Text "@XY" was just written, and what comes next begins with an at sign:
-// the colour code of the written colour goes between X and Y. Room is made.
-static void Split(Renderer& r) {
-    char* end = r.Out.Data + r.Out.Size;
-    const char y = end[-1];
-    FormatColorCode(r.W.Written, end - 1);
-    end[ColorCodeSize - 1] = y;
-    r.Out.Size += ColorCodeSize;
+// the colour code of the written colour goes between X and Y.
+static void Split(Emitter& e) {
+    const char y = e.D[-1];
+    FormatColorCode(e.Written, e.D - 1);
+    e.D[ColorCodeSize - 1] = y;
+    e.D += ColorCodeSize;
 }
 
 // One byte of text, or of a macro token, which a reader reads as text.
-static void TextByte(Renderer& r, unsigned char b) {
-    RowWriter& w = r.W;
-    if (w.Near == 0 && b != '@') {
-        PutByte(r.Out, static_cast<char>(b));
+static void Text(Emitter& e, unsigned char b) {
+    if (e.Near == 0 && b != '@') {
+        *e.D++ = static_cast<char>(b);
         return;
     }
-    switch (w.Near) {
-    case 0: w.Near = 1; break;
+    switch (e.Near) {
+    case 0: e.Near = 1; break;
     case 1:
-    case 2: w.Near = HexValue(b) >= 0 ? w.Near + 1 : b == '@' ? 1 : 0; break;
+    case 2: e.Near = HexValue(b) >= 0 ? e.Near + 1 : b == '@' ? 1 : 0; break;
     default:
-        if (b == '@') Split(r);
-        w.Near = b == '@' ? 1 : 0;
+        if (b == '@') Split(e);
+        e.Near = b == '@' ? 1 : 0;
         break;
     }
-    PutByte(r.Out, static_cast<char>(b));
+    *e.D++ = static_cast<char>(b);
+}
+
+static void Code(Emitter& e, unsigned char attr) {
+    if (e.Near == 3) Split(e);
+    FormatColorCode(attr, e.D);
+    e.D += ColorCodeSize;
+    e.Written = attr;
+    e.Near = 0;
+}
+
+static void TextByte(Renderer& r, unsigned char b) {
+    Emitter e = Begin(r);
+    Text(e, b);
+    Finish(r, e);
 }
 
 static void PutCode(Renderer& r, unsigned char attr) {
-    if (r.W.Near == 3) Split(r);
-    FormatColorCode(attr, r.Out.Data + r.Out.Size);
-    r.Out.Size += ColorCodeSize;
-    r.W.Written = attr;
-    r.W.Near = 0;
+    Emitter e = Begin(r);
+    Code(e, attr);
+    Finish(r, e);
 }
 
 // n spaces in the page's blank.
@@ -118,25 +141,29 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     Reserve(r.Out, room);
     const unsigned char* ch = RowCh(r.G, row);
     const unsigned char* attr = RowAttr(r.G, row);
+    Emitter e = Begin(r);
     unsigned k = 0;
     for (unsigned c = 0; c < end;) {
         if (k < n && tokens[r.Order[k]].Col == c) {
             for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
                 const Token& t = tokens[r.Order[k]];
-                if (t.Attr != r.W.Written) PutCode(r, t.Attr);
-                for (unsigned i = 0; i < t.Len; ++i) TextByte(r, static_cast<unsigned char>(t.Text[i]));
+                if (t.Attr != e.Written) Code(e, t.Attr);
+                for (unsigned i = 0; i < t.Len; ++i) Text(e, static_cast<unsigned char>(t.Text[i]));
             }
-            if (c + 1 == end && IsBlank(r, ch[c], attr[c])) return c;  // only its token made it part of the row
+            if (c + 1 == end && IsBlank(r, ch[c], attr[c])) {  // only its token made it part of the row
+                Finish(r, e);
+                return c;
+            }
         }
         const unsigned char b = ch[c], a = attr[c];
-        if (a != r.W.Written && (b != ' ' || ((a ^ r.W.Written) & 0xF0) != 0)) PutCode(r, a);
-        TextByte(r, b);
+        if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
+        Text(e, b);
         ++c;
-        if (r.W.Near != 0) continue;
+        if (e.Near != 0) continue;
         // Then the cells up to the next token that need no colour code and
         // hold no at sign, copied whole.
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        const unsigned char w = r.W.Written;
+        const unsigned char w = e.Written;
         unsigned j = c;
         // Eight at a time: a cell goes whole when it is in the written colour,
         // or a space on its background, and no at sign.
@@ -149,16 +176,21 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
             const std::uint64_t ok =
                 (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) &
                 ~ZeroBytes(c8 ^ ('@' * Ones));
+            std::memcpy(e.D + (j - c), &c8, 8);  // what is past the run is written over later
             if (ok != 0x80 * Ones) {
                 j += static_cast<unsigned>(__builtin_ctzll(~ok & (0x80 * Ones)) >> 3);
                 break;
             }
             j += 8;
         }
-        while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) ++j;
-        Put(r.Out, reinterpret_cast<const char*>(ch + c), j - c);
+        while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) {
+            e.D[j - c] = static_cast<char>(ch[j]);
+            ++j;
+        }
+        e.D += j - c;
         c = j;
     }
+    Finish(r, e);
     return end;
 }
 
