@@ -153,6 +153,11 @@ Screen MakeScreen(std::mt19937& rng) {
 std::string ForTerminal(const std::string& display) {
     std::string s;
     for (std::size_t i = 0; i < display.size(); ++i) {
+        if (tint::IsColorCode(std::string_view(display).substr(i))) {  // read first, as a reader does
+            s += display.substr(i, tint::ColorCodeSize);
+            i += tint::ColorCodeSize - 1;
+            continue;
+        }
         bool token = false;
         for (const std::string t : {"@NOSTOP@", "@NOPAUSE@", "@BELL@", "@USER@", "@CLS@"}) {
             if (display.compare(i, t.size(), t) == 0) {
