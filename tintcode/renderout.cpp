@@ -21,7 +21,7 @@ inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
 void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
     Reserve(r.Msgs, text.size() + about.size() + LineEndSize);
     Put(r.Msgs, text.data(), text.size());
-    Put(r.Msgs, about.data(), about.size());
+    if (!about.empty()) Put(r.Msgs, about.data(), about.size());
     Put(r.Msgs, LineEnd);
 }
 
