@@ -78,6 +78,7 @@ TEST(Render, CursorMovesAndPositioning) {
         {E + "[30Bx", Repeat("\n", 24) + "x", ""},     // stops at the last row
         {E + "[30;2Hx", Repeat("\n", 29) + " x", ""},  // grows the grid
         {E + "[;H" + E + "[0;0fx", "x", ""},
+        {E + "[2:3;5Hx", "    x", PW + "2\n"},  // sub-parameters only in colour sequences
         // save and restore, both ways
         {"AB" + E + "[s\r\nCD" + E + "[uX", "ABX\nCD", Cursor(1, 4)},
         {"AB" + E + "7\r\nCD" + E + "8X", "ABX\nCD", Cursor(1, 4)},

@@ -428,6 +428,24 @@ static void EraseLine(Renderer& r, unsigned how) {
     }
 }
 
+// Outside a colour sequence no parameter has sub-parameters: one that has
+// them is skipped whole with the parameter warning, and counts as omitted.
+static void DropSubParameters(Renderer& r) {
+    const unsigned n = std::min(r.NumParams, MaxParams);
+    unsigned kept = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (r.Params[i].Sub) continue;
+        r.Params[kept] = r.Params[i];
+        if (i + 1 < n && r.Params[i + 1].Sub) {
+            ParamWarning(r, r.Params[i]);
+            r.Params[kept].Val = 0;
+            r.Params[kept].Digits = false;
+        }
+        ++kept;
+    }
+    if (kept < n) r.NumParams = kept;
+}
+
 // The sequence's final byte F.
 static void Dispatch(Renderer& r, unsigned char F) {
     r.State = DrawState::Ground;
@@ -443,6 +461,7 @@ static void Dispatch(Renderer& r, unsigned char F) {
         }
         return;
     }
+    if (F != 'm') DropSubParameters(r);
     const unsigned n = Count(r, 0);
     switch (F) {
     case 'A': r.Row -= std::min(n, r.Row); break;
