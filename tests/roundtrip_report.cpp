@@ -2,7 +2,12 @@
 // same after conversion and viewing, the first rows that differ, and the
 // escape sequences in it that the display format cannot carry.
 //
-//   roundtrip_report FOLDER
+//   roundtrip_report [--render] FOLDER
+//
+// With --render the screens are converted by drawing, and the terminal
+// that shows the screen itself acts as a PC terminal (it wraps at once and
+// a clear homes). Macro tokens take no cell there: the screen is shown
+// without its macro bytes, and the display file with nothing for each token.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +16,12 @@
 #include <sstream>
 
 #include "convert.h"
+#include "display.h"
 #include "dostext.h"
 #include "expand.h"
+#include "macros.h"
+#include "render.h"
+#include "sauce.h"
 #include "textfile.h"
 #include "vterm_grid.h"
 
@@ -54,13 +63,65 @@ static void Tally(std::string_view text, std::map<std::string, int>& kinds) {
     }
 }
 
+// The screen without its macro bytes: the single ones and the Ctrl-S and
+// Ctrl-U pairs with their code bytes (CR LF as one).
+static std::string WithoutMacros(std::string_view text) {
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b == tint::CtrlS || b == tint::CtrlU) {
+            i += text.substr(i + 1, 2) == "\r\n" ? 2 : 1;
+            continue;
+        }
+        if (!tint::SingleMacro(b).empty()) continue;
+        s += text[i];
+    }
+    return s;
+}
+
+// The display file for the terminal: nothing for each macro token (a BEL,
+// which shows nothing and ends any text around it), and @CLS@ as a clear
+// and the home.
+static std::string TokensTakeNoCell(const std::string& display) {
+    static const std::vector<std::string> tokens = [] {
+        std::vector<std::string> t{"@CLS@"};
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto c = static_cast<unsigned char>(b);
+            for (const std::string_view m :
+                 {tint::SingleMacro(c), tint::PairMacro(tint::CtrlS, c), tint::PairMacro(tint::CtrlU, c)})
+                if (!m.empty() && std::find(t.begin(), t.end(), m) == t.end()) t.emplace_back(m);
+        }
+        return t;
+    }();
+    std::string s;
+    for (std::size_t i = 0; i < display.size(); ++i) {
+        if (tint::IsColorCode(std::string_view(display).substr(i))) {  // read first, as a reader does
+            s += display.substr(i, tint::ColorCodeSize);
+            i += tint::ColorCodeSize - 1;
+            continue;
+        }
+        const auto t =
+            display[i] != '@' ? tokens.end() : std::find_if(tokens.begin(), tokens.end(), [&](const std::string& tok) {
+                return display.compare(i, tok.size(), tok) == 0;
+            });
+        if (t == tokens.end()) {
+            s += display[i];
+            continue;
+        }
+        s += *t == "@CLS@" ? "\x1b[2J\x1b[H" : "\x07";
+        i += t->size() - 1;
+    }
+    return s;
+}
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: roundtrip_report FOLDER\n");
+    const bool render = argc == 3 && std::string_view(argv[1]) == "--render";
+    if (argc != 2 && !render) {
+        std::fprintf(stderr, "usage: roundtrip_report [--render] FOLDER\n");
         return 1;
     }
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(argv[1]))
+    for (const auto& e : fs::directory_iterator(argv[argc - 1]))
         if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
@@ -72,7 +133,10 @@ int main(int argc, char** argv) {
         std::stringstream ss;
         ss << in.rdbuf();
         std::string raw = ss.str();
-        raw = raw.substr(0, raw.find('\x1A'));  // a terminal would not show the SAUCE record
+        tint::Sauce record;
+        const std::size_t sauce = tint::FindSauce(raw, record);
+        if (render) raw = raw.substr(0, raw.size() - sauce);  // as the program's reader leaves it out
+        raw = raw.substr(0, raw.find('\x1A'));                // a terminal would not show the SAUCE record
         // Line ends go to the caller as CR LF, however the file stores them.
         std::string sent;
         for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -81,13 +145,21 @@ int main(int argc, char** argv) {
         }
         raw = sent;
 
-        const tint::Conversion conv = tint::ConvertText(Cleaned(raw));
-        tint::ByteBuf shown;
-        tint::ExpandText(conv.Display, shown);
-
         const int rows = 2 + static_cast<int>(std::count(raw.begin(), raw.end(), '\n')) + 60;
-        const Grid want = Render(raw, rows);
-        const Grid got = Render(tint::View(shown), rows);
+        tint::ByteBuf shown;
+        Grid want;
+        if (render) {
+            tint::RenderSize size = tint::SizeFor({}, record);
+            size.Columns = GridCols;
+            size.Rows = static_cast<unsigned>(rows);
+            tint::ExpandText(TokensTakeNoCell(tint::RenderText(raw, size).Display), shown);
+            want = Render(WithoutMacros(raw), rows, true);
+        } else {
+            tint::ExpandText(tint::ConvertText(Cleaned(raw)).Display, shown);
+            want = Render(raw, rows);
+        }
+        // The board's caller has a PC terminal too.
+        const Grid got = Render(tint::View(shown), rows, render);
         long cells = 0, same = 0;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < GridCols; ++c) {

@@ -19,6 +19,31 @@ constexpr char16_t Cp437High[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// The glyphs a PC terminal draws for control bytes that do not act.
+constexpr char16_t Cp437Low[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+// Whether a PC terminal draws the control byte as its glyph: all but NUL
+// (a space), BS, TAB, LF, CR and ESC, and those that stand for macros.
+bool DrawnControl(unsigned char b) {
+    switch (b) {
+    case 0x02:
+    case 0x03:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0D:
+    case 0x13:
+    case 0x15:
+    case 0x1B: return false;
+    default: return b < 0x20;
+    }
+}
+
 void PutUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -97,13 +122,13 @@ Colour16 Reduce(const VTermState* state, VTermColor c, int count) {
 
 }  // namespace
 
-Grid Render(std::string_view bytes, int rows) {
+// The bytes as libvterm takes them: CP437 as UTF-8, and ESC[s and ESC[u
+// as the equivalent ESC 7 and ESC 8 (libvterm reads ESC[s as setting
+// margins; a PC terminal takes them as save and restore cursor).
+static std::string ForVterm(std::string_view bytes) {
     std::string utf8;
     utf8.reserve(bytes.size() * 2);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        // A PC terminal takes ESC[s and ESC[u as save and restore cursor;
-        // libvterm reads ESC[s as setting margins, so they go in as the
-        // equivalent ESC 7 and ESC 8.
         if (bytes.substr(i, 3) == "\x1b[s" || bytes.substr(i, 3) == "\x1b[u") {
             utf8 += '\x1b';
             utf8 += bytes[i + 2] == 's' ? '7' : '8';
@@ -113,7 +138,64 @@ Grid Render(std::string_view bytes, int rows) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         PutUtf8(utf8, b < 0x80 ? char32_t{b} : char32_t{Cp437High[b - 0x80]});
     }
+    return utf8;
+}
 
+// Writes bytes as a PC terminal would take them: after text written to the
+// last column, a line break (libvterm would wait for the next character);
+// after ESC[2J, the home; control bytes that do not act as their glyphs.
+// A rough reading of escapes tells text from them.
+static void WritePc(VTerm* vt, std::string_view bytes) {
+    VTermState* state = vterm_obtain_state(vt);
+    enum { Text, Esc, Csi, Str } st = Text;
+    std::size_t csiAt = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (st == Text && (bytes.substr(i, 3) == "\x1b[s" || bytes.substr(i, 3) == "\x1b[u")) {
+            vterm_input_write(vt,
+                              bytes[i + 2] == 's' ? "\x1b"
+                                                    "7"
+                                                  : "\x1b"
+                                                    "8",
+                              2);
+            i += 2;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        bool lastColumn = false;
+        switch (st) {
+        case Text:
+            if (b == 0x1B) {
+                st = Esc;
+            } else if ((b >= 0x20 && b != 0x7F) || DrawnControl(b)) {
+                VTermPos pos;
+                vterm_state_get_cursorpos(state, &pos);
+                lastColumn = pos.col == GridCols - 1;
+            }
+            break;
+        case Esc:
+            st = b == '[' ? Csi : b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_' ? Str : Text;
+            csiAt = i + 1;
+            break;
+        case Csi:
+            if (b >= 0x40 && b <= 0x7E) st = Text;
+            break;
+        case Str:
+            if (b == 0x07 || b == '\\') st = Text;
+            break;
+        }
+        std::string one;
+        if (st == Text && DrawnControl(b)) {
+            PutUtf8(one, Cp437Low[b]);
+        } else {
+            one = ForVterm(bytes.substr(i, 1));
+        }
+        vterm_input_write(vt, one.data(), one.size());
+        if (lastColumn) vterm_input_write(vt, "\r\n", 2);
+        if (st == Text && b == 'J' && bytes.substr(csiAt, i - csiAt) == "2") vterm_input_write(vt, "\x1b[H", 3);
+    }
+}
+
+Grid Render(std::string_view bytes, int rows, bool pc) {
     VTerm* vt = vterm_new(rows, GridCols);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);
@@ -126,7 +208,12 @@ Grid Render(std::string_view bytes, int rows) {
     vterm_state_set_default_colors(state, &white, &black);
     vterm_state_set_bold_highbright(state, 0);
     vterm_screen_reset(screen, 1);
-    vterm_input_write(vt, utf8.data(), utf8.size());
+    if (pc) {
+        WritePc(vt, bytes);
+    } else {
+        const std::string utf8 = ForVterm(bytes);
+        vterm_input_write(vt, utf8.data(), utf8.size());
+    }
 
     Grid g(static_cast<std::size_t>(rows), std::vector<Cell>(GridCols));
     for (int r = 0; r < rows; ++r)

@@ -21,7 +21,10 @@ using Grid = std::vector<std::vector<Cell>>;
 inline constexpr int GridCols = 80;
 
 // Renders bytes on a screen of the given rows (enough that nothing scrolls).
-Grid Render(std::string_view bytes, int rows);
+// With pc set the screen acts as a PC terminal does where libvterm, a VT,
+// does not: writing the last column wraps at once, ESC[2J homes, and the
+// control bytes that do not act show as their glyphs.
+Grid Render(std::string_view bytes, int rows, bool pc = false);
 
 // Cells compare as a viewer sees them: a space shows only its background.
 bool SameLook(const Cell& a, const Cell& b);

@@ -1,11 +1,13 @@
 // The converter between a text reader and two text writers: the loop the
 // program runs, kept here so tests and fuzzers drive the same path.
 #include "convert.h"
+#include "render.h"
 #include "textfile.h"
 
 namespace tint {
 
 ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
+    if (opts.Render) return RenderStream(src, display, messages, opts);
     Converter conv;
     StartConversion(conv, opts.Utf8);
     auto take = [&](std::string_view text, std::string_view warnings) {

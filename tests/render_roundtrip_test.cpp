@@ -1,0 +1,202 @@
+// --render against an independent terminal: a random screen drawn by
+// libvterm looks, cell for cell, as its display file does when shown on
+// libvterm the way tintview shows it. libvterm is a VT and wraps late, where
+// a PC terminal wraps at once, so the terminal is given a line break after
+// each write to the last column; it does not home at a clear, so it is
+// given the home there too. Macro tokens take no cell: the terminal gets
+// nothing for them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "display.h"
+#include "expand.h"
+#include "render.h"
+#include "vterm_grid.h"
+
+namespace {
+
+constexpr int Rows = 25;
+
+struct Screen {
+    std::string Bytes;  // the screen file
+    std::string Vt;     // the same screen for libvterm
+    int Row = 0, Col = 0;
+};
+
+// Text: no capitals beyond the hexadecimal digits, so no text reads as a
+// macro token, but at signs and digits often, to make text that reads as a
+// colour code.
+char TextByte(std::mt19937& rng) {
+    static const std::string plain = [] {
+        std::string s = "@@@@0123456789ABCDEFabcdef";
+        for (int c = 0x20; c < 0x7F; ++c)
+            if (c < 'G' || c > 'Z') s += static_cast<char>(c);
+        for (int c = 0x80; c <= 0xFF; ++c) s += static_cast<char>(c);
+        return s;
+    }();
+    return plain[rng() % plain.size()];
+}
+
+void Both(Screen& sc, const std::string& s) {
+    sc.Bytes += s;
+    sc.Vt += s;
+}
+
+void Text(Screen& sc, char b) {
+    Both(sc, std::string(1, b));
+    if (++sc.Col == GridCols) {  // wraps at once
+        sc.Vt += "\r\n";
+        sc.Col = 0;
+        ++sc.Row;
+    }
+}
+
+std::string Sgr(std::mt19937& rng) {
+    static const char* const params[] = {"0",  "1",  "22", "5",  "25", "7",  "27", "31", "32", "34",  "37",
+                                         "39", "90", "93", "96", "41", "42", "44", "46", "49", "100", "103"};
+    std::string s = "\x1b[";
+    for (unsigned n = 1 + rng() % 3; n > 0; --n)
+        s += std::string(params[rng() % std::size(params)]) + (n > 1 ? ";" : "m");
+    return rng() % 8 == 0 ? "\x1b[m" : s;
+}
+
+std::string Num(int n) { return std::to_string(n); }
+
+Screen MakeScreen(std::mt19937& rng) {
+    Screen sc;
+    for (unsigned steps = 1 + rng() % 120; steps > 0; --steps) {
+        const unsigned kind = rng() % 16;
+        switch (kind) {
+        case 0:
+        case 1:
+        case 2:
+            for (unsigned n = 1 + rng() % 30; n > 0 && !(sc.Row == Rows - 1 && sc.Col == GridCols - 1); --n)
+                Text(sc, TextByte(rng));
+            break;
+        case 3:
+        case 4: Both(sc, Sgr(rng)); break;
+        case 5: {  // a move in any direction, counts of 0 included
+            const int n = static_cast<int>(rng() % 30);
+            const int m = std::max(n, 1);
+            const char dir = "ABCD"[rng() % 4];
+            Both(sc, "\x1b[" + (n == 1 && rng() % 2 ? "" : Num(n)) + dir);
+            if (dir == 'A') sc.Row = std::max(0, sc.Row - m);
+            if (dir == 'B') sc.Row = std::min(Rows - 1, sc.Row + m);
+            if (dir == 'C') sc.Col = std::min(GridCols - 1, sc.Col + m);
+            if (dir == 'D') sc.Col = std::max(0, sc.Col - m);
+            break;
+        }
+        case 6:
+        case 7: {  // positioning, up or down
+            sc.Row = static_cast<int>(rng() % Rows);
+            sc.Col = static_cast<int>(rng() % GridCols);
+            Both(sc, "\x1b[" + Num(sc.Row + 1) + ";" + Num(sc.Col + 1) + (rng() % 2 ? "H" : "f"));
+            break;
+        }
+        case 8:
+            if (rng() % 2) {
+                sc.Col = static_cast<int>(rng() % GridCols);
+                Both(sc, "\x1b[" + Num(sc.Col + 1) + "G");
+            } else {
+                sc.Row = static_cast<int>(rng() % Rows);
+                Both(sc, "\x1b[" + Num(sc.Row + 1) + "d");
+            }
+            break;
+        case 9: {  // erases
+            const unsigned what = rng() % 6;
+            if (what < 3) Both(sc, "\x1b[" + Num(static_cast<int>(what)) + "K");
+            if (what == 3) Both(sc, "\x1b[" + Num(static_cast<int>(rng() % 2)) + "J");
+            if (what == 4) Both(sc, "\x1b[" + Num(1 + static_cast<int>(rng() % 10)) + "X");
+            if (what == 5 && rng() % 4 == 0) {
+                sc.Bytes += "\x1b[2J";
+                sc.Vt += "\x1b[2J\x1b[H";
+                sc.Row = sc.Col = 0;
+            }
+            break;
+        }
+        case 10:
+        case 11:
+            if (sc.Row < Rows - 1) {
+                sc.Bytes += rng() % 2 ? "\r\n" : "\n";
+                sc.Vt += "\r\n";
+                ++sc.Row;
+                sc.Col = 0;
+            }
+            break;
+        case 12:
+            Both(sc, "\r");
+            sc.Col = 0;
+            break;
+        case 13:
+            if (rng() % 2) {
+                Both(sc, "\b");
+                sc.Col = std::max(0, sc.Col - 1);
+            } else {
+                Both(sc, "\t");
+                sc.Col = std::min(GridCols - 1, (sc.Col / 8 + 1) * 8);
+            }
+            break;
+        default: {  // a macro token: no cell
+            static const char* const macros[] = {"\x02", "\x03", "\x07", "\x15\x0e"};
+            sc.Bytes += macros[rng() % std::size(macros)];
+            break;
+        }
+        }
+    }
+    return sc;
+}
+
+// The display file as the terminal is given it: each macro token gives
+// nothing, and @CLS@ clears and homes.
+std::string ForTerminal(const std::string& display) {
+    std::string s;
+    for (std::size_t i = 0; i < display.size(); ++i) {
+        if (tint::IsColorCode(std::string_view(display).substr(i))) {  // read first, as a reader does
+            s += display.substr(i, tint::ColorCodeSize);
+            i += tint::ColorCodeSize - 1;
+            continue;
+        }
+        bool token = false;
+        for (const std::string t : {"@NOSTOP@", "@NOPAUSE@", "@BELL@", "@USER@", "@CLS@"}) {
+            if (display.compare(i, t.size(), t) == 0) {
+                s += t == "@CLS@" ? "\x1b[2J\x1b[H" : "\x07";  // BEL: nothing on libvterm, and no text
+                i += t.size() - 1;
+                token = true;
+                break;
+            }
+        }
+        if (!token) s += display[i];
+    }
+    tint::ByteBuf out;
+    tint::ExpandText(s, out);
+    return std::string(tint::View(out));
+}
+
+std::string Look(const Cell& c) {
+    return "fg " + std::to_string(c.Fg) + (c.Bright ? " bright" : "") + ", bg " + std::to_string(c.Bg) +
+           (c.Blink ? " blink" : "");
+}
+
+}  // namespace
+
+TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) {
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
+        std::mt19937 rng(seed);
+        const Screen sc = MakeScreen(rng);
+        const tint::Conversion conv = tint::RenderText(sc.Bytes);
+        const Grid want = Render(sc.Vt, Rows);
+        const Grid got = Render(ForTerminal(conv.Display), Rows);
+        const std::vector<int> rows = DifferingRows(want, got, 1);
+        if (rows.empty()) continue;
+        const auto& w = want[static_cast<std::size_t>(rows[0])];
+        const auto& g = got[static_cast<std::size_t>(rows[0])];
+        std::size_t col = 0;
+        while (col + 1 < w.size() && SameLook(w[col], g[col])) ++col;
+        ADD_FAILURE() << "seed " << seed << ", row " << rows[0] << ", column " << col
+                      << "\n screen: " << RowText(want, rows[0]) << "\n shown:  " << RowText(got, rows[0])
+                      << "\n cell: " << Look(w[col]) << " against " << Look(g[col]);
+        break;
+    }
+}

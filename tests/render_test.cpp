@@ -1,0 +1,421 @@
+// --render: the screen drawn on a grid, then written as what it shows.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <string>
+
+#include "dostext.h"
+#include "render.h"
+#include "render_pieces.h"
+#include "sauce.h"
+#include "textfile.h"
+
+using namespace tint;
+
+namespace {
+
+struct Case {
+    std::string in;        // screen bytes as the reader gives them, CRs kept
+    std::string display;   // display-file text, before the CR LF rule
+    std::string warnings;  // warning lines
+};
+
+void Check(const Case& c, const RenderSize& size = {}) {
+    const Conversion got = RenderText(c.in, size);
+    EXPECT_EQ(got.Display, Dos(c.display)) << "input: " << c.in;
+    EXPECT_EQ(got.Warnings, Dos(c.warnings)) << "input: " << c.in;
+}
+
+const std::string E = "\x1b";
+const std::string PW = "invalid parameter in ESC sequence: ";
+const std::string Seq = "invalid ESC sequence: ";
+std::string Cursor(int row, int col) {
+    return "the cursor's last place (row " + std::to_string(row) + ", column " + std::to_string(col) +
+           ") cannot be carried\n";
+}
+std::string Sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+}  // namespace
+
+TEST(Render, TextAndControls) {
+    const Case cases[] = {
+        {"Hello", "Hello", ""},
+        {"Hello\r\n", "Hello\n", ""},
+        {"Hello\n", "Hello\n", ""},  // a line feed goes to column 1
+        {"", "", ""},
+        {"abc\rX", "Xbc", Cursor(1, 2)},
+        {"AB\bC", "AC", ""},
+        {"A\tB", "A" + Sp(7) + "B", ""},
+        {std::string("A\0B", 3), "A B", ""},           // NUL goes in as a space
+        {"\x01\x18\x7f\x0e", "\x01\x18\x7f\x0e", ""},  // glyphs, CAN included
+        {"\n\n", "\n\n", ""},
+        // writing the last column wraps at once
+        {std::string(80, 'a') + "b", std::string(80, 'a') + "b", ""},
+        {std::string(81, 'a') + "\r\nb", std::string(81, 'a') + "\nb", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, CursorMovesAndPositioning) {
+    const Case cases[] = {
+        // cursor up to fill column 80 without wrapping
+        {"X\r\n" + E + "[A" + E + "[79CZ", "X" + Sp(78) + "Z", ""},
+        // positioning back up to a row drawn before
+        {E + "[3;1HABC" + E + "[1;5HUP", Sp(4) + "UP\n\nABC", Cursor(1, 7)},
+        {E + "[1;3HA" + E + "[1;10HB", "  A" + Sp(6) + "B", ""},
+        {E + "[5C" + E + "[2Dx", "   x", ""},
+        {"abc" + E + "[9Dx" + E + "[Cy", "xby", ""},
+        {"a" + E + "[2Eb" + E + "[Fc", "a\nc\nb", Cursor(2, 2)},
+        {E + "[5Gx" + E + "[0Gy", "y   x", Cursor(1, 2)},
+        {E + "[3dx" + E + "[dy", " y\n\nx", Cursor(1, 3)},
+        {E + "[99Cx", Sp(79) + "x", ""},  // to the last column, then it wraps
+        {E + "[9Bx", "\n\n\n\n\n\n\n\n\nx", ""},
+        {E + "[30Bx", Repeat("\n", 24) + "x", ""},     // stops at the last row
+        {E + "[30;2Hx", Repeat("\n", 29) + " x", ""},  // grows the grid
+        {E + "[;H" + E + "[0;0fx", "x", ""},
+        {E + "[2:3;5Hx", "    x", PW + "2\n"},  // sub-parameters only in colour sequences
+        // save and restore, both ways
+        {"AB" + E + "[s\r\nCD" + E + "[uX", "ABX\nCD", Cursor(1, 4)},
+        {"AB" + E + "7\r\nCD" + E + "8X", "ABX\nCD", Cursor(1, 4)},
+        // wrapping off and on again
+        {E + "[?7l" + std::string(85, 'a') + "b", std::string(79, 'a') + "b", Cursor(1, 80)},
+        {E + "[=7l" + std::string(80, 'a') + E + "[=7hb", std::string(79, 'a') + "b", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, Erasing) {
+    const Case cases[] = {
+        {"ABCDEF" + E + "[3D" + E + "[K", "ABC", ""},
+        {"ABCDEF" + E + "[3D" + E + "[1K", "    EF", Cursor(1, 4)},
+        {"ABCDEF" + E + "[2K", Sp(6), ""},  // spaces carry the cursor
+        {"AB\r\nCD" + E + "[1;2H" + E + "[J", "A", ""},
+        {"AB\r\nCD" + E + "[1J", "\n  ", ""},
+        {"AB\r\nCD" + E + "[3J", "AB\nCD", ""},
+        {"ABCDE" + E + "[1;2H" + E + "[2X" + E + "[1;6H", "A  DE", ""},
+        // an erased cell takes the drawn colour
+        {"AB" + E + "[44m" + E + "[1;1H" + E + "[K" + E + "[0m", "@17@" + Sp(80) + "@07@", Cursor(1, 1)},
+        {"AB" + E + "[44m" + E + "[1;1H" + E + "[2X" + E + "[0m", "@17@  @07@", Cursor(1, 1)},
+        // ESC[2J writes the grid, then the colour of the clear, @CLS@, and homes
+        {"AB" + E + "[44m" + E + "[2JC", "AB@17@@CLS@C", ""},
+        {E + "[2J" + E + "[1;30HTitle", "@CLS@" + Sp(29) + "Title", ""},
+        {E + "[44m" + E + "[2J" + E + "[0m" + E + "[1;5HA", "@17@@CLS@    @07@A", ""},
+        // the new page's blank is the clear's colour: a space in it ends no row
+        {E + "[44m" + E + "[2J" + E + "[1;44;33mA " + E + "[0m", "@17@@CLS@@1E@A @07@", ""},
+        {E + "[44m" + E + "[2JA\r\n\r\n", "@17@@CLS@A\n\n", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, Colours) {
+    const Case cases[] = {
+        {E + "[24;44;31;53mX", "@14@X", PW + "2\n" + PW + "5\n"},
+        {E + "[31;7mX", "@40@X", ""},
+        {E + "[1;7mX", "@78@X", ""},
+        {E + "[1;5;7mX", "@F8@X", ""},
+        {E + "[31;7mA" + E + "[27mB", "@40@A@04@B", ""},
+        {E + "[1;5m" + E + "[22;25mX", "X", ""},
+        {E + "[6mX", "@87@X", ""},
+        {E + "[5mA" + E + "[25m B", "@87@A@07@ B", ""},   // a space shows its blink
+        {E + "[44mA" + E + "[34m B", "@17@A @11@B", ""},  // but no foreground
+        {E + "[90mA" + E + "[32mB", "@08@A@02@B", ""},
+        {E + "[1;90m" + E + "[32mX", "@0A@X", ""},
+        {E + "[39;49;100mX", "X", ""},  // a bright background draws dark without iCE
+        {E + "[8mX" + E + "[28mY", "@00@X@07@Y", ""},
+        {E + "[44;8mX", "@11@X", ""},
+        {E + "[mX", "X", ""},
+        {E + "[38;5;196mX", "@04@X", ""},
+        // bold brightens the eight, not the nearest of a palette colour
+        {E + "[1;38;5;1mX" + E + "[31mY", "@04@X@0C@Y", ""},
+        {E + "[38;2;170;0;0;1mX", "@04@X", ""},
+        {E + "[48;5;21mX", "@17@X", ""},
+        {E + "[38:5:9mX", "@0C@X", ""},
+        {E + "[38:2:255:255:85mX", "@0E@X", ""},
+        {E + "[38:2:0:255:255:85mX", "@0E@X", ""},  // with a colour-space id
+        {E + "[4:3;31mX", "@04@X", PW + "4\n"},
+        {E + "[38;5m" + E + "[31mX", "@04@X", PW + "3\n"},
+        {E + "[38;5;300;32mX", "@02@X", PW + "3\n"},
+        {E + "[38;7;31mX", "@04@X", PW + "3\n"},  // the selector goes with it
+        {E + "[48;2;1;2mX", "X", PW + "4\n"},
+        {E + "[1;65535;34mX", "@09@X", PW + "6\n"},
+        {E + "[1;99999999999mX", "@0F@X", PW + "9\n"},
+        // the 24-bit extension after its 16-colour sequence
+        {E + "[31m" + E + "[1;255;0;0tX", "@04@X", ""},
+        {E + "[5tX", "X", Seq + "t\n"},
+        // the colour after the last cell is carried
+        {E + "[31m", "@04@", ""},
+        {E + "[31mA" + E + "[0m", "@04@A@07@", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, IceColours) {
+    Check({E + "[105mX", "@57@X", ""});
+    Check({E + "[?33h" + E + "[105mX" + E + "[?33lY", "@D7@X@57@Y", ""});
+    Check({E + "[105mX", "@D7@X", ""}, {80, 25, true});
+    Check({E + "[48;5;9mX", "@C7@X", ""}, {80, 25, true});  // the nearest of 16 backgrounds
+    Check({E + "[5;44;8mX", "@99@X", ""}, {80, 25, true});  // concealed: bright on bright
+}
+
+TEST(Render, SequencesAndEscapes) {
+    const Case cases[] = {
+        {E + "[?25lA" + E + "[>4hB" + E + "[12h", "AB", ""},
+        {E + "[?5mA", "A", Seq + "m\n"},
+        {E + "[1$mA", "A", Seq + "m\n"},
+        {E + "[1;2\x80mA", "A", Seq + "m\n"},
+        {E + "[3?mA", "A", Seq + "m\n"},
+        {E + "[1 2mA", "A", Seq + "m\n"},
+        {E + "[3\x7f"
+             "1mA",
+         "@04@A", ""},  // DEL is ignored
+        {E + "[5ZA", "A", Seq + "Z\n"},
+        // control bytes inside a sequence act; the sequence goes on
+        {E + "[3\r\n1mX", "\n@04@X", ""},
+        {E + "[3" + std::string(1, '\0') + "1mX", "@04@X", ""},
+        {E + "[31\x18mX", "mX", ""},
+        {E + "[31" + E + "[32mX", "@02@X", ""},
+        {E + "[31\x15\x0emX", "@USER@mX", ""},
+        {E + "[3\x02"
+             "1mX",
+         "@NOSTOP@@04@X", ""},
+        // other escapes
+        {E + E + "[31mX", "@04@X", ""},
+        {E + "\nX", "\nX", ""},
+        {E + "(BX", "X", ""},
+        {E + "ZX", "X", Seq + "Z\n"},
+        {"a" + E +
+             "]0;title\x07"
+             "b",
+         "ab", Seq + "]\n"},
+        {"a" + E + "]0;t" + E + "\\b", "ab", Seq + "]\n"},
+        {"a" + E + "Px\x07y" + E + "\\b", "ab", Seq + "P\n"},
+        {"a" + E + "]0;ti\r\nb", "a\nb", Seq + "]\n"},
+        {"a" + E + "]0;t" + E + "[1mb", "a@0F@b", Seq + "]\n"},
+        {"a" + E + "\\b", "ab", Seq + "\\\n"},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, MacroTokens) {
+    const Case cases[] = {
+        {"\x15\x0e", "@USER@", ""},
+        {"A\x02"
+         "B",
+         "A@NOSTOP@B", ""},
+        {"Hi\x15\x0e", "Hi@USER@", ""},  // its blank cell is not written
+        {"Hi\x15\x0e\r\n", "Hi@USER@\n", ""},
+        {"AB" + E +
+             "[D\x07"
+             "C",
+         "A@BELL@C", ""},  // painting keeps the token
+        {"\x02\x03", "@NOSTOP@@NOPAUSE@", ""},
+        {E + "[1;5H\x02" + E + "[1;1HX", "X   @NOSTOP@", Cursor(1, 2)},
+        {E + "[31m\x02" + E + "[0m", "@04@@NOSTOP@@07@", ""},
+        {E + "[31m\x02" + E + "[0mX", "@04@@NOSTOP@@07@X", ""},
+        {"\x13\x02\x13\x7f", "@TIME@", "invalid ^S code encountered: 7F\n"},
+        {"\x15\x80", "", "invalid ^U code encountered: FF80\n"},
+        {"\x15", "", "invalid ^U code encountered: 0\n"},
+        // a code byte CR then LF reads as LF
+        {"\x15\r\nX", "@DOWNS@X", ""},
+        {"\x13\r\nX", "X", "invalid ^S code encountered: A\n"},
+        {"\x13\rX", "X", "invalid ^S code encountered: D\n"},
+        {"\x15" + E + "X", "X", "invalid ^U code encountered: 1B\n"},
+        {Repeat("\x02", 4097) + "X", Repeat("@NOSTOP@", 4096) + "X", "too many macro tokens on one screen\n"},
+        {Repeat("\x02\r\n", 5000), Repeat("@NOSTOP@\n", 5000), ""},  // tokens leave with their rows
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, TextThatReadsAsAColourCode) {
+    const Case cases[] = {
+        {"@1F@", "@1@07@F@", ""},
+        {"@1f@x", "@1@07@f@x", ""},
+        {"@1F@2A@", "@1@07@F@2@07@A@", ""},
+        {"@36" + E + "[31mx", "@3@07@6@04@x", ""},
+        {"\x02"
+         "1F@",
+         "@NOSTOP@1@07@F@", ""},
+        {"@1F"
+         "\x02",
+         "@1@07@F@NOSTOP@", ""},
+        {"@@1G@ @12", "@@1G@ @12", ""},
+        {E + "[31m@AB@", "@04@@A@04@B@", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+TEST(Render, RowEnds) {
+    const std::string full(80, '#');
+    const Case cases[] = {
+        {full + E + "[2;1HB", full + "B", ""},
+        {full + "\r\nB", full + " \nB", ""},  // the empty row after a filled one gets a space
+        {E + "[44m" + full + E + "[0m\r\nB", "@17@" + full + "@07@ \nB", ""},
+        {full + full, full + full, ""},
+        {full + "\r\n", full + " \n", ""},
+        {full, full, ""},
+        {"A" + E + "[3;5H", "A\n\n    ", ""},  // line breaks and spaces carry the cursor
+        {"A" + E + "[2;1H", "A\n", ""},
+        {E + "[2;3H", "\n  ", ""},
+    };
+    for (const auto& c : cases) Check(c);
+    // Other widths always end their rows.
+    Check({std::string(40, 'x') + "y", std::string(40, 'x') + "\ny", ""}, {40, 25, false});
+}
+
+TEST(Render, ScrollingWritesRowsAsTheyLeave) {
+    std::string in, out;
+    for (int i = 1; i <= 60; ++i) in += std::to_string(i) + "\r\n", out += std::to_string(i) + "\n";
+    Check({in, out, ""});
+    // the cursor can go back up only as far as the grid
+    std::string up;
+    for (int i = 1; i <= 60; ++i) up += (i == 37 ? "!7" : std::to_string(i)) + (i < 60 ? "\n" : "");
+    Check({in + E + "[30A!", up, Cursor(1, 2)});
+}
+
+TEST(Render, SameResultWhereverTheInputIsCut) {
+    const std::string screens[] = {
+        "AB" + E + "[44m" + E + "[2JC\x15\r\n@1F@" + E + "[3;5HUP" + E + "]0;x\x07" + E + "[1;31;7mZ",
+        Repeat("line " + E + "[1;33m@1F@\x02\r\n", 80) + E + "[2J" + Repeat("x", 300),
+        // text that reads as a colour code across a filled row, where the output is handed over
+        std::string(77, 'x') + "@1F@2" + E + "[2J" + std::string(77, 'x') + "@1F" + E + "[31m@",
+        E + "[?7l" + std::string(300, 'a') + E + "[38;5;9;48:2:0:1:2:3mq\x13" + E + "[24;4:3m",
+    };
+    for (const auto& screen : screens) {
+        const Conversion whole = RenderText(screen);
+        for (std::size_t piece : {1u, 2u, 3u, 7u}) {
+            for (std::size_t water : {1u, 5u, 64u}) {
+                const Conversion got = RenderInPieces(screen, piece, {}, water, water);
+                EXPECT_EQ(got.Display, whole.Display) << piece << " " << water;
+                EXPECT_EQ(got.Warnings, whole.Warnings) << piece << " " << water;
+            }
+        }
+    }
+}
+
+TEST(Render, SizeFromTheRecordAndTheOptions) {
+    Sauce rec;
+    rec.Present = true;
+    rec.DataType = 1;
+    rec.FileType = 1;
+    rec.TInfo1 = 132;
+    rec.TInfo2 = 20000;
+    rec.Flags = 1;
+    struct {
+        ConvertOptions opts;
+        Sauce record;
+        unsigned cols, rows;
+        bool ice;
+    } cases[] = {
+        {{}, Sauce{}, 80, 25, false},
+        {{}, rec, 132, 10000, true},
+        {{false, true, 40, 30, false}, rec, 40, 30, true},
+        {{false, true, 0, 0, true}, Sauce{}, 80, 25, true},
+    };
+    for (const auto& c : cases) {
+        const RenderSize s = SizeFor(c.opts, c.record);
+        EXPECT_EQ(s.Columns, c.cols);
+        EXPECT_EQ(s.Rows, c.rows);
+        EXPECT_EQ(s.Ice, c.ice);
+    }
+    Sauce small = rec;
+    small.TInfo1 = 0;
+    small.TInfo2 = 3;
+    EXPECT_EQ(SizeFor({}, small).Columns, 80u);
+    EXPECT_EQ(SizeFor({}, small).Rows, 25u);
+    Sauce picture = rec;
+    picture.DataType = 2;
+    EXPECT_EQ(SizeFor({}, picture).Columns, 80u);
+    EXPECT_FALSE(SizeFor({}, picture).Ice);
+}
+
+namespace {
+
+std::string Record(unsigned width, unsigned lines, unsigned char flags) {
+    std::string rec(SauceSize, '\0');
+    rec.replace(0, 7, "SAUCE00");
+    rec[94] = 1;  // character
+    rec[95] = 1;  // ANSi
+    rec[96] = static_cast<char>(width & 0xFF), rec[97] = static_cast<char>(width >> 8);
+    rec[98] = static_cast<char>(lines & 0xFF), rec[99] = static_cast<char>(lines >> 8);
+    rec[105] = static_cast<char>(flags);
+    return rec;
+}
+
+std::string Contents(int fd) {
+    std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(pread(fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+    return s;
+}
+
+// Runs ConvertStream in render mode on bytes from a regular file, or from
+// a pipe when piped; returns display and warnings.
+Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool piped, std::size_t limit) {
+    char out[] = "/tmp/tint-out-XXXXXX", msg[] = "/tmp/tint-msg-XXXXXX";
+    const int fo = mkstemp(out), fm = mkstemp(msg);
+    int fi = -1, p[2] = {-1, -1};
+    char in[] = "/tmp/tint-in-XXXXXX";
+    if (piped) {
+        EXPECT_EQ(pipe(p), 0);
+        // Small screens only: the pipe holds them whole.
+        EXPECT_EQ(write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        close(p[1]);
+        fi = p[0];
+    } else {
+        fi = mkstemp(in);
+        EXPECT_EQ(write(fi, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        lseek(fi, 0, SEEK_SET);
+    }
+    Conversion got;
+    {
+        TextReader r(fi, 3);
+        r.ReadLimit = limit;
+        r.StripSauce = true;
+        TextWriter display(fo, 5), messages(fm, 5);
+        EXPECT_EQ(ConvertStream(r, display, messages, opts), ReadStatus::End);
+        EXPECT_TRUE(FlushText(display) && FlushText(messages));
+        got = {Contents(fo), Contents(fm)};
+    }
+    for (int fd : {fi, fo, fm}) close(fd);
+    for (const char* name : {out, msg}) unlink(name);
+    if (!piped) unlink(in);
+    return got;
+}
+
+}  // namespace
+
+// The program's path: the record sets the grid, from a file or a pipe, and
+// the result does not depend on the reads.
+TEST(Render, StreamTakesItsSizeFromTheRecord) {
+    ConvertOptions render;
+    render.Render = true;
+    ConvertOptions narrow = render;
+    narrow.Columns = 20;
+    const std::string art = std::string(50, 'x') + "\x1b[105mY\r\n" + "\x1a";
+    const struct {
+        std::string bytes;
+        ConvertOptions opts;
+        std::string display;
+    } cases[] = {
+        {art + Record(40, 0, 0), render, std::string(40, 'x') + "\n" + std::string(10, 'x') + "@57@Y\n"},
+        {art + Record(40, 0, 1), render, std::string(40, 'x') + "\n" + std::string(10, 'x') + "@D7@Y\n"},
+        {art + Record(40, 0, 0), narrow, "xxxxxxxxxxxxxxxxxxxx\nxxxxxxxxxxxxxxxxxxxx\nxxxxxxxxxx@57@Y\n"},
+        {art, render, std::string(50, 'x') + "@57@Y\n"},
+        {std::string("a\r\n\x1a") + Record(0, 0, 0), render, "a\n"},
+        // longer than what a pipe holds back for the record
+        {std::string(20000, 'x') + Record(100, 0, 0), render, Repeat(std::string(100, 'x') + "\n", 200)},
+    };
+    for (const auto& c : cases) {
+        for (bool piped : {false, true}) {
+            for (std::size_t limit : {1u, 7u, 1u << 20}) {
+                const Conversion got = Stream(c.bytes, c.opts, piped, limit);
+                EXPECT_EQ(got.Display, Dos(c.display)) << piped << " " << limit;
+                EXPECT_EQ(got.Warnings, "") << piped << " " << limit;
+            }
+        }
+    }
+}

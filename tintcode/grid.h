@@ -1,0 +1,76 @@
+// The screen that --render draws on: rows of cells, each a byte and a
+// colour attribute, kept as two planes so that a run of text is one copy
+// and one fill. Rows form a ring, so a scroll moves no cells. Macro tokens
+// take no cell: each hangs on the cell where the cursor stood, in a list
+// per row in the order they came, from a pool of fixed size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tint {
+
+inline constexpr unsigned MaxColumns = 255;
+inline constexpr unsigned MaxRows = 10000;
+inline constexpr unsigned MaxTokens = 4096;
+inline constexpr std::uint16_t NoToken = 0xFFFF;
+
+struct Token {
+    const char* Text;  // a token of the macro tables, which outlive the grid
+    unsigned char Len;
+    unsigned char Attr;  // the drawn colour when it came
+    std::uint16_t Col;
+    std::uint16_t Next;  // the next token of its row, or of the free list
+};
+
+struct Grid {
+    unsigned Cols, Rows;                     // in use
+    unsigned Cap;                            // rows allocated
+    unsigned Top;                            // the ring's index of row 0
+    std::vector<unsigned char> Ch, Attr;     // Cap * Cols cells
+    std::vector<std::uint16_t> First, Last;  // by ring index: the row's tokens
+    Token Tokens[MaxTokens];
+    std::uint16_t Free;  // the unused tokens
+    int Touched;         // the last row painted, erased or given a token since the grid was blank; -1 for none
+};
+
+void StartGrid(Grid& g, unsigned cols, unsigned rows, unsigned char blank);
+
+inline unsigned RingIndex(const Grid& g, unsigned row) {
+    const unsigned i = g.Top + row;
+    return i >= g.Cap ? i - g.Cap : i;
+}
+inline unsigned char* RowCh(Grid& g, unsigned row) {
+    return g.Ch.data() + static_cast<std::size_t>(RingIndex(g, row)) * g.Cols;
+}
+inline unsigned char* RowAttr(Grid& g, unsigned row) {
+    return g.Attr.data() + static_cast<std::size_t>(RingIndex(g, row)) * g.Cols;
+}
+inline std::uint16_t RowTokens(const Grid& g, unsigned row) { return g.First[RingIndex(g, row)]; }
+
+inline void Touch(Grid& g, unsigned row) {
+    if (static_cast<int>(row) > g.Touched) g.Touched = static_cast<int>(row);
+}
+
+// Cells from..to-1 of a row become spaces in attr; their tokens stay.
+void Erase(Grid& g, unsigned row, unsigned from, unsigned to, unsigned char attr);
+
+// Hangs a token on a cell; false when the pool is full.
+bool AddToken(Grid& g, unsigned row, unsigned col, const char* text, std::size_t len, unsigned char attr);
+
+// Gives a row's tokens back to the pool, once they are written.
+void FreeTokens(Grid& g, unsigned row);
+
+// Row 0 leaves (written, its tokens freed); a row of blank comes in at the
+// bottom.
+void Scroll(Grid& g, unsigned char blank);
+
+// More rows at the bottom, blank, up to MaxRows.
+void Grow(Grid& g, unsigned rows, unsigned char blank);
+
+// Every cell blank, every token gone. old is the blank the cells not
+// touched since the last clear hold.
+void Clear(Grid& g, unsigned char blank, unsigned char old);
+
+}  // namespace tint

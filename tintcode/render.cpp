@@ -1,0 +1,735 @@
+// The interpreter of --render: a parser in the DEC style (ground, escape,
+// escape intermediate, control sequence, control string), with a bounded
+// list of parameters, drawing on the grid as a PC terminal does: it wraps
+// at once after the last column, a line feed on the last row scrolls, and
+// a positioning past the last row grows the grid, as an editor's canvas.
+#include "render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "display.h"
+#include "macros.h"
+#include "palette.h"
+#include "renderout.h"
+#include "sauce.h"
+#include "shown.h"
+#include "textfile.h"
+
+namespace tint {
+
+inline constexpr unsigned char ESC = 0x1B;
+inline constexpr unsigned char CAN = 0x18;
+inline constexpr unsigned char DEL = 0x7F;
+inline constexpr unsigned MaxParamValue = 65535;
+
+RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
+    RenderSize size;
+    // Only a character screen (plain text, ANSI, ANSI animation) has a width
+    // and a line count in its record.
+    const bool screen = record.Present && record.DataType == 1 && record.FileType <= 2;
+    if (screen && record.TInfo1 > 0 && record.TInfo1 <= MaxColumns) size.Columns = record.TInfo1;
+    if (screen && record.TInfo2 > size.Rows) size.Rows = std::min(record.TInfo2, MaxRows);
+    size.Ice = screen && (record.Flags & 1) != 0;
+    if (opts.Columns > 0) size.Columns = std::min(opts.Columns, MaxColumns);
+    if (opts.Rows > 0) size.Rows = std::min(opts.Rows, MaxRows);
+    size.Ice = size.Ice || opts.Ice;
+    return size;
+}
+
+// The colour state packed, for the memo, and its fields' bits.
+inline constexpr std::uint16_t FgBits = 0x100F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkBits = 0x0200,
+                               ReverseBit = 0x0400, ConcealBit = 0x0800, AllBits = 0x1FFF;
+static std::uint16_t PenOf(const Renderer& r) {
+    unsigned pen = r.Fg | r.Bg << 4;
+    if (r.Bold) pen |= BoldBit;
+    if (r.Blink) pen |= BlinkBits;
+    if (r.Reverse) pen |= ReverseBit;
+    if (r.Conceal) pen |= ConcealBit;
+    if (r.FgNear) pen |= 0x1000;
+    return static_cast<std::uint16_t>(pen);
+}
+static void SetPen(Renderer& r, std::uint16_t pen) {
+    r.Fg = pen & 0xF;
+    r.Bg = (pen >> 4) & 0xF;
+    r.Bold = (pen & BoldBit) != 0;
+    r.Blink = (pen & BlinkBits) != 0;
+    r.Reverse = (pen & ReverseBit) != 0;
+    r.Conceal = (pen & ConcealBit) != 0;
+    r.FgNear = (pen & 0x1000) != 0;
+}
+
+static void ResetColor(Renderer& r) {
+    r.Fg = 7;
+    r.Bg = 0;
+    r.Bold = r.Blink = r.Reverse = r.Conceal = r.FgNear = false;
+}
+
+// The attribute that the colour state draws with.
+static void SetDrawn(Renderer& r) {
+    unsigned a = r.Fg | (r.Bold && r.Fg < 8 && !r.FgNear ? BrightBit : 0);
+    a |= (r.Bg & 7u) << 4;
+    if (r.Blink || (r.Bg >= 8 && r.Ice)) a |= BlinkBit;
+    if (r.Reverse) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
+    if (r.Conceal) {
+        // The text takes the colour it stands on, a bright one under iCE.
+        a = (a & 0xF0) | ((a >> 4) & 7) | (r.Ice && (a & BlinkBit) != 0 ? BrightBit : 0);
+    }
+    r.Drawn = static_cast<unsigned char>(a);
+}
+
+void StartRender(Renderer& r, const RenderSize& size) {
+    StartGrid(r.G, size.Columns, size.Rows, DefaultColor);
+    r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
+    r.Wrap = true;
+    r.Ice = size.Ice;
+    ResetColor(r);
+    SetDrawn(r);
+    r.State = DrawState::Ground;
+    r.Osc = false;
+    r.Intro = 0;
+    r.Marker = 0;
+    r.Started = r.Inter = r.Bad = false;
+    r.NumParams = 0;
+    r.TokensWarned = false;
+    for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
+    r.W = {DefaultColor, DefaultColor, 0, false};
+    r.Flushing = Flush::None;
+    r.FlushRow = r.FlushEnd = r.FlushReached = 0;
+    r.Out.Size = 0;
+    r.Msgs.Size = 0;
+    r.OutHighWater = std::size_t{256} << 10;
+    r.MsgHighWater = std::size_t{64} << 10;
+}
+
+static void Warn1(Renderer& r, std::string_view text, unsigned char b) {
+    const char shown = ShownByte(b);
+    RenderWarn(r, text, std::string_view(&shown, 1));
+}
+static void SeqWarning(Renderer& r, unsigned char b) { Warn1(r, "invalid ESC sequence: ", b); }
+static void ParamWarning(Renderer& r, const Param& p) { Warn1(r, "invalid parameter in ESC sequence: ", p.Lead); }
+
+// ---- The cursor ----
+
+static void LineFeed(Renderer& r) {
+    r.Col = 0;
+    if (r.Row + 1 < r.G.Rows) {
+        ++r.Row;
+        return;
+    }
+    WriteTopRow(r);
+    Scroll(r.G, r.W.Blank);
+}
+
+// Past the last column: at once to the next row, or stay on the last.
+static void AfterLastColumn(Renderer& r) {
+    if (r.Wrap) {
+        LineFeed(r);
+    } else {
+        r.Col = r.G.Cols - 1;
+    }
+}
+
+static void Glyph(Renderer& r, unsigned char b) {
+    RowCh(r.G, r.Row)[r.Col] = b;
+    RowAttr(r.G, r.Row)[r.Col] = r.Drawn;
+    Touch(r.G, r.Row);
+    if (++r.Col == r.G.Cols) AfterLastColumn(r);
+}
+
+// A run of bytes 0x20-0xFF, a row's part at a time.
+// avail is how many bytes may be read from p, n of them and more.
+static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail) {
+    while (n > 0) {
+        const std::size_t k = std::min<std::size_t>(n, r.G.Cols - r.Col);
+        unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
+        unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
+        if (k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
+            // Most runs between two sequences are short: eight cells at once,
+            // those past the run kept.
+            const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+            std::uint64_t in, c8, a8;
+            std::memcpy(&in, p, 8);
+            std::memcpy(&c8, ch, 8);
+            std::memcpy(&a8, attr, 8);
+            c8 = (c8 & ~mask) | (in & mask);
+            a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
+            std::memcpy(ch, &c8, 8);
+            std::memcpy(attr, &a8, 8);
+        } else if (k <= 16) {
+            for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
+        } else {
+            std::memcpy(ch, p, k);
+            std::memset(attr, r.Drawn, k);
+        }
+        Touch(r.G, r.Row);
+        p += k;
+        n -= k;
+        avail -= k;
+        r.Col += static_cast<unsigned>(k);
+        if (r.Col < r.G.Cols) break;
+        if (!r.Wrap && n > 0) {  // the rest overwrites the last column
+            RowCh(r.G, r.Row)[r.G.Cols - 1] = p[n - 1];
+            n = 0;
+        }
+        AfterLastColumn(r);
+    }
+}
+
+static void MoveTo(Renderer& r, unsigned row, unsigned col) {
+    row = std::min(row, MaxRows - 1);
+    if (row >= r.G.Rows) Grow(r.G, row + 1, r.W.Blank);
+    r.Row = row;
+    r.Col = std::min(col, r.G.Cols - 1);
+}
+
+static void AddMacro(Renderer& r, std::string_view token) {
+    if (AddToken(r.G, r.Row, r.Col, token.data(), token.size(), r.Drawn)) return;
+    if (!r.TokensWarned) RenderWarn(r, "too many macro tokens on one screen");
+    r.TokensWarned = true;
+}
+
+static void PairCode(Renderer& r, unsigned char code) {
+    r.State = DrawState::Ground;
+    if (const std::string_view token = PairMacro(r.Intro, code); !token.empty()) {
+        AddMacro(r, token);
+    } else {
+        char digits[4];
+        RenderWarn(r, PairWarning(r.Intro), std::string_view(digits, ShownCode(code, digits)));
+    }
+}
+
+// A control byte below 0x20 as it acts in text.
+static void Control(Renderer& r, unsigned char b) {
+    switch (b) {
+    case 0x00: Glyph(r, ' '); break;  // as 0x00 it could end a reader's line
+    case 0x02:
+    case 0x03:
+    case 0x07: AddMacro(r, SingleMacro(b)); break;
+    case 0x08:
+        if (r.Col > 0) --r.Col;
+        break;
+    case 0x09: r.Col = std::min((r.Col / 8 + 1) * 8, r.G.Cols - 1); break;
+    case LF: LineFeed(r); break;
+    case CR: r.Col = 0; break;
+    case CtrlS:
+    case CtrlU:
+        r.Intro = b;
+        r.State = DrawState::Pair;
+        break;
+    case ESC: r.State = DrawState::Esc; break;
+    default: Glyph(r, b); break;  // drawn as its glyph
+    }
+}
+
+// A control byte inside a sequence: NUL is ignored and CAN ends it; the
+// rest act as in text, and the sequence goes on, except that ESC begins a
+// new one and Ctrl-S and Ctrl-U their pair.
+static void ControlInSeq(Renderer& r, unsigned char b) {
+    if (b == CAN) {
+        r.State = DrawState::Ground;
+    } else if (b != 0x00) {
+        Control(r, b);
+    }
+}
+
+// ---- Sequences ----
+
+static void StartCsi(Renderer& r) {
+    r.State = DrawState::Csi;
+    r.Marker = 0;
+    r.Started = r.Inter = r.Bad = false;
+    r.NumParams = 0;
+}
+
+static Param& Current(Renderer& r) {
+    if (r.NumParams == 0) {
+        r.Params[0] = {0, 0, false, false};
+        r.NumParams = 1;
+    }
+    return r.Params[std::min(r.NumParams, MaxParams) - 1];
+}
+
+static void ParamByte(Renderer& r, unsigned char b) {
+    if (b >= '0' && b <= '9') {
+        Param& p = Current(r);
+        if (r.NumParams > MaxParams) return;
+        if (!p.Digits) p.Lead = b;
+        p.Digits = true;
+        p.Val = static_cast<std::uint16_t>(std::min<unsigned>(p.Val * 10u + (b - '0'), MaxParamValue));
+        return;
+    }
+    Param& p = Current(r);  // ; or :
+    if (!p.Digits && r.NumParams <= MaxParams) p.Lead = b;
+    if (++r.NumParams <= MaxParams) r.Params[r.NumParams - 1] = {0, b, false, b == ':'};
+}
+
+static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
+
+// The parameter as a count or a place: omitted or 0 counts as 1.
+static unsigned Count(const Renderer& r, unsigned i) {
+    return i < r.NumParams && i < MaxParams && r.Params[i].Val > 0 ? r.Params[i].Val : 1;
+}
+static unsigned Value(const Renderer& r, unsigned i) { return i < r.NumParams && i < MaxParams ? r.Params[i].Val : 0; }
+
+static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
+
+static void ExtColor(Renderer& r, bool fg, unsigned index) {
+    if (fg) {
+        r.Fg = static_cast<unsigned char>(index);
+        r.FgNear = true;
+        r.Assigned |= FgBits;
+    } else {
+        r.Bg = static_cast<unsigned char>(index);
+        r.Assigned |= BgBits;
+    }
+}
+static void Palette(Renderer& r, bool fg, unsigned n) { ExtColor(r, fg, PaletteIndex(n, fg || r.Ice ? 16 : 8)); }
+static void Rgb(Renderer& r, bool fg, const Param* c) {
+    ExtColor(r, fg, Nearest(c[0].Val, c[1].Val, c[2].Val, fg || r.Ice ? 16 : 8));
+}
+
+// 38 or 48 in its colon form, with its n sub-parameters a: false when it
+// is none of 5:n, 2:r:g:b and 2:id:r:g:b.
+static bool ExtSub(Renderer& r, bool fg, const Param* a, unsigned n) {
+    if (n < 2 || !a[0].Digits) return false;
+    if (a[0].Val == 5 && n == 2 && Byte255(a[1])) {
+        Palette(r, fg, a[1].Val);
+        return true;
+    }
+    if (a[0].Val != 2 || (n != 4 && n != 5)) return false;
+    const Param* c = a + (n - 3);
+    if (!Byte255(c[0]) || !Byte255(c[1]) || !Byte255(c[2])) return false;
+    Rgb(r, fg, c);
+    return true;
+}
+
+// 38 or 48 at i in its semicolon form; returns where the next parameter is.
+static unsigned ExtSemi(Renderer& r, unsigned i, unsigned n) {
+    const Param* p = r.Params;
+    const bool fg = p[i].Val == 38;
+    if (i + 1 >= n || !p[i + 1].Digits) {
+        ParamWarning(r, p[i]);
+        return i + 2;
+    }
+    switch (p[i + 1].Val) {
+    case 5:
+        if (i + 2 < n && Byte255(p[i + 2])) {
+            Palette(r, fg, p[i + 2].Val);
+        } else {
+            ParamWarning(r, p[i]);
+        }
+        return i + 3;
+    case 2:
+        if (i + 4 < n && Byte255(p[i + 2]) && Byte255(p[i + 3]) && Byte255(p[i + 4])) {
+            Rgb(r, fg, p + i + 2);
+        } else {
+            ParamWarning(r, p[i]);
+        }
+        return i + 5;
+    default: ParamWarning(r, p[i]); return i + 2;  // the selector goes with it
+    }
+}
+
+static void SetColor(Renderer& r) {
+    const unsigned n = std::min(std::max(r.NumParams, 1u), MaxParams);
+    if (r.NumParams == 0) r.Params[0] = {0, 'm', false, false};
+    for (unsigned i = 0; i < n;) {
+        unsigned j = i + 1;
+        while (j < n && r.Params[j].Sub) ++j;
+        const Param& p = r.Params[i];
+        const unsigned v = p.Val;
+        if (j - i > 1) {  // with sub-parameters
+            if ((v != 38 && v != 48) || !ExtSub(r, v == 38, r.Params + i + 1, j - i - 1)) ParamWarning(r, p);
+            i = j;
+            continue;
+        }
+        if (v == 38 || v == 48) {
+            i = ExtSemi(r, i, n);
+            continue;
+        }
+        if (v == 0) {
+            ResetColor(r);
+            r.Assigned |= AllBits;
+        } else if (v == 1 || v == 22) {
+            r.Bold = v == 1;
+            r.Assigned |= BoldBit;
+        } else if (v == 5 || v == 6 || v == 25) {
+            r.Blink = v != 25;
+            r.Assigned |= BlinkBits;
+        } else if (v == 7 || v == 27) {
+            r.Reverse = v == 7;
+            r.Assigned |= ReverseBit;
+        } else if (v == 8 || v == 28) {
+            r.Conceal = v == 8;
+            r.Assigned |= ConcealBit;
+        } else if (v >= 30 && v <= 37) {
+            r.Fg = ANSItoWC[v - 30];
+            r.FgNear = false;
+            r.Assigned |= FgBits;
+        } else if (v == 39) {
+            r.Fg = 7;
+            r.FgNear = false;
+            r.Assigned |= FgBits;
+        } else if (v >= 90 && v <= 97) {
+            r.Fg = static_cast<unsigned char>(ANSItoWC[v - 90] | BrightBit);
+            r.FgNear = false;
+            r.Assigned |= FgBits;
+        } else if (v >= 40 && v <= 47) {
+            r.Bg = ANSItoWC[v - 40];
+            r.Assigned |= BgBits;
+        } else if (v == 49) {
+            r.Bg = 0;
+            r.Assigned |= BgBits;
+        } else if (v >= 100 && v <= 107) {
+            r.Bg = static_cast<unsigned char>(ANSItoWC[v - 100] | BrightBit);
+            r.Assigned |= BgBits;
+        } else {
+            ParamWarning(r, p);
+        }
+        i = j;
+    }
+    SetDrawn(r);
+}
+
+static void SetModes(Renderer& r, bool on) {
+    const unsigned n = std::min(r.NumParams, MaxParams);
+    for (unsigned i = 0; i < n; ++i) {
+        if (r.Params[i].Val == 7 && (r.Marker == '?' || r.Marker == '=')) r.Wrap = on;
+        if (r.Params[i].Val == 33 && r.Marker == '?') {
+            r.Ice = on;
+            SetDrawn(r);
+        }
+    }
+}
+
+static void EraseDisplay(Renderer& r, unsigned how) {
+    const unsigned cols = r.G.Cols;
+    switch (how) {
+    case 0:
+        Erase(r.G, r.Row, r.Col, cols, r.Drawn);
+        for (unsigned row = r.Row + 1; row < r.G.Rows; ++row) Erase(r.G, row, 0, cols, r.Drawn);
+        break;
+    case 1:
+        for (unsigned row = 0; row < r.Row; ++row) Erase(r.G, row, 0, cols, r.Drawn);
+        Erase(r.G, r.Row, 0, r.Col + 1, r.Drawn);
+        break;
+    case 2: StartFlush(r, Flush::Clear); break;
+    default: break;
+    }
+}
+
+static void EraseLine(Renderer& r, unsigned how) {
+    switch (how) {
+    case 0: Erase(r.G, r.Row, r.Col, r.G.Cols, r.Drawn); break;
+    case 1: Erase(r.G, r.Row, 0, r.Col + 1, r.Drawn); break;
+    case 2: Erase(r.G, r.Row, 0, r.G.Cols, r.Drawn); break;
+    default: break;
+    }
+}
+
+// Outside a colour sequence no parameter has sub-parameters: one that has
+// them is skipped whole with the parameter warning, and counts as omitted.
+static void DropSubParameters(Renderer& r) {
+    const unsigned n = std::min(r.NumParams, MaxParams);
+    unsigned kept = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        if (r.Params[i].Sub) continue;
+        r.Params[kept] = r.Params[i];
+        if (i + 1 < n && r.Params[i + 1].Sub) {
+            ParamWarning(r, r.Params[i]);
+            r.Params[kept].Val = 0;
+            r.Params[kept].Digits = false;
+        }
+        ++kept;
+    }
+    if (kept < n) r.NumParams = kept;
+}
+
+// The sequence's final byte F.
+static void Dispatch(Renderer& r, unsigned char F) {
+    r.State = DrawState::Ground;
+    if (r.Bad || r.Inter) {
+        SeqWarning(r, F);
+        return;
+    }
+    if (r.Marker != 0) {
+        if (F == 'h' || F == 'l') {
+            SetModes(r, F == 'h');
+        } else {
+            SeqWarning(r, F);
+        }
+        return;
+    }
+    if (F != 'm') DropSubParameters(r);
+    const unsigned n = Count(r, 0);
+    switch (F) {
+    case 'A': r.Row -= std::min(n, r.Row); break;
+    case 'B': r.Row = std::min(r.Row + n, r.G.Rows - 1); break;
+    case 'C': r.Col = std::min(r.Col + n, r.G.Cols - 1); break;
+    case 'D': r.Col -= std::min(n, r.Col); break;
+    case 'E': r.Row = std::min(r.Row + n, r.G.Rows - 1), r.Col = 0; break;
+    case 'F': r.Row -= std::min(n, r.Row), r.Col = 0; break;
+    case 'G': r.Col = std::min(n, r.G.Cols) - 1; break;
+    case 'd': MoveTo(r, n - 1, r.Col); break;
+    case 'H':
+    case 'f': MoveTo(r, n - 1, Count(r, 1) - 1); break;
+    case 's':
+        r.SavedRow = r.Row;
+        r.SavedCol = r.Col;
+        break;
+    case 'u':
+        r.Row = std::min(r.SavedRow, r.G.Rows - 1);
+        r.Col = r.SavedCol;
+        break;
+    case 'J': EraseDisplay(r, Value(r, 0)); break;
+    case 'K': EraseLine(r, Value(r, 0)); break;
+    case 'X': Erase(r.G, r.Row, r.Col, std::min(r.Col + n, r.G.Cols), r.Drawn); break;
+    case 'm': SetColor(r); break;
+    case 'h':
+    case 'l': break;
+    case 't':  // a 24-bit colour after its 16-colour sequence: nothing to do
+        if (r.NumParams == 4 && Value(r, 0) <= 1) break;
+        SeqWarning(r, F);
+        break;
+    default: SeqWarning(r, F); break;
+    }
+}
+
+static void CsiByte(Renderer& r, unsigned char b) {
+    if (b < 0x20) {
+        ControlInSeq(r, b);
+        return;
+    }
+    const bool first = !r.Started;
+    r.Started = true;
+    if (b >= 0x40 && b <= 0x7E) {
+        Dispatch(r, b);
+    } else if (b <= 0x2F) {
+        r.Inter = true;
+    } else if (b == DEL) {
+        r.Started = !first;
+    } else if (b >= 0x80 || r.Inter) {
+        r.Bad = true;
+    } else if (b >= 0x3C) {  // < = > ?
+        if (first) {
+            r.Marker = b;
+        } else {
+            r.Bad = true;
+        }
+    } else {
+        ParamByte(r, b);
+    }
+}
+
+static void EscByte(Renderer& r, unsigned char b) {
+    r.State = DrawState::Ground;
+    switch (b) {
+    case '[': StartCsi(r); break;
+    case ']':
+    case 'P':
+    case 'X':
+    case '^':
+    case '_':
+        r.State = DrawState::String;
+        r.Osc = b == ']';
+        SeqWarning(r, b);
+        break;
+    case '7':
+        r.SavedRow = r.Row;
+        r.SavedCol = r.Col;
+        break;
+    case '8':
+        r.Row = std::min(r.SavedRow, r.G.Rows - 1);
+        r.Col = r.SavedCol;
+        break;
+    case DEL: r.State = DrawState::Esc; break;
+    default:
+        if (b < 0x20) {
+            Control(r, b);  // the ESC goes, the control byte acts
+        } else if (b <= 0x2F) {
+            r.State = DrawState::EscInter;
+        } else {
+            SeqWarning(r, b);
+        }
+        break;
+    }
+}
+
+// One byte in any state but Ground, or a control byte in Ground.
+static void Step(Renderer& r, unsigned char b) {
+    switch (r.State) {
+    case DrawState::Ground:
+        if (b < 0x20) {
+            Control(r, b);
+        } else {
+            Glyph(r, b);
+        }
+        break;
+    case DrawState::Esc: EscByte(r, b); break;
+    case DrawState::EscInter:
+        if (b < 0x20) {
+            ControlInSeq(r, b);
+        } else if (b >= 0x30 && b <= 0x7E) {
+            r.State = DrawState::Ground;  // a character set chosen, or the like: dropped
+        }
+        break;
+    case DrawState::Csi: CsiByte(r, b); break;
+    case DrawState::String:
+        if (b == ESC) {
+            r.State = DrawState::StringEsc;
+        } else if (b == LF || (b == 0x07 && r.Osc)) {
+            r.State = DrawState::Ground;
+            if (b == LF) LineFeed(r);  // it cut the string short, and acts
+        }
+        break;
+    case DrawState::StringEsc:
+        if (b == '\\') {
+            r.State = DrawState::Ground;
+        } else if (b == LF) {
+            r.State = DrawState::Ground;
+            LineFeed(r);
+        } else {
+            r.State = DrawState::Esc;  // that ESC ends the string and begins what follows
+            EscByte(r, b);
+        }
+        break;
+    case DrawState::Pair:
+        if (b == CR) {
+            r.State = DrawState::PairCR;
+        } else {
+            PairCode(r, b);
+        }
+        break;
+    case DrawState::PairCR:
+        if (b == LF) {
+            PairCode(r, LF);
+        } else {
+            PairCode(r, CR);
+            Step(r, b);
+        }
+        break;
+    }
+}
+
+static bool Waiting(const Renderer& r) { return Ready(r) >= r.OutHighWater || r.Msgs.Size >= r.MsgHighWater; }
+
+// The end of a run of bytes 0x20-0xFF from p, at most most bytes on.
+static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most) {
+    const unsigned char* const stop = end - p > static_cast<std::ptrdiff_t>(most) ? p + most : end;
+    while (stop - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // The top bit of each byte below 0x20 (a byte above the lowest one
+        // flagged may be flagged wrongly).
+        if (const std::uint64_t low = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL)
+            return p + (__builtin_ctzll(low) >> 3);
+        p += 8;
+    }
+    while (p < stop && *p >= 0x20) ++p;
+    return p;
+}
+
+// ESC [ and a whole sequence of parameter bytes and its final byte in view,
+// read at once; false, with nothing done, when it is not all there or
+// holds other bytes.
+static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* end) {
+    const unsigned char* const h0 = p + 2;
+    const unsigned char* q = h0;
+    if (q < end && *q >= 0x3C && *q <= 0x3F) ++q;  // a private marker
+    while (q < end && *q >= 0x30 && *q <= 0x3B) ++q;
+    if (q >= end || *q < 0x40 || *q > 0x7E) return false;
+    p = q + 1;
+    const auto size = static_cast<std::size_t>(q - h0) + 1;
+    if (*q == 'C' && size <= 3 && (size == 1 || IsDigit(h0[0])) && (size < 3 || IsDigit(h0[1]))) {
+        // Cursor forward, the move art makes most.
+        unsigned n = size == 1 ? 1 : h0[0] - '0';
+        if (size == 3) n = 10 * n + (h0[1] - '0');
+        r.Col = std::min(r.Col + std::max(n, 1u), r.G.Cols - 1);
+        return true;
+    }
+    Renderer::Memo* memo = nullptr;
+    std::uint64_t key = 0;
+    if (*q == 'm' && size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
+        std::memcpy(&key, h0, 8);
+        key &= ~std::uint64_t{0} >> (64 - 8 * size);
+        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 55];
+        if (memo->Key == key && memo->Ice == r.Ice) {
+            if (memo->Assigned == AllBits) {  // a reset first: the result is known whole
+                SetPen(r, memo->Set);
+                r.Drawn = memo->Drawn;
+            } else {
+                SetPen(r, static_cast<std::uint16_t>((PenOf(r) & ~memo->Assigned) | memo->Set));
+                SetDrawn(r);
+            }
+            return true;
+        }
+    }
+    StartCsi(r);
+    const unsigned char* h = h0;
+    if (*h >= 0x3C && *h <= 0x3F) r.Marker = *h++;
+    r.Started = true;
+    for (; h < q; ++h) ParamByte(r, *h);
+    const std::size_t warned = r.Msgs.Size;
+    r.Assigned = 0;
+    Dispatch(r, *q);
+    if (memo != nullptr && r.Msgs.Size == warned)
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(PenOf(r) & r.Assigned), r.Drawn, r.Ice};
+    return true;
+}
+
+std::size_t RenderBlock(Renderer& r, std::string_view in) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());
+    const unsigned char* p = begin;
+    const unsigned char* const end = begin + in.size();
+    if (r.Flushing == Flush::Clear && !FlushStep(r)) return 0;
+    while (p < end && !Waiting(r)) {
+        if (r.State == DrawState::Ground) {
+            if (*p >= 0x20) {
+                // Out may fill as rows scroll out: at most a row's worth at a time.
+                const unsigned char* q = TextEnd(p, end, r.G.Cols - r.Col);
+                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p));
+                p = q;
+                continue;
+            }
+            if (*p == ESC && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
+                if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+                continue;
+            }
+        }
+        Step(r, *p++);
+        if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+    }
+    return static_cast<std::size_t>(p - begin);
+}
+
+bool EndRender(Renderer& r) {
+    if (r.Flushing == Flush::Clear && !FlushStep(r)) return false;
+    if (r.Flushing == Flush::None) {
+        // What the last bytes left open.
+        if (r.State == DrawState::Pair) PairCode(r, 0);  // the code byte past the end reads as NUL
+        if (r.State == DrawState::PairCR) PairCode(r, CR);
+        r.State = DrawState::Ground;
+        StartFlush(r, Flush::End);
+    }
+    return r.Flushing == Flush::Done || FlushStep(r);
+}
+
+Conversion RenderText(std::string_view text, const RenderSize& size) {
+    Renderer r;
+    StartRender(r, size);
+    Conversion got;
+    auto take = [&got](std::string_view display, std::string_view warnings) {
+        got.Display += display;
+        got.Warnings += warnings;
+    };
+    while (!text.empty()) {
+        text.remove_prefix(RenderBlock(r, text));
+        TakeRendered(r, take);
+    }
+    while (!EndRender(r)) TakeRendered(r, take);
+    TakeRendered(r, take);
+    return got;
+}
+
+}  // namespace tint

@@ -1,0 +1,145 @@
+// Screen file to display file by drawing: the screen is drawn on a grid of
+// cells as a PC terminal draws it, and what the grid shows is written as a
+// display file, row by row as rows scroll out, whole at a clear and at the
+// end. Like the default conversion it is fed in blocks of any size, with
+// the display bytes and warning lines handed over as they are ready and no
+// file inside; where a block ends makes no difference to the result.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "bytebuf.h"
+#include "convert.h"
+#include "grid.h"
+
+namespace tint {
+
+struct Sauce;
+
+// The grid's size and colour mode: the options where given, else the SAUCE
+// record's width, line count and non-blink flag.
+struct RenderSize {
+    unsigned Columns = 80;  // 1-255
+    unsigned Rows = 25;     // 1-10000
+    bool Ice = false;
+};
+RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record);
+
+// Where the interpreter stands between two bytes.
+enum class DrawState : unsigned char {
+    Ground,     // text and control bytes
+    Esc,        // after an ESC
+    EscInter,   // ESC and bytes 0x20-0x2F: on to the byte that ends it
+    Csi,        // in an ESC [ sequence
+    String,     // in a control string, dropped
+    StringEsc,  // an ESC in a control string
+    Pair,       // after Ctrl-S or Ctrl-U: the code byte comes next
+    PairCR,     // the code byte was a carriage return: a line feed next makes it one
+};
+
+// The parameters of a sequence: at most MaxParams are kept.
+inline constexpr unsigned MaxParams = 32;
+struct Param {
+    std::uint16_t Val;   // saturates at 65535
+    unsigned char Lead;  // its first byte, shown by its warning
+    bool Digits;         // not omitted
+    bool Sub;            // joined to the one before by a colon
+};
+
+// The writer's side: what has been written and how it ends.
+struct RowWriter {
+    unsigned char Written;  // the colour the written display file is in
+    unsigned char Blank;    // the page's blank: its last clear's colour
+    unsigned char Near;     // 0-3: bytes written of an at sign and two hexadecimal digits that are text
+    bool Filled;            // the last row written filled its last column at 80 columns
+};
+
+// Where the writing of the whole grid stands, at a clear or at the end.
+enum class Flush : unsigned char { None, Clear, End, Done };
+
+struct Renderer {
+    Grid G;
+    unsigned Row, Col;  // the cursor, from 0
+    unsigned SavedRow, SavedCol;
+    bool Wrap, Ice;
+
+    // The colour state and the attribute it draws with.
+    unsigned char Fg, Bg;  // 0-15, attribute colour indexes with the bright bit
+    bool Bold, Blink, Reverse, Conceal;
+    bool FgNear;  // the foreground is the nearest of a palette or 24-bit colour, which bold leaves as it is
+    unsigned char Drawn;
+
+    DrawState State;
+    bool Osc;              // the control string is one that BEL ends
+    unsigned char Intro;   // Ctrl-S or Ctrl-U
+    unsigned char Marker;  // private marker of the sequence, or 0
+    bool Started;          // the sequence has a byte after the bracket
+    bool Inter;            // it has an intermediate byte
+    bool Bad;              // it holds a byte that has no place in it
+    unsigned NumParams;    // parameters begun, kept or not
+    Param Params[MaxParams];
+    bool TokensWarned;
+
+    RowWriter W;
+    std::uint16_t Order[MaxTokens];  // a row's tokens by column, while it is written
+    Flush Flushing;
+    unsigned FlushRow, FlushEnd;  // rows still to write of the whole grid
+    unsigned FlushReached;        // the column the last row written reached
+
+    // Real art repeats a few dozen colour sequences thousands of times: the
+    // effect of a short one that gave no warning is remembered, keyed by
+    // its bytes after the bracket (m included) and whether iCE was on: the
+    // fields of the colour state it set, and their values.
+    std::uint16_t Assigned;  // the fields the sequence being read has set
+    struct Memo {
+        std::uint64_t Key;
+        std::uint16_t Assigned, Set;
+        unsigned char Drawn;  // when it set every field
+        bool Ice;
+    } Memos[512];
+
+    ByteBuf Out, Msgs;
+    // Output waits for the caller once this much of it is ready; tests and
+    // fuzzers make them small.
+    std::size_t OutHighWater, MsgHighWater;
+};
+
+void StartRender(Renderer& r, const RenderSize& size);
+
+// Draws bytes from the front of in; returns how many it took. It stops
+// early once enough output is waiting: take it, then call again with the
+// rest.
+std::size_t RenderBlock(Renderer& r, std::string_view in);
+
+// The end of the input: writes what the grid shows. Returns false when
+// output is waiting before the end is written: take it, then call again.
+bool EndRender(Renderer& r);
+
+// The display bytes ready to be handed over. Two hexadecimal digits after
+// an at sign of text may yet need a colour code between them: the last one
+// waits, until the end.
+inline std::size_t Ready(const Renderer& r) {
+    return r.Out.Size - (r.W.Near == 3 && r.Flushing != Flush::Done ? 1 : 0);
+}
+
+// Hands over the display bytes and warnings ready so far, and forgets them.
+template <typename Take>
+void TakeRendered(Renderer& r, Take take) {
+    const std::size_t n = Ready(r);
+    take(std::string_view(r.Out.Data, n), View(r.Msgs));
+    Drop(r.Out, n);
+    r.Msgs.Size = 0;
+}
+
+// The whole drawing of a screen text.
+Conversion RenderText(std::string_view text, const RenderSize& size = {});
+
+// The drawing of what src delivers, for ConvertStream.
+struct TextReader;
+struct TextWriter;
+enum class ReadStatus;
+ReadStatus RenderStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts);
+
+}  // namespace tint

@@ -1,0 +1,280 @@
+// The writer of --render: what the grid shows, as a display file. Each
+// cell's colour code stands before it only where the colour on the board's
+// screen would change; trailing blanks are left out; a filled 80-column row
+// has no line break, as the board's terminal has wrapped already. Text that
+// would read as a colour code gets a colour code that changes nothing in
+// its middle.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "display.h"
+#include "renderout.h"
+#include "textfile.h"
+
+namespace tint {
+
+// The most one cell takes: its colour code, one to split text before it,
+// and its byte.
+inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
+
+void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
+    Reserve(r.Msgs, text.size() + about.size() + LineEndSize);
+    Put(r.Msgs, text.data(), text.size());
+    if (!about.empty()) Put(r.Msgs, about.data(), about.size());
+    Put(r.Msgs, LineEnd);
+}
+
+// The writer's state in locals while cells are written, the room made.
+struct Emitter {
+    char* D;  // where the next byte goes
+    unsigned char Written, Near;
+};
+
+static Emitter Begin(const Renderer& r) { return {r.Out.Data + r.Out.Size, r.W.Written, r.W.Near}; }
+static void Finish(Renderer& r, const Emitter& e) {
+    r.Out.Size = static_cast<std::size_t>(e.D - r.Out.Data);
+    r.W.Written = e.Written;
+    r.W.Near = e.Near;
+}
+
+// Text "@XY" was just written, and what comes next begins with an at sign:
+// the colour code of the written colour goes between X and Y.
+static void Split(Emitter& e) {
+    const char y = e.D[-1];
+    FormatColorCode(e.Written, e.D - 1);
+    e.D[ColorCodeSize - 1] = y;
+    e.D += ColorCodeSize;
+}
+
+// One byte of text, or of a macro token, which a reader reads as text.
+static void Text(Emitter& e, unsigned char b) {
+    if (e.Near == 0 && b != '@') {
+        *e.D++ = static_cast<char>(b);
+        return;
+    }
+    switch (e.Near) {
+    case 0: e.Near = 1; break;
+    case 1:
+    case 2: e.Near = HexValue(b) >= 0 ? e.Near + 1 : b == '@' ? 1 : 0; break;
+    default:
+        if (b == '@') Split(e);
+        e.Near = b == '@' ? 1 : 0;
+        break;
+    }
+    *e.D++ = static_cast<char>(b);
+}
+
+static void Code(Emitter& e, unsigned char attr) {
+    if (e.Near == 3) Split(e);
+    FormatColorCode(attr, e.D);
+    e.D += ColorCodeSize;
+    e.Written = attr;
+    e.Near = 0;
+}
+
+static void TextByte(Renderer& r, unsigned char b) {
+    Emitter e = Begin(r);
+    Text(e, b);
+    Finish(r, e);
+}
+
+static void PutCode(Renderer& r, unsigned char attr) {
+    Emitter e = Begin(r);
+    Code(e, attr);
+    Finish(r, e);
+}
+
+// n spaces in the page's blank.
+static void BlankSpaces(Renderer& r, unsigned n) {
+    if (n == 0) return;
+    Reserve(r.Out, MaxCellOutput + n);
+    if (((r.W.Written ^ r.W.Blank) & 0xF0) != 0) PutCode(r, r.W.Blank);
+    for (unsigned i = 0; i < n; ++i) TextByte(r, ' ');
+}
+
+static bool IsBlank(const Renderer& r, unsigned char ch, unsigned char attr) {
+    return ch == ' ' && ((attr ^ r.W.Blank) & 0xF0) == 0;
+}
+
+// The top bit of each byte of x that is 0, the others clear.
+inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+static std::uint64_t ZeroBytes(std::uint64_t x) {
+    const std::uint64_t low7 = 0x7F * Ones;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The row runs to its last cell that is not blank or has a token.
+static unsigned ContentEnd(Renderer& r, unsigned row) {
+    const unsigned char* ch = RowCh(r.G, row);
+    const unsigned char* attr = RowAttr(r.G, row);
+    unsigned end = r.G.Cols;
+    // Eight cells at a time while all are blank.
+    const std::uint64_t spaces = 0x2020202020202020ULL;
+    const std::uint64_t blank = (r.W.Blank & 0xF0) * 0x0101010101010101ULL;
+    while (end >= 8) {
+        std::uint64_t c8, a8;
+        std::memcpy(&c8, ch + end - 8, 8);
+        std::memcpy(&a8, attr + end - 8, 8);
+        if (c8 != spaces || (a8 & 0xF0F0F0F0F0F0F0F0ULL) != blank) break;
+        end -= 8;
+    }
+    while (end > 0 && IsBlank(r, ch[end - 1], attr[end - 1])) --end;
+    for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = r.G.Tokens[t].Next)
+        if (r.G.Tokens[t].Col >= end) end = r.G.Tokens[t].Col + 1u;
+    return end;
+}
+
+// Writes the cells of a row up to end, its tokens before their cells;
+// returns the column the board's cursor reaches.
+static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
+    const Token* tokens = r.G.Tokens;
+    // The row's tokens by column, those of one cell in the order they came.
+    unsigned n = 0;
+    std::size_t room = end * MaxCellOutput;
+    for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = tokens[t].Next) {
+        unsigned k = n++;
+        for (; k > 0 && tokens[r.Order[k - 1]].Col > tokens[t].Col; --k) r.Order[k] = r.Order[k - 1];
+        r.Order[k] = t;
+        room += tokens[t].Len + MaxCellOutput;
+    }
+    Reserve(r.Out, room);
+    const unsigned char* ch = RowCh(r.G, row);
+    const unsigned char* attr = RowAttr(r.G, row);
+    Emitter e = Begin(r);
+    unsigned k = 0;
+    for (unsigned c = 0; c < end;) {
+        if (k < n && tokens[r.Order[k]].Col == c) {
+            for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
+                const Token& t = tokens[r.Order[k]];
+                if (t.Attr != e.Written) Code(e, t.Attr);
+                for (unsigned i = 0; i < t.Len; ++i) Text(e, static_cast<unsigned char>(t.Text[i]));
+            }
+            if (c + 1 == end && IsBlank(r, ch[c], attr[c])) {  // only its token made it part of the row
+                Finish(r, e);
+                return c;
+            }
+        }
+        const unsigned char b = ch[c], a = attr[c];
+        if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
+        Text(e, b);
+        ++c;
+        if (e.Near != 0) continue;
+        // Then the cells up to the next token that need no colour code and
+        // hold no at sign, copied whole.
+        const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
+        const unsigned char w = e.Written;
+        unsigned j = c;
+        // Eight at a time: a cell goes whole when it is in the written colour,
+        // or a space on its background, and no at sign.
+        const std::uint64_t w8 = w * Ones;
+        while (stop - j >= 8) {
+            std::uint64_t c8, a8;
+            std::memcpy(&c8, ch + j, 8);
+            std::memcpy(&a8, attr + j, 8);
+            const std::uint64_t diff = a8 ^ w8;
+            const std::uint64_t ok =
+                (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) &
+                ~ZeroBytes(c8 ^ ('@' * Ones));
+            std::memcpy(e.D + (j - c), &c8, 8);  // what is past the run is written over later
+            if (ok != 0x80 * Ones) {
+                j += static_cast<unsigned>(__builtin_ctzll(~ok & (0x80 * Ones)) >> 3);
+                break;
+            }
+            j += 8;
+        }
+        while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) {
+            e.D[j - c] = static_cast<char>(ch[j]);
+            ++j;
+        }
+        e.D += j - c;
+        c = j;
+    }
+    Finish(r, e);
+    return end;
+}
+
+// The line break after a row, unless it filled all 80 columns; an empty
+// row after a filled one gets a space first, so that a terminal that
+// wraps late cannot take its line break for the filled row's.
+static void EndRow(Renderer& r, unsigned end) {
+    if (end == 80 && r.G.Cols == 80) {
+        r.W.Filled = true;
+        return;
+    }
+    if (end == 0 && r.W.Filled) BlankSpaces(r, 1);
+    Reserve(r.Out, LineEndSize);
+    Put(r.Out, LineEnd);
+    r.W.Near = 0;
+    r.W.Filled = false;
+}
+
+void WriteTopRow(Renderer& r) {
+    const unsigned end = ContentEnd(r, 0);
+    EndRow(r, end > 0 ? WriteCells(r, 0, end) : 0);
+    FreeTokens(r.G, 0);
+}
+
+void StartFlush(Renderer& r, Flush why) {
+    r.Flushing = why;
+    r.FlushRow = 0;
+    r.FlushEnd = 0;
+    r.FlushReached = 0;
+    for (int row = std::min(r.G.Touched, static_cast<int>(r.G.Rows) - 1); row >= 0; --row) {
+        if (ContentEnd(r, static_cast<unsigned>(row)) > 0) {
+            r.FlushEnd = static_cast<unsigned>(row) + 1;
+            break;
+        }
+    }
+}
+
+// The cursor's last place, from where the writing stopped: the column
+// the last row written reached, or the start of the grid when it was blank.
+static void EndAtCursor(Renderer& r) {
+    unsigned row = 0, col = 0;
+    const unsigned reached = r.FlushReached;
+    if (r.FlushEnd > 0) {
+        const bool filled = reached == 80 && r.G.Cols == 80;  // the board's cursor is on the next row
+        row = filled ? r.FlushEnd : r.FlushEnd - 1;
+        col = filled ? 0 : reached;
+    }
+    if (r.Row < row || (r.Row == row && r.Col < col)) {
+        const std::string place =
+            "the cursor's last place (row " + std::to_string(r.Row + 1) + ", column " + std::to_string(r.Col + 1);
+        RenderWarn(r, place, ") cannot be carried");
+    } else {
+        // Line breaks down to the cursor's row, then spaces to its column.
+        if (r.FlushEnd > 0 && r.Row >= r.FlushEnd) EndRow(r, reached);
+        for (unsigned rr = r.FlushEnd; rr < r.Row; ++rr) EndRow(r, 0);
+        BlankSpaces(r, r.Row == row ? r.Col - col : r.Col);
+    }
+    Reserve(r.Out, ColorCodeSize + 1);
+    if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
+}
+
+bool FlushStep(Renderer& r) {
+    while (r.FlushRow < r.FlushEnd) {
+        if (Ready(r) >= r.OutHighWater) return false;
+        const unsigned row = r.FlushRow++;
+        const unsigned end = ContentEnd(r, row);
+        r.FlushReached = end > 0 ? WriteCells(r, row, end) : 0;
+        if (r.FlushRow < r.FlushEnd) EndRow(r, r.FlushReached);
+        FreeTokens(r.G, row);
+    }
+    if (r.Flushing == Flush::Clear) {
+        Reserve(r.Out, 2 * ColorCodeSize + 8);
+        if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
+        for (const char b : std::string_view("@CLS@")) TextByte(r, static_cast<unsigned char>(b));
+        Clear(r.G, r.Drawn, r.W.Blank);
+        r.W.Blank = r.Drawn;
+        r.W.Filled = false;
+        r.Row = r.Col = 0;
+        r.Flushing = Flush::None;
+    } else if (r.Flushing == Flush::End) {
+        EndAtCursor(r);
+        r.Flushing = Flush::Done;
+    }
+    return true;
+}
+
+}  // namespace tint

@@ -1,0 +1,51 @@
+// Drawing between a text reader and two text writers, as ConvertStream
+// runs it for --render.
+#include <string>
+
+#include "render.h"
+#include "textfile.h"
+
+namespace tint {
+
+// A SAUCE record sets the grid's size, so the drawing waits until the
+// record is known: at the first read of a regular file, at the end of a
+// pipe. Up to this much of a pipe waits for its end; a longer screen from a
+// pipe is drawn at the size the options give, without its record.
+inline constexpr std::size_t PipeHold = std::size_t{1} << 20;
+
+ReadStatus RenderStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
+    auto known = [&src] { return src.Seekable || !src.StripSauce || src.AtEnd; };
+    std::string held;
+    std::string_view block;
+    ReadStatus status;
+    while ((status = ReadText(src, block)) == ReadStatus::Block) {
+        if (held.empty() && known()) break;  // drawn straight from the reader's block
+        held += block;
+        block = {};
+        if (known() || held.size() >= PipeHold) break;
+    }
+
+    Renderer r;
+    StartRender(r, SizeFor(opts, src.Record));
+    auto take = [&](std::string_view text, std::string_view warnings) {
+        WriteRaw(display, text);
+        WriteRaw(messages, warnings);
+    };
+    auto draw = [&](std::string_view in) {
+        while (!in.empty()) {
+            in.remove_prefix(RenderBlock(r, in));
+            TakeRendered(r, take);
+        }
+    };
+    draw(held);
+    draw(block);
+    // Once the display file cannot be written, reading on would be wasted.
+    while (status == ReadStatus::Block && display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block)
+        draw(block);
+    if (status == ReadStatus::Block) status = ReadStatus::End;
+    while (!EndRender(r)) TakeRendered(r, take);
+    TakeRendered(r, take);
+    return status;
+}
+
+}  // namespace tint
