@@ -1,8 +1,9 @@
 #!/bin/sh
 # Peak resident memory of both programs stays under 16 MiB whatever the
 # input: many short lines, one huge line, a line of long cursor moves,
-# a flood of warnings, lines joined without end, and for tintview a huge
-# line of colour codes.
+# a flood of warnings, lines joined without end, each converted and drawn
+# (--render, on the largest grid too), and for tintview a huge line of
+# colour codes.
 #   memory_test.sh TINTCODE TINTVIEW
 set -eu
 tintcode=$1
@@ -30,25 +31,37 @@ repeat() { LC_ALL=C awk -v s="$1" -v n="$2" 'BEGIN { while (length(s) < n) s = s
 
 { yes 'A line of ordinary art: @ sign, colour \033[1;33mthere\033[0m and blocks' || true; } | head -c 256M > SHORT.SCR
 peak "256 MiB of short lines" "$tintcode" short.scr
+peak "the same, drawn" "$tintcode" --render short.scr
+peak "the same, drawn on 10000 x 255" "$tintcode" --render --rows 10000 --columns 255 short.scr
 rm -f SHORT.SCR SHORT.BBS
 
 { head -c 64M /dev/zero | tr '\0' 'x'; printf '\r\n'; } > LONG.SCR
 peak "one 64 MiB line" "$tintcode" long.scr
 test "$(stat -c %s LONG.BBS)" -eq $((64 * 1024 * 1024 + 2))
+peak "the same, drawn" "$tintcode" --render long.scr
 rm -f LONG.SCR LONG.BBS
 
 repeat "$(printf '\033[\177\177C')" 1048575 > MOVES.SCR
 peak "a 1 MiB line of 869-space moves" "$tintcode" moves.scr
 test "$(stat -c %s MOVES.BBS)" -eq $((209715 * 877))
+peak "the same, drawn" "$tintcode" --render moves.scr
 rm -f MOVES.SCR MOVES.BBS
 
 repeat "$(printf '\023A')" 8388608 > PAIRS.SCR
 peak "8 MiB of invalid Ctrl-S pairs" "$tintcode" pairs.scr
+peak "the same, drawn" "$tintcode" --render pairs.scr
 rm -f PAIRS.SCR PAIRS.BBS
 
 { yes "$(printf 'a joined line\033[s\r')" || true; } | head -c 32M > JOINED.SCR
 peak "32 MiB of joined lines" "$tintcode" joined.scr
+peak "the same, drawn" "$tintcode" --render joined.scr
 rm -f JOINED.SCR JOINED.BBS
+
+# Every cell of the largest grid in a colour of its own, and a token on
+# many: the most a drawn screen holds at once.
+LC_ALL=C awk 'BEGIN { for (i = 0; i < 10000 * 255; i++) printf "\033[%d;%dm%c%s", 30 + i % 8, 40 + i / 8 % 8, 65 + i % 26, i % 600 ? "" : "\025\016" }' > FULL.SCR
+peak "a full 10000 x 255 grid, drawn" "$tintcode" --render --rows 10000 --columns 255 full.scr
+rm -f FULL.SCR FULL.BBS
 
 repeat '@1F@text' 67108864 > WIDE.BBS
 peak "tintview, a 64 MiB line of colour codes" "$tintview" wide

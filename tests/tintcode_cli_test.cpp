@@ -378,6 +378,35 @@ TEST(TintcodeCli, OptionsThatConvert) {
     }
 }
 
+// Each way of converting, as the display file and the messages show it: a
+// screen that fills row 3 and then goes back up to row 1.
+TEST(TintcodeCli, EachOptionConvertsItsWay) {
+    const std::string upAgain = "\x1b[3;1HABC\x1b[1;2HUP";
+    const struct {
+        std::vector<std::string> args;
+        std::string screen, display, notes;
+    } cases[] = {
+        {{"a"}, upAgain, "\r\n\r\nABCUP", "this screen moves the cursor in ways only tintcode --render follows\n"},
+        {{"--render", "a"}, upAgain, " UP\r\n\r\nABC", "the cursor's last place (row 1, column 4) cannot be carried\n"},
+        {{"-r", "--columns", "10", "a"}, "ABCDEFGHIJKL", "ABCDEFGHIJ\r\nKL", ""},
+        {{"-r", "--ice", "a"}, "\x1b[104mX", "@97@X", ""},
+        {{"-r", "a"}, "\x1b[104mX", "@17@X", ""},
+        {{"--utf8", "a"}, "\xE2\x95\x90x", "\xCDx", ""},
+        {{"a"},
+         "\xE2\x95\x90x",
+         "\xE2\x95\x90x",
+         "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", c.screen);
+        const RunResult r = Tintcode(c.args, dir);
+        EXPECT_EQ(r.Status, 0) << c.args[0];
+        EXPECT_EQ(r.Out, Dos(Banner + c.notes + "\nA.SCR successfully converted to A.BBS\n")) << c.args[0];
+        EXPECT_EQ(ReadFile(dir / "A.BBS"), c.display) << c.args[0];
+    }
+}
+
 TEST(TintcodeCli, NamesThatBeginWithADash) {
     const struct {
         std::vector<std::string> args;
