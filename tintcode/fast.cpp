@@ -171,15 +171,16 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
             if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
             continue;
         }
-        if (const Fixed f = F == FinalForward ? ReadFixed(head, seq.Final, FinalForward) : Fixed{};
-            f.Kind == FixedKind::Forward) {
-            // The cursor move art makes most, as the scanner writes it.
+        if (F == FinalForward && IsCursorMove(seq.Final)) {
+            // The cursor move art makes most, read as ReadFixed reads it and
+            // written as the scanner writes it.
+            const int count = CursorCount(head, seq.Final);
             noteCode();
-            Dst = PutCursorForward(Dst, f.A, Attr & 0xFF);
+            Dst = PutCursorForward(Dst, count, Attr & 0xFF);
             Dst -= ColorCodeSize;
             noteCode();
             Dst += ColorCodeSize;
-            if (f.A > 0) Fresh = false;
+            if (count > 0) Fresh = false;
             Src += 2 + seq.Final + 1;
             const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
             if (c.Out.Cap - size < Room(Src, end) || size >= c.OutHighWater) {

@@ -29,6 +29,9 @@ inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 // as a signed 8-bit number minus '0'.
 inline int DigitValue(unsigned char b) { return static_cast<signed char>(b) - '0'; }
 
+// Cursor forward and back take any one or two bytes before their letter.
+inline bool IsCursorMove(unsigned n) { return n <= 2; }
+
 // Count of a cursor move: 1 with nothing before its letter, else the digit
 // values of the one or two bytes before it (up to 869, for two 0x7F).
 inline int CursorCount(const unsigned char* h, unsigned n) {
@@ -151,7 +154,7 @@ inline Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
         break;
     case FinalForward:
     case FinalBack:
-        if (n <= 2) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
+        if (IsCursorMove(n)) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
         break;
     case FinalRow:
         if (n == 1 && IsDigit(h[0])) {

@@ -6,8 +6,8 @@
 
 namespace tint {
 
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
-    if (opts.Render) return RenderStream(src, display, messages, opts);
+// The default conversion.
+static ReadStatus ConvertBytes(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
     Converter conv;
     StartConversion(conv, opts.Utf8);
     auto take = [&](std::string_view text, std::string_view warnings) {
@@ -24,6 +24,10 @@ ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messa
     EndConversion(conv);
     TakeOutput(conv, take);
     return status;
+}
+
+ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
+    return opts.Render ? RenderStream(src, display, messages, opts) : ConvertBytes(src, display, messages, opts);
 }
 
 }  // namespace tint
