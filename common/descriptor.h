@@ -41,15 +41,19 @@ inline bool SameRegularFile(int a, int b) {
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed. A run
 // started with them closed would otherwise get its own files on them, and
-// its messages would end up in its output.
-inline void OpenStandardDescriptors() {
+// its messages would end up in its output. Returns which were closed, bit
+// fd for descriptor fd: a file named - on one of them is no file at all.
+inline unsigned OpenStandardDescriptors() {
+    unsigned closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        closed |= 1u << fd;
         // open takes the lowest free descriptor, which is fd: the ones
         // below it are open by now. Without /dev/null (a bare chroot)
         // nothing better can be done.
-        if (open("/dev/null", O_RDWR) < 0) return;
+        if (open("/dev/null", O_RDWR) < 0) break;
     }
+    return closed;
 }
 
 }  // namespace tint

@@ -264,6 +264,31 @@ TEST(SharedHost, ClosedStandardDescriptorsGetDevNull) {
     }
 }
 
+// - names a standard stream; one that was closed is no file, and the run
+// fails rather than read nothing or write into nothing and call it done.
+TEST(SharedHost, DashOnAClosedStandardDescriptorIsRefused) {
+    const struct {
+        const char* program;
+        std::string command;
+        int status;
+    } cases[] = {
+        {TINTCODE_PATH, "exec \"$0\" - keep.bbs <&-", 1},
+        {TINTCODE_PATH, "exec \"$0\" - <&-", 1},
+        {TINTCODE_PATH, "exec \"$0\" a - >&-", 2},
+        {TINTVIEW_PATH, "exec \"$0\" - <&-", 2},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "text\r\n");
+        WriteFile(dir / "KEEP.BBS", "precious\r\n");
+        const RunResult r = RunProgram("/bin/sh", {"-c", c.command, c.program}, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.command;
+        EXPECT_NE((r.Out + r.Err).find("error opening file -"), std::string::npos) << c.command;
+        EXPECT_EQ(ReadFile(dir / "KEEP.BBS"), "precious\r\n") << c.command;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "KEEP.BBS"})) << c.command;
+    }
+}
+
 TEST(SharedHost, OutOfMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer owns malloc and cannot start under an address-space limit; skipped";

@@ -66,12 +66,18 @@ static void CursorBack(Converter& c, int num) {
             lowCode = code;
         }
     }
+    // The codes after the first character taken back move up behind it, a
+    // group of codes that stand one after another at a time.
     std::uint64_t to = low;
-    for (std::size_t k = lowCode; k < c.CodeCount; ++k) {
+    for (std::size_t k = lowCode, g; k < c.CodeCount; k = g) {
+        for (g = k + 1; g < c.CodeCount && c.Codes[g] == c.Codes[g - 1] + ColorCodeSize;) ++g;
         const std::uint64_t from = c.Codes[k];
-        if (from != to) std::memmove(c.Out.Data + (to - c.Handed), c.Out.Data + (from - c.Handed), ColorCodeSize);
-        c.Codes[k] = to;
-        to += ColorCodeSize;
+        const std::uint64_t bytes = (g - k) * ColorCodeSize;
+        if (from != to) {
+            std::memmove(c.Out.Data + (to - c.Handed), c.Out.Data + (from - c.Handed), bytes);
+            for (std::size_t i = k; i < g; ++i) c.Codes[i] = to + (i - k) * ColorCodeSize;
+        }
+        to += bytes;
     }
     if (low < end) c.Out.Size = static_cast<std::size_t>(to - c.Handed);
     c.RunStart = at;

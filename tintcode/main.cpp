@@ -132,7 +132,7 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) try {
-    OpenStandardDescriptors();
+    const unsigned closed = OpenStandardDescriptors();
     // A display file past a file-size limit, or on a pipe whose reader has
     // gone, is a write that fails and is reported, not a silent death; a
     // closed pipe on standard output just loses the messages.
@@ -188,13 +188,19 @@ int main(int argc, char** argv) try {
         return Exit(2);
     }
 
+    // - on a descriptor that was closed is no file: reading nothing from it,
+    // or writing into nothing, is no success.
     const Fd Source(IsDash(SrcFile) ? -1 : OpenTextFile(SrcTyped, SrcFile));
-    const int SrcFd = IsDash(SrcFile) ? STDIN_FILENO : Source.Num;
+    const int SrcFd = IsDash(SrcFile) ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     if (SrcFd < 0) {
         Say("error opening file " + SrcShown + "\n");
         return Exit(1);
     }
     OutFile Dst;
+    if (DstDash && (closed & 1u << STDOUT_FILENO) != 0) {
+        Say("error opening file " + DstShown + "\n");
+        return Exit(2);
+    }
     if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO) : !OpenOutFile(Dst, DstTyped, DstFile, SrcFd)) {
         Say(DstDash || Dst.IsSource ? Equal : "error opening file " + DstShown + "\n");
         return Exit(2);

@@ -73,7 +73,7 @@ static bool WantsUtf8() {
 }
 
 int main(int argc, char** argv) try {
-    OpenStandardDescriptors();
+    const unsigned closed = OpenStandardDescriptors();
 
     // Options stand before the name, each an argument of its own.
     Charset charset = Charset::Auto;
@@ -120,7 +120,8 @@ int main(int argc, char** argv) try {
     const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
     SrcShown = Shown(SrcFile);
     const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile));
-    const int SrcFd = SrcDash ? STDIN_FILENO : Source.Num;
+    // - on standard input that was closed is no file to show.
+    const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n");
         return Exit(2);
