@@ -355,6 +355,14 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
         {E + E + "[7m]", E + "@07@]", Param + "7\n"},
         {"x" + E + E + "[1;1H_", "x" + E + "@07@_", Moves},
         {E + "7_", E + "7_", ""},
+        // nor before a control byte, which a terminal carries out inside a
+        // sequence, nor before a [
+        {"a" + E + "\r\n]52;c;SGVsbG8=\a", "a" + E + "@07@\n]52;c;SGVsbG8=@BELL@", ""},
+        {"a" + E + std::string(1, '\0') + "]0;X\a", "a" + E + "@07@" + std::string(1, '\0') + "]0;X@BELL@", ""},
+        {"a" + E + "\x01]0;X", "a" + E + "@07@\x01]0;X", ""},
+        {E + "x" + E + "[1D[6n", E + "@07@[6n", ""},
+        {E + E + "[7m[?1000h", E + "@07@[?1000h", Param + "7\n"},
+        {E + E + "[1;31m\t[5i", E + "@0C@\t[5i", ""},
         // cut short by the end of the input
         {"a" + E + "]0;t", "a", Seq + "]\n"},
         {"a" + E + "P" + E, "a", Seq + "P\n"},
@@ -434,7 +442,9 @@ TEST(CtrlCode, SingleBytesAndCopiedControls) {
             copied += static_cast<char>(b);
     const Case cases[] = {
         {"\x02\x03\x07\n", "@NOSTOP@@NOPAUSE@@BELL@\n", ""},
-        {copied + "\n", copied + "\n", ""},
+        // the ESC among them is kept apart from the next, which would act inside it
+        {copied + "\n",
+         copied.substr(0, copied.find('\x1b') + 1) + "@07@" + copied.substr(copied.find('\x1b') + 1) + "\n", ""},
         {std::string("\0\n", 2), std::string("\0\n", 2), ""},
         {E + E + "[2J\n", E + "@CLS@\n", ""},
         {"a" + E, "a" + E, ""},

@@ -67,7 +67,7 @@ template <bool Utf8>
 static const char* Run(Converter& c, const char* Src, const char* end) {
     assert(c.State == ScanState::Text);
     // After a copied ESC, the scanner sees to what may follow it.
-    if (EndsInEsc(c) && (*Src == CR || OpensString(static_cast<unsigned char>(*Src)))) return Src;
+    if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more

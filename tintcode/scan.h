@@ -235,13 +235,22 @@ inline bool EndsInEsc(const Converter& c) {
     return static_cast<unsigned char>(c.Out.Size > 0 ? c.Out.Data[c.Out.Size - 1] : c.LastHanded) == ESC;
 }
 
-// Appends a character: a byte copied from the screen. A copied ESC is
-// never followed by a byte that would make it open a control string on the
-// caller's terminal (a string dropped, or a cursor back, can bring them
-// together): the colour code of the colour in force goes between, which
-// changes nothing on the screen.
+// Whether b after a copied ESC would make a sequence of it on the caller's
+// terminal that the screen never held: a control string, an ESC [ sequence
+// (which can make the terminal answer), or, as a terminal carries out a
+// control byte inside a sequence and reads on, either after control bytes.
+inline bool ActsAfterEsc(unsigned char b) { return (b < 0x20 && b != ESC) || b == '[' || OpensString(b); }
+
+// A copied ESC is never followed by such a byte (a string dropped, or a
+// cursor back, can bring them together): the colour code of the colour in
+// force goes between, which ends the ESC and changes nothing on the screen.
+inline void SeparateEsc(Converter& c) {
+    if (EndsInEsc(c)) AppendColorCode(c);
+}
+
+// Appends a character: a byte copied from the screen.
 inline void AppendChar(Converter& c, unsigned char b) {
-    if (OpensString(b) && EndsInEsc(c)) AppendColorCode(c);
+    if (ActsAfterEsc(b)) SeparateEsc(c);
     PutByte(c.Out, static_cast<char>(b));
     c.RowFresh = false;
 }
@@ -253,6 +262,7 @@ inline void AppendToken(Converter& c, std::string_view token) {
 }
 
 inline void AppendLineEnd(Converter& c) {
+    SeparateEsc(c);
     assert(c.Out.Cap - c.Out.Size >= LineEndSize);
     PutLineEnd(c.Out.Data + c.Out.Size);
     c.Out.Size += LineEndSize;
