@@ -34,12 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Same(ConvertInPieces(text, piece, utf8), ConvertInPieces(text, 1 << 20, reference)),
                 "UTF-8 screens: fast route and reference agree");
 
-    // No control string reaches a display file: no ESC before ] P X ^ _.
+    // No ESC of a display file starts what the screen never held: after it,
+    // past the control bytes a terminal carries out inside a sequence, no
+    // [ and none of ] P X ^ _ that open a control string.
     for (std::size_t at = whole.Display.find('\x1b'); at != std::string::npos;
          at = whole.Display.find('\x1b', at + 1)) {
-        const char next = at + 1 < whole.Display.size() ? whole.Display[at + 1] : '\0';
-        fuzz::Check(std::string_view("]PX^_").find(next) == std::string_view::npos || next == '\0',
-                    "no control string in the display file");
+        std::size_t next = at + 1;
+        while (next < whole.Display.size() && static_cast<unsigned char>(whole.Display[next]) < 0x20 &&
+               whole.Display[next] != '\x1b')
+            ++next;
+        fuzz::Check(next == whole.Display.size() ||
+                        std::string_view("[]PX^_").find(whole.Display[next]) == std::string_view::npos,
+                    "no sequence the screen never held in the display file");
     }
 
     // The program's path: reader, scanner, writers.

@@ -297,6 +297,7 @@ TEST(EscSeq, ClearScreenHomesAndAFreshRowKeepsItsColumn) {
         {thirty + E + "[2J" + E + "[3;1Hx", thirty + "@CLS@\n\nx", ""},
         {E + "[2J" + E + "[1;30HTitle", "@CLS@@07@" + std::string(29, ' ') + "@07@Title", ""},
         {E + "[1;4Hx", "@07@   @07@x", ""},
+        {E + "[0;5Hx", "@07@    @07@x", ""},
         {"x\n" + E + "[2;3Hy", "x\n@07@  @07@y", ""},
         {E + "[1;31m" + E + "[1;3Hx", "@0C@@07@  @0C@x", ""},
         // once a character is on the row its column is lost, and said so

@@ -89,6 +89,7 @@ static void CursorBack(Converter& c, int num) {
 // line then starts at column col. A column on the line being built is kept
 // while no character is on it yet.
 static void RowPosition(Converter& c, int row, int col) {
+    row = std::max(row, 1);  // row 0 is row 1, as terminals read it
     if (row < c.Line || (row == c.Line && !c.RowFresh)) {
         c.Unfollowed = true;  // back up, or back along the line
         SettlePending(c);
