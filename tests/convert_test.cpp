@@ -408,6 +408,9 @@ TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
         {"\xE2\x95", "\xE2\x95", Bad + "E2\n" + Bad + "95\n"},
         {"\xE2\x95" + E + "[1mx", "\xE2\x95@0F@x", Bad + "E2\n" + Bad + "95\n"},
         {"\xC0\xAF\xFF", "\xC0\xAF\xFF", Bad + "C0\n" + Bad + "AF\n" + Bad + "FF\n"},
+        // a Ctrl-S or Ctrl-U takes a whole character as its code
+        {"\x13\xE2\x95\x90x", "x", "invalid ^S code encountered: FFE2\n"},
+        {"\x15\xC3x", "x", "invalid ^U code encountered: FFC3\n"},
         // sequences and macros are read as ever
         {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", ""},
     };

@@ -15,7 +15,8 @@ void PairCode(Converter& c, unsigned char code) {
         Warn(c, PairWarning(intro), std::string_view(digits, ShownCode(code, digits)));
     }
     c.State = ScanState::Text;
-    if (code == LF) EndOfLine(c);  // the pair took the line feed that ends its line
+    if (code == LF) EndOfLine(c);                           // the pair took the line feed that ends its line
+    if (c.Utf8 && code >= 0x80) SwallowCharacter(c, code);  // a character of UTF-8 is one code
 }
 
 void CtrlCode(Converter& c, unsigned char b) {

@@ -29,6 +29,7 @@ void StartConversion(Converter& c, bool utf8) {
     c.NotUtf8 = false;
     c.Begun = false;
     c.FirstChar = false;
+    c.Swallow = false;
     c.Code = 0;
     c.Need = 0;
     c.Lo = 0;

@@ -96,6 +96,7 @@ struct Converter {
     bool NotUtf8;           // (not read as UTF-8) a byte that is not valid UTF-8 was seen
     bool Begun;             // a byte other than a carriage return has been consumed
     bool FirstChar;         // the character being decoded is the first of the screen
+    bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
     char32_t Code;          // its bits so far
     unsigned Need;          // continuation bytes still to come
     unsigned char Lo, Hi;   // the range the next of them must be in

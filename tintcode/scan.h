@@ -197,6 +197,9 @@ void PairCode(Converter& c, unsigned char code);
 void Utf8Lead(Converter& c, unsigned char b);
 bool Utf8Byte(Converter& c, unsigned char b);
 void EndUtf8(Converter& c);
+// After a Ctrl-S or Ctrl-U whose code byte is the lead of a UTF-8
+// character: the rest of the character goes with it.
+void SwallowCharacter(Converter& c, unsigned char lead);
 // A screen not read as UTF-8: notes whether bytes look like UTF-8.
 void CheckUtf8(Converter& c, std::string_view bytes);
 

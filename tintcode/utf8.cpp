@@ -69,6 +69,7 @@ static void Character(Converter& c, char32_t u) {
 
 void Utf8Lead(Converter& c, unsigned char b) {
     c.FirstChar = !c.Begun;
+    c.Swallow = false;
     const Lead l = LeadOf(b);
     if (l.Need == 0) {
         Invalid(c, b);
@@ -94,9 +95,25 @@ bool Utf8Byte(Converter& c, unsigned char b) {
     c.Hi = 0xBF;
     if (--c.Need == 0) {
         c.SeenLen = 0;
-        Character(c, c.Code);
+        if (c.Swallow) {
+            c.State = ScanState::Text;
+        } else {
+            Character(c, c.Code);
+        }
     }
     return true;
+}
+
+void SwallowCharacter(Converter& c, unsigned char lead) {
+    const Lead l = LeadOf(lead);
+    if (l.Need == 0) return;
+    c.Swallow = true;
+    c.SeenLen = 0;  // the lead went as the code byte
+    c.Need = l.Need;
+    c.Code = l.Bits;
+    c.Lo = l.Lo;
+    c.Hi = l.Hi;
+    c.State = ScanState::Utf8;
 }
 
 void EndUtf8(Converter& c) { FlushSeen(c); }
