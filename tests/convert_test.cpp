@@ -392,6 +392,7 @@ TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
         {"\xE2\x95\x90\xE2\x96\x88 \xC3\x87", "\xCD\xDB \x80", ""},
         // the byte-order mark at the start goes, anywhere else it has no byte
         {"\xEF\xBB\xBFHi", "Hi", ""},
+        {"\xEF\xBB\xBF" + E + "[uAB", "AB", ""},
         {"a\xEF\xBB\xBF", "a?", NoChar + "U+FEFF\n"},
         // the PC's glyphs for control bytes are text, never macros
         {"\xE2\x98\xBB\xE2\x99\xA5\xE2\x80\xBC", "\x02\x03\x13", ""},

@@ -30,6 +30,7 @@ void StartConversion(Converter& c, bool utf8) {
     c.Begun = false;
     c.FirstChar = false;
     c.Swallow = false;
+    c.Unseen = false;
     c.Code = 0;
     c.Need = 0;
     c.Lo = 0;
@@ -169,7 +170,8 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
             ++Src;  // dropped, as the text-file rules have it
         } else if (Step(c, b)) {
             ++Src;
-            c.LineStart = b == LF;
+            if (!c.Unseen) c.LineStart = b == LF;
+            c.Unseen = false;
             c.Begun = true;
         }
         if (Waiting(c)) break;

@@ -97,6 +97,7 @@ struct Converter {
     bool Begun;             // a byte other than a carriage return has been consumed
     bool FirstChar;         // the character being decoded is the first of the screen
     bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
+    bool Unseen;            // the byte just consumed ended the byte-order mark, which leaves no trace
     char32_t Code;          // its bits so far
     unsigned Need;          // continuation bytes still to come
     unsigned char Lo, Hi;   // the range the next of them must be in

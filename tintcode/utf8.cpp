@@ -45,7 +45,11 @@ static void FlushSeen(Converter& c) {
 // act in a display file rather than show.
 static void Character(Converter& c, char32_t u) {
     c.State = ScanState::Text;
-    if (u == 0xFEFF && c.FirstChar) return;  // the byte-order mark
+    if (u == 0xFEFF && c.FirstChar) {  // the byte-order mark: as if it were not there
+        c.LineStart = true;
+        c.Unseen = true;
+        return;
+    }
     const int b = Cp437Byte(u);
     switch (b) {
     case -1:
