@@ -433,9 +433,15 @@ TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
 TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
     const std::string Note = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
     const Case cases[] = {
-        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note}, {"plain text", "plain text", ""},
-        {"\xCD\xCD box", "\xCD\xCD box", ""},           {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
-        {"cut \xE2\x95", "cut \xE2\x95", ""},           {"\xE2\r\x95\x90\r\n", "\xE2\x95\x90\n", Note},
+        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note},
+        {"plain text", "plain text", ""},
+        {"\xCD\xCD box", "\xCD\xCD box", ""},
+        {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
+        {"cut \xE2\x95", "cut \xE2\x95", ""},
+        // what the display text shows is what counts
+        {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
+        {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", Note},
+        {"\xE2\r\x95\x90\r\n", "\xE2\x95\x90\n", Note},
     };
     for (const auto& c : cases) Check(c);
 }

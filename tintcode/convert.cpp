@@ -27,6 +27,7 @@ void StartConversion(Converter& c, bool utf8) {
     c.Utf8 = utf8;
     c.LooksUtf8 = false;
     c.NotUtf8 = false;
+    c.Checked = 0;
     c.Begun = false;
     c.FirstChar = false;
     c.Swallow = false;
@@ -176,9 +177,7 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
         }
         if (Waiting(c)) break;
     }
-    const auto taken = static_cast<std::size_t>(Src - begin);
-    if (!c.Utf8 && !c.NotUtf8) CheckUtf8(c, in.substr(0, taken));
-    return taken;
+    return static_cast<std::size_t>(Src - begin);
 }
 
 void EndConversion(Converter& c) {
@@ -198,6 +197,7 @@ void EndConversion(Converter& c) {
     }
     c.State = ScanState::Text;
     SettlePending(c);
+    CheckUtf8(c, c.Settled);
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
     if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0)
         Warn(c, "the screen looks like UTF-8; tintcode --utf8 converts it to CP437", "");

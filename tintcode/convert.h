@@ -94,6 +94,7 @@ struct Converter {
     bool Utf8;
     bool LooksUtf8;         // (not read as UTF-8) a whole multi-byte character was seen
     bool NotUtf8;           // (not read as UTF-8) a byte that is not valid UTF-8 was seen
+    std::uint64_t Checked;  // (not read as UTF-8) display bytes looked at so far
     bool Begun;             // a byte other than a carriage return has been consumed
     bool FirstChar;         // the character being decoded is the first of the screen
     bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
@@ -155,11 +156,16 @@ void EndConversion(Converter& c);
 // the input is cut makes no difference to it.
 std::size_t FinalBytes(const Converter& c);
 
+// A screen not read as UTF-8: notes whether the display bytes from Checked
+// up to upto, final ones, look like UTF-8.
+void CheckUtf8(Converter& c, std::uint64_t upto);
+
 // Hands over the final display bytes and the warnings, and forgets them.
 // take(display, warnings) is called with the two pieces.
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
+    CheckUtf8(c, c.Handed + n);
     take(std::string_view(c.Out.Data, n), View(c.Msgs));
     if (n > 0) c.LastHanded = c.Out.Data[n - 1];
     Drop(c.Out, n);

@@ -200,8 +200,6 @@ void EndUtf8(Converter& c);
 // After a Ctrl-S or Ctrl-U whose code byte is the lead of a UTF-8
 // character: the rest of the character goes with it.
 void SwallowCharacter(Converter& c, unsigned char lead);
-// A screen not read as UTF-8: notes whether bytes look like UTF-8.
-void CheckUtf8(Converter& c, std::string_view bytes);
 
 // The line feed that ends a line has been consumed: the pending output is
 // written unless the line joins the next.

@@ -122,7 +122,12 @@ void SwallowCharacter(Converter& c, unsigned char lead) {
 
 void EndUtf8(Converter& c) { FlushSeen(c); }
 
-void CheckUtf8(Converter& c, std::string_view bytes) {
+// What the display text shows is what matters: the bytes of a control
+// string, or of text taken back, never reach it.
+void CheckUtf8(Converter& c, std::uint64_t upto) {
+    if (c.Utf8 || c.NotUtf8 || upto <= c.Checked) return;
+    const std::string_view bytes(c.Out.Data + (c.Checked - c.Handed), static_cast<std::size_t>(upto - c.Checked));
+    c.Checked = upto;
     for (const char ch : bytes) {
         const auto b = static_cast<unsigned char>(ch);
         if (b == CR) continue;  // dropped wherever it stands, in a character too
