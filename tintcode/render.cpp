@@ -612,7 +612,10 @@ static void Step(Renderer& r, unsigned char b) {
     }
 }
 
-static bool Waiting(const Renderer& r) { return Ready(r) >= r.OutHighWater || r.Msgs.Size >= r.MsgHighWater; }
+static bool Waiting(const Renderer& r) {
+    // Ready is at most one byte short of what Out holds: that is checked first.
+    return (r.Out.Size >= r.OutHighWater && Ready(r) >= r.OutHighWater) || r.Msgs.Size >= r.MsgHighWater;
+}
 
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on.
 static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most) {
@@ -630,6 +633,24 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
     return p;
 }
 
+// The end of a run of parameter bytes (0x30-0x3B) from p.
+static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // A parameter byte is 0x00-0x0B once its high nibble 3 is cleared:
+        // adding 0x74 to the low seven bits sets the top bit of each byte
+        // above that, and no carry crosses into the next byte.
+        const std::uint64_t t = w ^ (0x30 * Ones);
+        if (const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones))
+            return p + (__builtin_ctzll(other) >> 3);
+        p += 8;
+    }
+    while (p < end && *p >= 0x30 && *p <= 0x3B) ++p;
+    return p;
+}
+
 // ESC [ and a whole sequence of parameter bytes and its final byte in view,
 // read at once; false, with nothing done, when it is not all there or
 // holds other bytes.
@@ -637,7 +658,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     const unsigned char* const h0 = p + 2;
     const unsigned char* q = h0;
     if (q < end && *q >= 0x3C && *q <= 0x3F) ++q;  // a private marker
-    while (q < end && *q >= 0x30 && *q <= 0x3B) ++q;
+    q = ParamEnd(q, end);
     if (q >= end || *q < 0x40 || *q > 0x7E) return false;
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;

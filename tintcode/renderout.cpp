@@ -125,6 +125,32 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     return end;
 }
 
+// Copies to d the cells from c on, up to stop, that go without a colour
+// code in the written colour w: those in it, or spaces on its background,
+// and no at sign. Returns where they end.
+static unsigned CopyRun(const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop, unsigned char w,
+                        char* d) {
+    unsigned j = c;
+    // Eight at a time, until a cell that does not go.
+    const std::uint64_t w8 = w * Ones;
+    while (stop - j >= 8) {
+        std::uint64_t c8, a8;
+        std::memcpy(&c8, ch + j, 8);
+        std::memcpy(&a8, attr + j, 8);
+        const std::uint64_t diff = a8 ^ w8;
+        const std::uint64_t ok = (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) &
+                                 ~ZeroBytes(c8 ^ ('@' * Ones));
+        std::memcpy(d + (j - c), &c8, 8);  // what is past the run is written over later
+        if (ok != 0x80 * Ones) return j + static_cast<unsigned>(__builtin_ctzll(~ok & (0x80 * Ones)) >> 3);
+        j += 8;
+    }
+    while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) {
+        d[j - c] = static_cast<char>(ch[j]);
+        ++j;
+    }
+    return j;
+}
+
 // Writes the cells of a row up to end, its tokens before their cells;
 // returns the column the board's cursor reaches.
 static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
@@ -163,30 +189,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
         // Then the cells up to the next token that need no colour code and
         // hold no at sign, copied whole.
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        const unsigned char w = e.Written;
-        unsigned j = c;
-        // Eight at a time: a cell goes whole when it is in the written colour,
-        // or a space on its background, and no at sign.
-        const std::uint64_t w8 = w * Ones;
-        while (stop - j >= 8) {
-            std::uint64_t c8, a8;
-            std::memcpy(&c8, ch + j, 8);
-            std::memcpy(&a8, attr + j, 8);
-            const std::uint64_t diff = a8 ^ w8;
-            const std::uint64_t ok =
-                (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) &
-                ~ZeroBytes(c8 ^ ('@' * Ones));
-            std::memcpy(e.D + (j - c), &c8, 8);  // what is past the run is written over later
-            if (ok != 0x80 * Ones) {
-                j += static_cast<unsigned>(__builtin_ctzll(~ok & (0x80 * Ones)) >> 3);
-                break;
-            }
-            j += 8;
-        }
-        while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) {
-            e.D[j - c] = static_cast<char>(ch[j]);
-            ++j;
-        }
+        const unsigned j = CopyRun(ch, attr, c, stop, e.Written, e.D);
         e.D += j - c;
         c = j;
     }
