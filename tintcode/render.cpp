@@ -37,45 +37,40 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     return size;
 }
 
-// The colour state packed, for the memo, and its fields' bits.
-inline constexpr std::uint16_t FgBits = 0x100F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkBits = 0x0200,
-                               ReverseBit = 0x0400, ConcealBit = 0x0800, AllBits = 0x1FFF;
-static std::uint16_t PenOf(const Renderer& r) {
-    unsigned pen = r.Fg | r.Bg << 4;
-    if (r.Bold) pen |= BoldBit;
-    if (r.Blink) pen |= BlinkBits;
-    if (r.Reverse) pen |= ReverseBit;
-    if (r.Conceal) pen |= ConcealBit;
-    if (r.FgNear) pen |= 0x1000;
-    return static_cast<std::uint16_t>(pen);
-}
-static void SetPen(Renderer& r, std::uint16_t pen) {
-    r.Fg = pen & 0xF;
-    r.Bg = (pen >> 4) & 0xF;
-    r.Bold = (pen & BoldBit) != 0;
-    r.Blink = (pen & BlinkBits) != 0;
-    r.Reverse = (pen & ReverseBit) != 0;
-    r.Conceal = (pen & ConcealBit) != 0;
-    r.FgNear = (pen & 0x1000) != 0;
-}
+// The fields of the colour state, as bits of Pen.
+inline constexpr std::uint16_t FgBits = 0x000F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkOn = 0x0200,
+                               ReverseBit = 0x0400, ConcealBit = 0x0800, NearBit = 0x1000, AllBits = 0x1FFF;
+inline constexpr std::uint16_t ResetPen = 0x0007;  // foreground 7, background 0, no flag
+inline constexpr unsigned IcePen = 0x2000;         // in the index of DrawnOf: iCE is on
 
-static void ResetColor(Renderer& r) {
-    r.Fg = 7;
-    r.Bg = 0;
-    r.Bold = r.Blink = r.Reverse = r.Conceal = r.FgNear = false;
-}
-
-// The attribute that the colour state draws with.
-static void SetDrawn(Renderer& r) {
-    unsigned a = r.Fg | (r.Bold && r.Fg < 8 && !r.FgNear ? BrightBit : 0);
-    a |= (r.Bg & 7u) << 4;
-    if (r.Blink || (r.Bg >= 8 && r.Ice)) a |= BlinkBit;
-    if (r.Reverse) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
-    if (r.Conceal) {
-        // The text takes the colour it stands on, a bright one under iCE.
-        a = (a & 0xF0) | ((a >> 4) & 7) | (r.Ice && (a & BlinkBit) != 0 ? BrightBit : 0);
+// The attribute that each colour state draws with, with iCE off and on.
+struct DrawnTable {
+    unsigned char Attr[2 * IcePen];
+};
+inline constexpr DrawnTable DrawnOf = [] {
+    DrawnTable t{};
+    for (unsigned i = 0; i < 2 * IcePen; ++i) {
+        const unsigned fg = i & FgBits, bg = (i & BgBits) >> 4;
+        const bool ice = (i & IcePen) != 0;
+        unsigned a = fg | ((i & BoldBit) != 0 && fg < 8 && (i & NearBit) == 0 ? BrightBit : 0);
+        a |= (bg & 7u) << 4;
+        if ((i & BlinkOn) != 0 || (bg >= 8 && ice)) a |= BlinkBit;
+        if ((i & ReverseBit) != 0) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
+        if ((i & ConcealBit) != 0) {
+            // The text takes the colour it stands on, a bright one under iCE.
+            a = (a & 0xF0) | ((a >> 4) & 7) | (ice && (a & BlinkBit) != 0 ? BrightBit : 0);
+        }
+        t.Attr[i] = static_cast<unsigned char>(a);
     }
-    r.Drawn = static_cast<unsigned char>(a);
+    return t;
+}();
+
+static void SetDrawn(Renderer& r) { r.Drawn = DrawnOf.Attr[r.Pen | (r.Ice ? IcePen : 0)]; }
+
+// Sets a field of the colour state, and notes it for the memo.
+static void SetField(Renderer& r, std::uint16_t field, unsigned value) {
+    r.Pen = static_cast<std::uint16_t>((r.Pen & ~field) | value);
+    r.Assigned |= field;
 }
 
 void StartRender(Renderer& r, const RenderSize& size) {
@@ -83,7 +78,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
     r.Ice = size.Ice;
-    ResetColor(r);
+    r.Pen = ResetPen;
     SetDrawn(r);
     r.State = DrawState::Ground;
     r.Osc = false;
@@ -92,7 +87,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Started = r.Inter = r.Bad = false;
     r.NumParams = 0;
     r.TokensWarned = false;
-    for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
+    for (auto& m : r.Memos) m = {0, 0, 0, false};  // no key is 0: a sequence has its final byte
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -276,12 +271,9 @@ static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 
 static void ExtColor(Renderer& r, bool fg, unsigned index) {
     if (fg) {
-        r.Fg = static_cast<unsigned char>(index);
-        r.FgNear = true;
-        r.Assigned |= FgBits;
+        SetField(r, FgBits | NearBit, index | NearBit);
     } else {
-        r.Bg = static_cast<unsigned char>(index);
-        r.Assigned |= BgBits;
+        SetField(r, BgBits, index << 4);
     }
 }
 static void Palette(Renderer& r, bool fg, unsigned n) { ExtColor(r, fg, PaletteIndex(n, fg || r.Ice ? 16 : 8)); }
@@ -349,41 +341,27 @@ static void SetColor(Renderer& r) {
             continue;
         }
         if (v == 0) {
-            ResetColor(r);
-            r.Assigned |= AllBits;
+            SetField(r, AllBits, ResetPen);
         } else if (v == 1 || v == 22) {
-            r.Bold = v == 1;
-            r.Assigned |= BoldBit;
+            SetField(r, BoldBit, v == 1 ? BoldBit : 0);
         } else if (v == 5 || v == 6 || v == 25) {
-            r.Blink = v != 25;
-            r.Assigned |= BlinkBits;
+            SetField(r, BlinkOn, v != 25 ? BlinkOn : 0);
         } else if (v == 7 || v == 27) {
-            r.Reverse = v == 7;
-            r.Assigned |= ReverseBit;
+            SetField(r, ReverseBit, v == 7 ? ReverseBit : 0);
         } else if (v == 8 || v == 28) {
-            r.Conceal = v == 8;
-            r.Assigned |= ConcealBit;
+            SetField(r, ConcealBit, v == 8 ? ConcealBit : 0);
         } else if (v >= 30 && v <= 37) {
-            r.Fg = ANSItoWC[v - 30];
-            r.FgNear = false;
-            r.Assigned |= FgBits;
+            SetField(r, FgBits | NearBit, ANSItoWC[v - 30]);
         } else if (v == 39) {
-            r.Fg = 7;
-            r.FgNear = false;
-            r.Assigned |= FgBits;
+            SetField(r, FgBits | NearBit, 7);
         } else if (v >= 90 && v <= 97) {
-            r.Fg = static_cast<unsigned char>(ANSItoWC[v - 90] | BrightBit);
-            r.FgNear = false;
-            r.Assigned |= FgBits;
+            SetField(r, FgBits | NearBit, ANSItoWC[v - 90] | BrightBit);
         } else if (v >= 40 && v <= 47) {
-            r.Bg = ANSItoWC[v - 40];
-            r.Assigned |= BgBits;
+            SetField(r, BgBits, ANSItoWC[v - 40] << 4);
         } else if (v == 49) {
-            r.Bg = 0;
-            r.Assigned |= BgBits;
+            SetField(r, BgBits, 0);
         } else if (v >= 100 && v <= 107) {
-            r.Bg = static_cast<unsigned char>(ANSItoWC[v - 100] | BrightBit);
-            r.Assigned |= BgBits;
+            SetField(r, BgBits, (ANSItoWC[v - 100] | BrightBit) << 4);
         } else {
             ParamWarning(r, p);
         }
@@ -676,13 +654,8 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
         memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 55];
         if (memo->Key == key && memo->Ice == r.Ice) {
-            if (memo->Assigned == AllBits) {  // a reset first: the result is known whole
-                SetPen(r, memo->Set);
-                r.Drawn = memo->Drawn;
-            } else {
-                SetPen(r, static_cast<std::uint16_t>((PenOf(r) & ~memo->Assigned) | memo->Set));
-                SetDrawn(r);
-            }
+            r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
+            SetDrawn(r);
             return true;
         }
     }
@@ -695,7 +668,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     r.Assigned = 0;
     Dispatch(r, *q);
     if (memo != nullptr && r.Msgs.Size == warned)
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(PenOf(r) & r.Assigned), r.Drawn, r.Ice};
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), r.Ice};
     return true;
 }
 

@@ -65,10 +65,12 @@ struct Renderer {
     unsigned SavedRow, SavedCol;
     bool Wrap, Ice;
 
-    // The colour state and the attribute it draws with.
-    unsigned char Fg, Bg;  // 0-15, attribute colour indexes with the bright bit
-    bool Bold, Blink, Reverse, Conceal;
-    bool FgNear;  // the foreground is the nearest of a palette or 24-bit colour, which bold leaves as it is
+    // The colour state, its fields packed (render.cpp has their bits): the
+    // foreground and background 0-15, attribute colour indexes with the
+    // bright bit; bold, blink, reverse, conceal; and whether the foreground
+    // is the nearest of a palette or 24-bit colour, which bold leaves as it
+    // is. Drawn is the attribute it draws with.
+    std::uint16_t Pen;
     unsigned char Drawn;
 
     DrawState State;
@@ -96,7 +98,6 @@ struct Renderer {
     struct Memo {
         std::uint64_t Key;
         std::uint16_t Assigned, Set;
-        unsigned char Drawn;  // when it set every field
         bool Ice;
     } Memos[512];
 
