@@ -652,7 +652,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (*q == 'm' && size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 55];
+        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 54];
         if (memo->Key == key && memo->Ice == r.Ice) {
             r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
             SetDrawn(r);

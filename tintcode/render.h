@@ -99,7 +99,7 @@ struct Renderer {
         std::uint64_t Key;
         std::uint16_t Assigned, Set;
         bool Ice;
-    } Memos[512];
+    } Memos[1024];
 
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and
