@@ -87,7 +87,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Started = r.Inter = r.Bad = false;
     r.NumParams = 0;
     r.TokensWarned = false;
-    for (auto& m : r.Memos) m = {0, 0, 0, false};  // no key is 0: a sequence has its final byte
+    for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -258,8 +258,6 @@ static void ParamByte(Renderer& r, unsigned char b) {
     if (!p.Digits && r.NumParams <= MaxParams) p.Lead = b;
     if (++r.NumParams <= MaxParams) r.Params[r.NumParams - 1] = {0, b, false, b == ':'};
 }
-
-static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
 // The parameter as a count or a place: omitted or 0 counts as 1.
 static unsigned Count(const Renderer& r, unsigned i) {
@@ -640,22 +638,20 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (q >= end || *q < 0x40 || *q > 0x7E) return false;
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;
-    if (*q == 'C' && size <= 3 && (size == 1 || IsDigit(h0[0])) && (size < 3 || IsDigit(h0[1]))) {
-        // Cursor forward, the move art makes most.
-        unsigned n = size == 1 ? 1 : h0[0] - '0';
-        if (size == 3) n = 10 * n + (h0[1] - '0');
-        r.Col = std::min(r.Col + std::max(n, 1u), r.G.Cols - 1);
-        return true;
-    }
     Renderer::Memo* memo = nullptr;
     std::uint64_t key = 0;
-    if (*q == 'm' && size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
+    // Only colour sequences and cursor forwards are kept: for the others
+    // there is never a match.
+    if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
         memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 54];
         if (memo->Key == key && memo->Ice == r.Ice) {
+            // One way for both, with no branch on which it is: a colour
+            // sequence moves by 0, a cursor forward sets no field.
             r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
             SetDrawn(r);
+            r.Col = std::min(r.Col + memo->Forward, r.G.Cols - 1);
             return true;
         }
     }
@@ -667,8 +663,10 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     const std::size_t warned = r.Msgs.Size;
     r.Assigned = 0;
     Dispatch(r, *q);
-    if (memo != nullptr && r.Msgs.Size == warned)
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), r.Ice};
+    if (memo != nullptr && (*q == 'm' || *q == 'C') && r.Msgs.Size == warned) {
+        const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward, r.Ice};
+    }
     return true;
 }
 

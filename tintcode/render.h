@@ -98,6 +98,7 @@ struct Renderer {
     struct Memo {
         std::uint64_t Key;
         std::uint16_t Assigned, Set;
+        std::uint16_t Forward;  // for a cursor forward, the columns it moves
         bool Ice;
     } Memos[1024];
 
