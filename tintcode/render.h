@@ -90,10 +90,11 @@ struct Renderer {
     unsigned FlushRow, FlushEnd;  // rows still to write of the whole grid
     unsigned FlushReached;        // the column the last row written reached
 
-    // Real art repeats a few dozen colour sequences thousands of times: the
-    // effect of a short one that gave no warning is remembered, keyed by
-    // its bytes after the bracket (m included) and whether iCE was on: the
-    // fields of the colour state it set, and their values.
+    // Real art repeats a few dozen colour sequences and cursor forwards
+    // thousands of times: the effect of a short one that gave no warning is
+    // remembered, keyed by its bytes after the bracket (the final byte
+    // included) and whether iCE was on: the fields of the colour state it
+    // set, their values, and the columns it moves.
     std::uint16_t Assigned;  // the fields the sequence being read has set
     struct Memo {
         std::uint64_t Key;
