@@ -37,45 +37,40 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     return size;
 }
 
-// The colour state packed, for the memo, and its fields' bits.
-inline constexpr std::uint16_t FgBits = 0x100F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkBits = 0x0200,
-                               ReverseBit = 0x0400, ConcealBit = 0x0800, AllBits = 0x1FFF;
-static std::uint16_t PenOf(const Renderer& r) {
-    unsigned pen = r.Fg | r.Bg << 4;
-    if (r.Bold) pen |= BoldBit;
-    if (r.Blink) pen |= BlinkBits;
-    if (r.Reverse) pen |= ReverseBit;
-    if (r.Conceal) pen |= ConcealBit;
-    if (r.FgNear) pen |= 0x1000;
-    return static_cast<std::uint16_t>(pen);
-}
-static void SetPen(Renderer& r, std::uint16_t pen) {
-    r.Fg = pen & 0xF;
-    r.Bg = (pen >> 4) & 0xF;
-    r.Bold = (pen & BoldBit) != 0;
-    r.Blink = (pen & BlinkBits) != 0;
-    r.Reverse = (pen & ReverseBit) != 0;
-    r.Conceal = (pen & ConcealBit) != 0;
-    r.FgNear = (pen & 0x1000) != 0;
-}
+// The fields of the colour state, as bits of Pen.
+inline constexpr std::uint16_t FgBits = 0x000F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkOn = 0x0200,
+                               ReverseBit = 0x0400, ConcealBit = 0x0800, NearBit = 0x1000, AllBits = 0x1FFF;
+inline constexpr std::uint16_t ResetPen = 0x0007;  // foreground 7, background 0, no flag
+inline constexpr unsigned IcePen = 0x2000;         // in the index of DrawnOf: iCE is on
 
-static void ResetColor(Renderer& r) {
-    r.Fg = 7;
-    r.Bg = 0;
-    r.Bold = r.Blink = r.Reverse = r.Conceal = r.FgNear = false;
-}
-
-// The attribute that the colour state draws with.
-static void SetDrawn(Renderer& r) {
-    unsigned a = r.Fg | (r.Bold && r.Fg < 8 && !r.FgNear ? BrightBit : 0);
-    a |= (r.Bg & 7u) << 4;
-    if (r.Blink || (r.Bg >= 8 && r.Ice)) a |= BlinkBit;
-    if (r.Reverse) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
-    if (r.Conceal) {
-        // The text takes the colour it stands on, a bright one under iCE.
-        a = (a & 0xF0) | ((a >> 4) & 7) | (r.Ice && (a & BlinkBit) != 0 ? BrightBit : 0);
+// The attribute that each colour state draws with, with iCE off and on.
+struct DrawnTable {
+    unsigned char Attr[2 * IcePen];
+};
+inline constexpr DrawnTable DrawnOf = [] {
+    DrawnTable t{};
+    for (unsigned i = 0; i < 2 * IcePen; ++i) {
+        const unsigned fg = i & FgBits, bg = (i & BgBits) >> 4;
+        const bool ice = (i & IcePen) != 0;
+        unsigned a = fg | ((i & BoldBit) != 0 && fg < 8 && (i & NearBit) == 0 ? BrightBit : 0);
+        a |= (bg & 7u) << 4;
+        if ((i & BlinkOn) != 0 || (bg >= 8 && ice)) a |= BlinkBit;
+        if ((i & ReverseBit) != 0) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
+        if ((i & ConcealBit) != 0) {
+            // The text takes the colour it stands on, a bright one under iCE.
+            a = (a & 0xF0) | ((a >> 4) & 7) | (ice && (a & BlinkBit) != 0 ? BrightBit : 0);
+        }
+        t.Attr[i] = static_cast<unsigned char>(a);
     }
-    r.Drawn = static_cast<unsigned char>(a);
+    return t;
+}();
+
+static void SetDrawn(Renderer& r) { r.Drawn = DrawnOf.Attr[r.Pen | (r.Ice ? IcePen : 0)]; }
+
+// Sets a field of the colour state, and notes it for the memo.
+static void SetField(Renderer& r, std::uint16_t field, unsigned value) {
+    r.Pen = static_cast<std::uint16_t>((r.Pen & ~field) | value);
+    r.Assigned |= field;
 }
 
 void StartRender(Renderer& r, const RenderSize& size) {
@@ -83,7 +78,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
     r.Ice = size.Ice;
-    ResetColor(r);
+    r.Pen = ResetPen;
     SetDrawn(r);
     r.State = DrawState::Ground;
     r.Osc = false;
@@ -264,8 +259,6 @@ static void ParamByte(Renderer& r, unsigned char b) {
     if (++r.NumParams <= MaxParams) r.Params[r.NumParams - 1] = {0, b, false, b == ':'};
 }
 
-static bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
-
 // The parameter as a count or a place: omitted or 0 counts as 1.
 static unsigned Count(const Renderer& r, unsigned i) {
     return i < r.NumParams && i < MaxParams && r.Params[i].Val > 0 ? r.Params[i].Val : 1;
@@ -276,12 +269,9 @@ static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 
 static void ExtColor(Renderer& r, bool fg, unsigned index) {
     if (fg) {
-        r.Fg = static_cast<unsigned char>(index);
-        r.FgNear = true;
-        r.Assigned |= FgBits;
+        SetField(r, FgBits | NearBit, index | NearBit);
     } else {
-        r.Bg = static_cast<unsigned char>(index);
-        r.Assigned |= BgBits;
+        SetField(r, BgBits, index << 4);
     }
 }
 static void Palette(Renderer& r, bool fg, unsigned n) { ExtColor(r, fg, PaletteIndex(n, fg || r.Ice ? 16 : 8)); }
@@ -349,41 +339,27 @@ static void SetColor(Renderer& r) {
             continue;
         }
         if (v == 0) {
-            ResetColor(r);
-            r.Assigned |= AllBits;
+            SetField(r, AllBits, ResetPen);
         } else if (v == 1 || v == 22) {
-            r.Bold = v == 1;
-            r.Assigned |= BoldBit;
+            SetField(r, BoldBit, v == 1 ? BoldBit : 0);
         } else if (v == 5 || v == 6 || v == 25) {
-            r.Blink = v != 25;
-            r.Assigned |= BlinkBits;
+            SetField(r, BlinkOn, v != 25 ? BlinkOn : 0);
         } else if (v == 7 || v == 27) {
-            r.Reverse = v == 7;
-            r.Assigned |= ReverseBit;
+            SetField(r, ReverseBit, v == 7 ? ReverseBit : 0);
         } else if (v == 8 || v == 28) {
-            r.Conceal = v == 8;
-            r.Assigned |= ConcealBit;
+            SetField(r, ConcealBit, v == 8 ? ConcealBit : 0);
         } else if (v >= 30 && v <= 37) {
-            r.Fg = ANSItoWC[v - 30];
-            r.FgNear = false;
-            r.Assigned |= FgBits;
+            SetField(r, FgBits | NearBit, ANSItoWC[v - 30]);
         } else if (v == 39) {
-            r.Fg = 7;
-            r.FgNear = false;
-            r.Assigned |= FgBits;
+            SetField(r, FgBits | NearBit, 7);
         } else if (v >= 90 && v <= 97) {
-            r.Fg = static_cast<unsigned char>(ANSItoWC[v - 90] | BrightBit);
-            r.FgNear = false;
-            r.Assigned |= FgBits;
+            SetField(r, FgBits | NearBit, ANSItoWC[v - 90] | BrightBit);
         } else if (v >= 40 && v <= 47) {
-            r.Bg = ANSItoWC[v - 40];
-            r.Assigned |= BgBits;
+            SetField(r, BgBits, ANSItoWC[v - 40] << 4);
         } else if (v == 49) {
-            r.Bg = 0;
-            r.Assigned |= BgBits;
+            SetField(r, BgBits, 0);
         } else if (v >= 100 && v <= 107) {
-            r.Bg = static_cast<unsigned char>(ANSItoWC[v - 100] | BrightBit);
-            r.Assigned |= BgBits;
+            SetField(r, BgBits, (ANSItoWC[v - 100] | BrightBit) << 4);
         } else {
             ParamWarning(r, p);
         }
@@ -612,7 +588,10 @@ static void Step(Renderer& r, unsigned char b) {
     }
 }
 
-static bool Waiting(const Renderer& r) { return Ready(r) >= r.OutHighWater || r.Msgs.Size >= r.MsgHighWater; }
+static bool Waiting(const Renderer& r) {
+    // Ready is at most one byte short of what Out holds: that is checked first.
+    return (r.Out.Size >= r.OutHighWater && Ready(r) >= r.OutHighWater) || r.Msgs.Size >= r.MsgHighWater;
+}
 
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on.
 static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most) {
@@ -630,6 +609,24 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
     return p;
 }
 
+// The end of a run of parameter bytes (0x30-0x3B) from p.
+static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char* end) {
+    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // A parameter byte is 0x00-0x0B once its high nibble 3 is cleared:
+        // adding 0x74 to the low seven bits sets the top bit of each byte
+        // above that, and no carry crosses into the next byte.
+        const std::uint64_t t = w ^ (0x30 * Ones);
+        if (const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones))
+            return p + (__builtin_ctzll(other) >> 3);
+        p += 8;
+    }
+    while (p < end && *p >= 0x30 && *p <= 0x3B) ++p;
+    return p;
+}
+
 // ESC [ and a whole sequence of parameter bytes and its final byte in view,
 // read at once; false, with nothing done, when it is not all there or
 // holds other bytes.
@@ -637,31 +634,24 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     const unsigned char* const h0 = p + 2;
     const unsigned char* q = h0;
     if (q < end && *q >= 0x3C && *q <= 0x3F) ++q;  // a private marker
-    while (q < end && *q >= 0x30 && *q <= 0x3B) ++q;
+    q = ParamEnd(q, end);
     if (q >= end || *q < 0x40 || *q > 0x7E) return false;
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;
-    if (*q == 'C' && size <= 3 && (size == 1 || IsDigit(h0[0])) && (size < 3 || IsDigit(h0[1]))) {
-        // Cursor forward, the move art makes most.
-        unsigned n = size == 1 ? 1 : h0[0] - '0';
-        if (size == 3) n = 10 * n + (h0[1] - '0');
-        r.Col = std::min(r.Col + std::max(n, 1u), r.G.Cols - 1);
-        return true;
-    }
     Renderer::Memo* memo = nullptr;
     std::uint64_t key = 0;
-    if (*q == 'm' && size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
+    // Only colour sequences and cursor forwards are kept: for the others
+    // there is never a match.
+    if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 55];
+        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 54];
         if (memo->Key == key && memo->Ice == r.Ice) {
-            if (memo->Assigned == AllBits) {  // a reset first: the result is known whole
-                SetPen(r, memo->Set);
-                r.Drawn = memo->Drawn;
-            } else {
-                SetPen(r, static_cast<std::uint16_t>((PenOf(r) & ~memo->Assigned) | memo->Set));
-                SetDrawn(r);
-            }
+            // One way for both, with no branch on which it is: a colour
+            // sequence moves by 0, a cursor forward sets no field.
+            r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
+            SetDrawn(r);
+            r.Col = std::min(r.Col + memo->Forward, r.G.Cols - 1);
             return true;
         }
     }
@@ -673,8 +663,10 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     const std::size_t warned = r.Msgs.Size;
     r.Assigned = 0;
     Dispatch(r, *q);
-    if (memo != nullptr && r.Msgs.Size == warned)
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(PenOf(r) & r.Assigned), r.Drawn, r.Ice};
+    if (memo != nullptr && (*q == 'm' || *q == 'C') && r.Msgs.Size == warned) {
+        const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward, r.Ice};
+    }
     return true;
 }
 

@@ -65,10 +65,12 @@ struct Renderer {
     unsigned SavedRow, SavedCol;
     bool Wrap, Ice;
 
-    // The colour state and the attribute it draws with.
-    unsigned char Fg, Bg;  // 0-15, attribute colour indexes with the bright bit
-    bool Bold, Blink, Reverse, Conceal;
-    bool FgNear;  // the foreground is the nearest of a palette or 24-bit colour, which bold leaves as it is
+    // The colour state, its fields packed (render.cpp has their bits): the
+    // foreground and background 0-15, attribute colour indexes with the
+    // bright bit; bold, blink, reverse, conceal; and whether the foreground
+    // is the nearest of a palette or 24-bit colour, which bold leaves as it
+    // is. Drawn is the attribute it draws with.
+    std::uint16_t Pen;
     unsigned char Drawn;
 
     DrawState State;
@@ -88,17 +90,18 @@ struct Renderer {
     unsigned FlushRow, FlushEnd;  // rows still to write of the whole grid
     unsigned FlushReached;        // the column the last row written reached
 
-    // Real art repeats a few dozen colour sequences thousands of times: the
-    // effect of a short one that gave no warning is remembered, keyed by
-    // its bytes after the bracket (m included) and whether iCE was on: the
-    // fields of the colour state it set, and their values.
+    // Real art repeats a few dozen colour sequences and cursor forwards
+    // thousands of times: the effect of a short one that gave no warning is
+    // remembered, keyed by its bytes after the bracket (the final byte
+    // included) and whether iCE was on: the fields of the colour state it
+    // set, their values, and the columns it moves.
     std::uint16_t Assigned;  // the fields the sequence being read has set
     struct Memo {
         std::uint64_t Key;
         std::uint16_t Assigned, Set;
-        unsigned char Drawn;  // when it set every field
+        std::uint16_t Forward;  // for a cursor forward, the columns it moves
         bool Ice;
-    } Memos[512];
+    } Memos[1024];
 
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and

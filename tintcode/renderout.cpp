@@ -125,6 +125,43 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     return end;
 }
 
+// Whether eight cells from ch hold an at sign.
+static bool HasAt(const unsigned char* ch) {
+    std::uint64_t c8;
+    std::memcpy(&c8, ch, 8);
+    return ZeroBytes(c8 ^ ('@' * Ones)) != 0;
+}
+
+// Whether eight cells go without a colour code in the written colour w:
+// each in it, or a space on its background.
+static bool AllGo(const unsigned char* ch, const unsigned char* attr, unsigned char w) {
+    std::uint64_t c8, a8;
+    std::memcpy(&c8, ch, 8);
+    std::memcpy(&a8, attr, 8);
+    const std::uint64_t diff = a8 ^ (w * Ones);
+    return (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) == 0x80 * Ones;
+}
+
+// Eight cells with no at sign, each after the colour code it needs, with
+// no branch on their colours: the code is always stored, and kept only
+// where it is needed.
+static void EightCells(Emitter& e, const unsigned char* ch, const unsigned char* attr) {
+    char* d = e.D;
+    unsigned w = e.Written;
+    for (unsigned i = 0; i < 8; ++i) {
+        const unsigned a = attr[i], b = ch[i], diff = a ^ w;
+        // A change of colour, unless the cell is a space on the same background.
+        const unsigned need = static_cast<unsigned>(diff != 0) &
+                              (static_cast<unsigned>(b != ' ') | static_cast<unsigned>((diff & 0xF0) != 0));
+        FormatColorCode(a, d);
+        d += need * ColorCodeSize;
+        w = need != 0 ? a : w;
+        *d++ = static_cast<char>(b);
+    }
+    e.D = d;
+    e.Written = static_cast<unsigned char>(w);
+}
+
 // Writes the cells of a row up to end, its tokens before their cells;
 // returns the column the board's cursor reaches.
 static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
@@ -155,40 +192,23 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
                 return c;
             }
         }
+        // Eight cells at a time while they hold no at sign: nothing in them
+        // can read as a colour code but the codes themselves.
+        const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
+        while (e.Near == 0 && stop - c >= 8 && !HasAt(ch + c)) {
+            if (!AllGo(ch + c, attr + c, e.Written)) {
+                EightCells(e, ch + c, attr + c);
+            } else {
+                std::memcpy(e.D, ch + c, 8);
+                e.D += 8;
+            }
+            c += 8;
+        }
+        if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
         if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
         Text(e, b);
         ++c;
-        if (e.Near != 0) continue;
-        // Then the cells up to the next token that need no colour code and
-        // hold no at sign, copied whole.
-        const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        const unsigned char w = e.Written;
-        unsigned j = c;
-        // Eight at a time: a cell goes whole when it is in the written colour,
-        // or a space on its background, and no at sign.
-        const std::uint64_t w8 = w * Ones;
-        while (stop - j >= 8) {
-            std::uint64_t c8, a8;
-            std::memcpy(&c8, ch + j, 8);
-            std::memcpy(&a8, attr + j, 8);
-            const std::uint64_t diff = a8 ^ w8;
-            const std::uint64_t ok =
-                (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) &
-                ~ZeroBytes(c8 ^ ('@' * Ones));
-            std::memcpy(e.D + (j - c), &c8, 8);  // what is past the run is written over later
-            if (ok != 0x80 * Ones) {
-                j += static_cast<unsigned>(__builtin_ctzll(~ok & (0x80 * Ones)) >> 3);
-                break;
-            }
-            j += 8;
-        }
-        while (j < stop && ch[j] != '@' && (attr[j] == w || (ch[j] == ' ' && ((attr[j] ^ w) & 0xF0) == 0))) {
-            e.D[j - c] = static_cast<char>(ch[j]);
-            ++j;
-        }
-        e.D += j - c;
-        c = j;
     }
     Finish(r, e);
     return end;
