@@ -13,9 +13,15 @@
 namespace tint {
 
 int OpenTextFile(std::string_view typed, std::string_view upper) {
-    Place p;
-    if (!FindFile(typed, upper, p) || !p.Exists) return -1;
-    const int fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
+    // A file another run put in its place between the lookup and the open
+    // is looked up again.
+    int fd = -1;
+    for (int tries = 0; tries < 16; ++tries) {
+        Place p;
+        if (!FindFile(typed, upper, p) || !p.Exists) return -1;
+        fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
+        if (fd >= 0 || errno != ESTALE) break;
+    }
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
         close(fd);

@@ -149,6 +149,22 @@ TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path)) ++files;
         EXPECT_EQ(files, 9u);  // the sources and the one display file: no temporary file behind
     }
+    // Small screens, so that one run's rename often falls between another's
+    // lookup and its open: that one looks again rather than fail.
+    for (int i = 0; i < 16; ++i) WriteFile(dir / (std::string("T") + std::to_string(i) + ".SCR"), "line\r\n");
+    for (int round = 0; round < 40; ++round) {
+        std::vector<std::thread> runs;
+        for (int i = 0; i < 16; ++i)
+            runs.emplace_back([&, i] {
+                EXPECT_EQ(RunProgram(TINTCODE_PATH, {std::string("t") + std::to_string(i), "same"}, dir.Path).Status,
+                          0);
+            });
+        for (auto& t : runs) t.join();
+    }
+    EXPECT_EQ(ReadFile(dir / "SAME.BBS"), "line\r\n");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path)) ++files;
+    EXPECT_EQ(files, 8u + 16u + 1u);
 }
 
 namespace {

@@ -168,12 +168,18 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
 
 bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source) {
     struct stat src;
-    if (fstat(source, &src) != 0 || !FindFile(typed, upper, d.Where)) return false;
-    if (d.Where.OnProc) return OpenProcLink(d, source, src);
-    if (d.Where.Exists) {
+    if (fstat(source, &src) != 0) return false;
+    // A file another run put in its place between the lookup and the open
+    // is looked up again: concurrent runs each replace it whole.
+    for (int tries = 0;; ++tries) {
+        d.Where = Place{};
+        if (!FindFile(typed, upper, d.Where)) return false;
+        if (d.Where.OnProc) return OpenProcLink(d, source, src);
+        if (!d.Where.Exists) break;
         // Opened without truncating it and without following a link: what
         // was opened decides, so a swap after the lookup cannot win.
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
+        if (f.Num < 0 && errno == ESTALE && tries < 16) continue;
         struct stat st;
         if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
         if (SameFile(st, src)) {
@@ -188,12 +194,12 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int
         d.Replaces = true;
         d.Uid = st.st_uid;
         d.Gid = st.st_gid;
-    } else {
-        if (d.Where.Clash) return false;
-        const mode_t mask = umask(0);
-        umask(mask);
-        d.Mode = 0666 & ~mask;
+        return MakeTmp(d);
     }
+    if (d.Where.Clash) return false;
+    const mode_t mask = umask(0);
+    umask(mask);
+    d.Mode = 0666 & ~mask;
     return MakeTmp(d);
 }
 
