@@ -2,7 +2,6 @@
 // expanded into an ANSI colour sequence.
 #include <langinfo.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <clocale>
@@ -40,14 +39,6 @@ static int Exit(int status) {
         return 3;
     }
     return status;
-}
-
-// True when standard output is the regular file fd reads: the output would
-// grow under the reading for ever.
-static bool IsStandardOutput(int fd) {
-    struct stat in, out;
-    return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode) && fstat(fd, &in) == 0 && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
 }
 
 static constexpr std::string_view NameLine = "\nTINTVIEW v1.0\n";
@@ -126,7 +117,7 @@ int main(int argc, char** argv) try {
         WriteText(Out, "error opening file " + SrcShown + "\n");
         return Exit(2);
     }
-    if (IsStandardOutput(SrcFd)) {
+    if (SameRegularFile(SrcFd, STDOUT_FILENO)) {  // the output would grow under the reading for ever
         Complain("input file " + SrcShown + " is standard output\n");
         return Exit(2);
     }
