@@ -422,6 +422,17 @@ static void DropSubParameters(Renderer& r) {
     if (kept < n) r.NumParams = kept;
 }
 
+// ESC[s and ESC 7 save the place, ESC[u and ESC 8 bring it back, kept
+// inside a grid that may have scrolled since.
+static void SavePlace(Renderer& r) {
+    r.SavedRow = r.Row;
+    r.SavedCol = r.Col;
+}
+static void RestorePlace(Renderer& r) {
+    r.Row = std::min(r.SavedRow, r.G.Rows - 1);
+    r.Col = r.SavedCol;
+}
+
 // The sequence's final byte F.
 static void Dispatch(Renderer& r, unsigned char F) {
     r.State = DrawState::Ground;
@@ -450,14 +461,8 @@ static void Dispatch(Renderer& r, unsigned char F) {
     case 'd': MoveTo(r, n - 1, r.Col); break;
     case 'H':
     case 'f': MoveTo(r, n - 1, Count(r, 1) - 1); break;
-    case 's':
-        r.SavedRow = r.Row;
-        r.SavedCol = r.Col;
-        break;
-    case 'u':
-        r.Row = std::min(r.SavedRow, r.G.Rows - 1);
-        r.Col = r.SavedCol;
-        break;
+    case 's': SavePlace(r); break;
+    case 'u': RestorePlace(r); break;
     case 'J': EraseDisplay(r, Value(r, 0)); break;
     case 'K': EraseLine(r, Value(r, 0)); break;
     case 'X': Erase(r.G, r.Row, r.Col, std::min(r.Col + n, r.G.Cols), r.Drawn); break;
@@ -511,14 +516,8 @@ static void EscByte(Renderer& r, unsigned char b) {
         r.Osc = b == ']';
         SeqWarning(r, b);
         break;
-    case '7':
-        r.SavedRow = r.Row;
-        r.SavedCol = r.Col;
-        break;
-    case '8':
-        r.Row = std::min(r.SavedRow, r.G.Rows - 1);
-        r.Col = r.SavedCol;
-        break;
+    case '7': SavePlace(r); break;
+    case '8': RestorePlace(r); break;
     case DEL: r.State = DrawState::Esc; break;
     default:
         if (b < 0x20) {
