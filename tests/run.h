@@ -2,6 +2,8 @@
 // its own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,10 @@ struct RunOptions {
     int Stdout = -1;             // a descriptor for its standard output, instead of the captured pipe
     bool IgnoreSigpipe = false;  // it starts with SIGPIPE ignored, so a closed pipe is a failed write
 };
+
+// Reads the child pid's standard output and error from out and err to
+// their end, closing them, and waits for it.
+RunResult Collect(pid_t pid, int out, int err);
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      const RunOptions& options = {});

@@ -1,12 +1,9 @@
 #include "terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <cerrno>
 #include <cstring>
 
 extern char** environ;
@@ -42,28 +39,6 @@ RunResult RunOnTerminal(const std::string& program, const std::vector<std::strin
         _exit(127);
     }
     close(slave), close(err[1]);
-    RunResult r;
     // The terminal's side reads EIO once the program has closed its end.
-    pollfd fds[2] = {{master, POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* into[2] = {&r.Out, &r.Err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buf[65536];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                into[i]->append(buf, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return r;
+    return Collect(pid, master, err[0]);
 }
