@@ -148,27 +148,9 @@ Screen MakeScreen(std::mt19937& rng) {
     return sc;
 }
 
-// The display file as the terminal is given it: each macro token gives
-// nothing, and @CLS@ clears and homes.
+// The display file as the terminal is given it, expanded.
 std::string ForTerminal(const std::string& display) {
-    std::string s;
-    for (std::size_t i = 0; i < display.size(); ++i) {
-        if (tint::IsColorCode(std::string_view(display).substr(i))) {  // read first, as a reader does
-            s += display.substr(i, tint::ColorCodeSize);
-            i += tint::ColorCodeSize - 1;
-            continue;
-        }
-        bool token = false;
-        for (const std::string t : {"@NOSTOP@", "@NOPAUSE@", "@BELL@", "@USER@", "@CLS@"}) {
-            if (display.compare(i, t.size(), t) == 0) {
-                s += t == "@CLS@" ? "\x1b[2J\x1b[H" : "\x07";  // BEL: nothing on libvterm, and no text
-                i += t.size() - 1;
-                token = true;
-                break;
-            }
-        }
-        if (!token) s += display[i];
-    }
+    const std::string s = TokensTakeNoCell(display);
     tint::ByteBuf out;
     tint::ExpandText(s, out);
     return std::string(tint::View(out));

@@ -79,41 +79,6 @@ static std::string WithoutMacros(std::string_view text) {
     return s;
 }
 
-// The display file for the terminal: nothing for each macro token (a BEL,
-// which shows nothing and ends any text around it), and @CLS@ as a clear
-// and the home.
-static std::string TokensTakeNoCell(const std::string& display) {
-    static const std::vector<std::string> tokens = [] {
-        std::vector<std::string> t{"@CLS@"};
-        for (unsigned b = 0; b < 256; ++b) {
-            const auto c = static_cast<unsigned char>(b);
-            for (const std::string_view m :
-                 {tint::SingleMacro(c), tint::PairMacro(tint::CtrlS, c), tint::PairMacro(tint::CtrlU, c)})
-                if (!m.empty() && std::find(t.begin(), t.end(), m) == t.end()) t.emplace_back(m);
-        }
-        return t;
-    }();
-    std::string s;
-    for (std::size_t i = 0; i < display.size(); ++i) {
-        if (tint::IsColorCode(std::string_view(display).substr(i))) {  // read first, as a reader does
-            s += display.substr(i, tint::ColorCodeSize);
-            i += tint::ColorCodeSize - 1;
-            continue;
-        }
-        const auto t =
-            display[i] != '@' ? tokens.end() : std::find_if(tokens.begin(), tokens.end(), [&](const std::string& tok) {
-                return display.compare(i, tok.size(), tok) == 0;
-            });
-        if (t == tokens.end()) {
-            s += display[i];
-            continue;
-        }
-        s += *t == "@CLS@" ? "\x1b[2J\x1b[H" : "\x07";
-        i += t->size() - 1;
-    }
-    return s;
-}
-
 int main(int argc, char** argv) {
     const bool render = argc == 3 && std::string_view(argv[1]) == "--render";
     if (argc != 2 && !render) {

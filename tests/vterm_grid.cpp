@@ -3,6 +3,9 @@
 #include <vterm.h>
 #include <algorithm>
 
+#include "display.h"
+#include "macros.h"
+
 namespace {
 
 // The upper half of code page 437.
@@ -252,5 +255,37 @@ std::vector<int> DifferingRows(const Grid& a, const Grid& b, std::size_t limit) 
 std::string RowText(const Grid& g, int row) {
     std::string s;
     for (const Cell& c : g[static_cast<std::size_t>(row)]) PutUtf8(s, c.Glyph);
+    return s;
+}
+
+std::string TokensTakeNoCell(std::string_view display) {
+    static const std::vector<std::string> tokens = [] {
+        std::vector<std::string> t{"@CLS@"};
+        for (unsigned b = 0; b < 256; ++b) {
+            const auto c = static_cast<unsigned char>(b);
+            for (const std::string_view m :
+                 {tint::SingleMacro(c), tint::PairMacro(tint::CtrlS, c), tint::PairMacro(tint::CtrlU, c)})
+                if (!m.empty() && std::find(t.begin(), t.end(), m) == t.end()) t.emplace_back(m);
+        }
+        return t;
+    }();
+    std::string s;
+    for (std::size_t i = 0; i < display.size(); ++i) {
+        if (tint::IsColorCode(display.substr(i))) {  // read first, as a reader does
+            s += display.substr(i, tint::ColorCodeSize);
+            i += tint::ColorCodeSize - 1;
+            continue;
+        }
+        const auto t =
+            display[i] != '@' ? tokens.end() : std::find_if(tokens.begin(), tokens.end(), [&](const std::string& tok) {
+                return display.compare(i, tok.size(), tok) == 0;
+            });
+        if (t == tokens.end()) {
+            s += display[i];
+            continue;
+        }
+        s += *t == "@CLS@" ? "\x1b[2J\x1b[H" : "\x07";
+        i += t->size() - 1;
+    }
     return s;
 }

@@ -34,3 +34,8 @@ std::vector<int> DifferingRows(const Grid& a, const Grid& b, std::size_t limit =
 
 // One row as UTF-8 text, for messages.
 std::string RowText(const Grid& g, int row);
+
+// The display file for the terminal: nothing for each macro token (a BEL,
+// which shows nothing and ends any text around it), and @CLS@ as a clear
+// and the home. A colour code is read before a token, as a reader does.
+std::string TokensTakeNoCell(std::string_view display);
