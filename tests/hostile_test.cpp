@@ -130,6 +130,19 @@ TEST(Hostile, SourceGrowingWhileRead) {
 
 TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
     TempDir dir;
+    // count runs at once, each converting PREFIX<i> into SAME.BBS; then how
+    // many files the folder holds: no temporary file may stay behind.
+    auto runAtOnce = [&dir](const std::string& prefix, int count) {
+        std::vector<std::thread> runs;
+        for (int i = 0; i < count; ++i)
+            runs.emplace_back([&, i] {
+                EXPECT_EQ(RunProgram(TINTCODE_PATH, {prefix + std::to_string(i), "same"}, dir.Path).Status, 0);
+            });
+        for (auto& t : runs) t.join();
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path)) ++files;
+        return files;
+    };
     std::set<std::string> results;
     for (int i = 0; i < 8; ++i) {
         const std::string screen = Lines(30000, static_cast<char>('a' + i));
@@ -137,34 +150,14 @@ TEST(Hostile, ConcurrentRunsLeaveOneWholeResult) {
         results.insert(Expected(screen));
     }
     for (int round = 0; round < 3; ++round) {
-        std::vector<std::thread> runs;
-        for (int i = 0; i < 8; ++i)
-            runs.emplace_back([&, i] {
-                EXPECT_EQ(RunProgram(TINTCODE_PATH, {std::string("s") + std::to_string(i), "same"}, dir.Path).Status,
-                          0);
-            });
-        for (auto& t : runs) t.join();
+        EXPECT_EQ(runAtOnce("s", 8), 9u);  // the sources and the one display file
         EXPECT_EQ(results.count(ReadFile(dir / "SAME.BBS")), 1u);
-        std::size_t files = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path)) ++files;
-        EXPECT_EQ(files, 9u);  // the sources and the one display file: no temporary file behind
     }
     // Small screens, so that one run's rename often falls between another's
     // lookup and its open: that one looks again rather than fail.
     for (int i = 0; i < 16; ++i) WriteFile(dir / (std::string("T") + std::to_string(i) + ".SCR"), "line\r\n");
-    for (int round = 0; round < 40; ++round) {
-        std::vector<std::thread> runs;
-        for (int i = 0; i < 16; ++i)
-            runs.emplace_back([&, i] {
-                EXPECT_EQ(RunProgram(TINTCODE_PATH, {std::string("t") + std::to_string(i), "same"}, dir.Path).Status,
-                          0);
-            });
-        for (auto& t : runs) t.join();
-    }
+    for (int round = 0; round < 40; ++round) EXPECT_EQ(runAtOnce("t", 16), 8u + 16u + 1u);
     EXPECT_EQ(ReadFile(dir / "SAME.BBS"), "line\r\n");
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path)) ++files;
-    EXPECT_EQ(files, 8u + 16u + 1u);
 }
 
 namespace {
