@@ -438,6 +438,10 @@ TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {"\xCD\xCD box", "\xCD\xCD box", ""},
         {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
         {"cut \xE2\x95", "cut \xE2\x95", ""},
+        // among long runs of plain text, where whole words are looked at
+        {std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'),
+         std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'), Note},
+        {std::string(21, 'a') + "\xCD" + std::string(9, 'b'), std::string(21, 'a') + "\xCD" + std::string(9, 'b'), ""},
         // what the display text shows is what counts
         {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
         {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", Note},

@@ -3,6 +3,7 @@
 // or a control, since only the screen's own bytes below 0x80 act. Read as
 // bytes, the screen is only watched for whether it looks like UTF-8.
 #include <cstdio>
+#include <cstring>
 
 #include "cp437.h"
 #include "scan.h"
@@ -126,10 +127,16 @@ void EndUtf8(Converter& c) { FlushSeen(c); }
 // string, or of text taken back, never reach it.
 void CheckUtf8(Converter& c, std::uint64_t upto) {
     if (c.Utf8 || c.NotUtf8 || upto <= c.Checked) return;
-    const std::string_view bytes(c.Out.Data + (c.Checked - c.Handed), static_cast<std::size_t>(upto - c.Checked));
+    const char* p = c.Out.Data + (c.Checked - c.Handed);
+    const char* const end = p + (upto - c.Checked);
     c.Checked = upto;
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
+    while (p < end) {
+        if (c.Need == 0) {  // plain ASCII goes eight bytes at a time
+            std::uint64_t w;
+            while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & 0x8080808080808080ULL) == 0)) p += 8;
+            if (p == end) break;
+        }
+        const auto b = static_cast<unsigned char>(*p++);
         if (b == CR) continue;  // dropped wherever it stands, in a character too
         if (c.Need == 0) {
             if (b < 0x80) continue;
