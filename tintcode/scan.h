@@ -57,22 +57,14 @@ inline char* PutCursorForward(char* Dst, int num, unsigned Color) {
 static_assert(MaxStepOutput >= 998 * LineEndSize + 2 * ColorCodeSize + 998 + 15, "room for a row-and-column step");
 static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
 
-// Notes that a colour code starts at the end of the output so far.
 // Keeps only the codes cursor back can still reach: those that end after
 // where it must stop, no more than CodeKeep.
 void TrimCodes(Converter& c);
+
+// Notes that a colour code starts at offset at of Out.
 inline void NoteCode(Converter& c, std::size_t at) {
     if (c.CodeCount == CodeCap) TrimCodes(c);
     c.Codes[c.CodeCount++] = c.Handed + at;
-}
-
-// Cursor forward with its colour codes noted.
-inline char* CursorForwardAt(Converter& c, char* Dst, int num, unsigned Color) {
-    NoteCode(c, static_cast<std::size_t>(Dst - c.Out.Data));
-    char* const end = PutCursorForward(Dst, num, Color);
-    NoteCode(c, static_cast<std::size_t>(end - ColorCodeSize - c.Out.Data));
-    if (num > 0) c.RowFresh = false;
-    return end;
 }
 
 // The bytes that end a run of text for the fast route: those below 0x20.
@@ -121,6 +113,7 @@ struct Fixed {
     FixedKind Kind;
     int A, B;
 };
+
 // Up to three digits as a row or column number; none counts as 1.
 inline bool Coordinate(const unsigned char* h, unsigned n, int& value) {
     if (n > 3) return false;
@@ -140,6 +133,7 @@ inline bool RowAndColumn(const unsigned char* h, unsigned n, int& row, int& col)
     return Coordinate(h, r, row) && Coordinate(semi + 1, n - r - 1, col);
 }
 
+// The fixed form of the bytes h after the bracket and the final byte F.
 inline Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
     Fixed f{FixedKind::None, 0, 0};
     switch (F) {
