@@ -166,16 +166,22 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     return d.File.Num >= 0;
 }
 
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source) {
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source) {
     struct stat src;
     if (fstat(source, &src) != 0) return false;
     // A file another run put in its place between the lookup and the open
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, d.Where)) return false;
+        if (!FindFile(typed, upper, extAdded, d.Where)) {
+            d.Why = d.Where.Why;
+            return false;
+        }
         if (d.Where.OnProc) return OpenProcLink(d, source, src);
         if (!d.Where.Exists) break;
+        // Checked before the open, which would wait for a pipe's reader:
+        // the open must find this same file.
+        if (!MayWrite(d.Where, d.Where.St, d.Why)) return false;
         // Opened without truncating it and without following a link: what
         // was opened decides, so a swap after the lookup cannot win.
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
@@ -196,7 +202,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int
         d.Gid = st.st_gid;
         return MakeTmp(d);
     }
-    if (d.Where.Clash) return false;
+    if (d.Where.Clash) {
+        d.Why = d.Where.Why;
+        return false;
+    }
     const mode_t mask = umask(0);
     umask(mask);
     d.Mode = 0666 & ~mask;

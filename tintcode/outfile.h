@@ -27,7 +27,8 @@ struct OutFile {
     bool Replaces = false;
     uid_t Uid = 0;
     gid_t Gid = 0;
-    bool IsSource = false;  // the open failed because the file is the source
+    bool IsSource = false;        // the open failed because the file is the source
+    Refusal Why = Refusal::None;  // why the open was refused, when the lookup says so
 
     OutFile() = default;
     OutFile(const OutFile&) = delete;
@@ -35,11 +36,13 @@ struct OutFile {
     ~OutFile();
 };
 
-// Opens the display file that typed and upper name (see FindFile) for
-// writing, source being the open source file. False, with nothing changed,
-// when the lookup is refused, the file cannot be written, would be made
-// beside another that differs from it only in case, or is the source
-// (IsSource then set), or its folder cannot take the temporary file.
+// Opens the display file that typed and upper name (see FindFile; extAdded:
+// the extension was not typed) for writing, source being the open source
+// file. False, with nothing changed, when the lookup is refused, the file
+// cannot be written, belongs to another user where it may not be replaced
+// (Why then says so), would be made beside another that differs from it
+// only in case, or is the source (IsSource then set), or its folder cannot
+// take the temporary file.
 //
 // A destination that is not a regular file once its links are followed (a
 // device, a pipe, a terminal) is written in place. So is one whose links
@@ -47,7 +50,7 @@ struct OutFile {
 // /proc/PID/fd/N): one of the program's own is written itself, at its
 // offset, and refused when it is closed, not open for writing, or the
 // source; another process's is opened as the kernel opens it.
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source);
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source);
 
 // Closes the file and puts it in place; false, with nothing changed, when
 // that fails.
