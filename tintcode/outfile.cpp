@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
@@ -28,6 +29,9 @@ static constexpr int Crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGA
 // Room for the handler when a crash comes of an overflowing stack.
 alignas(16) static char AltStack[1 << 16];
 #endif
+
+// The extended attribute that holds a file's access ACL.
+static constexpr char AclName[] = "system.posix_acl_access";
 
 static constexpr char TmpPrefix[] = ".tintcode-";
 static constexpr std::size_t TmpRandom = 6;
@@ -124,6 +128,23 @@ static bool MakeTmp(OutFile& d) {
     return false;
 }
 
+// The access ACL of the file open at fd, as its attribute holds it. False
+// when it has none, or its file system keeps none.
+static bool ReadAcl(int fd, std::string& acl) {
+    for (int tries = 0; tries < 4; ++tries) {  // it may grow between the two calls
+        const ssize_t size = fgetxattr(fd, AclName, nullptr, 0);
+        if (size < 0) return false;
+        acl.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(fd, AclName, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
 // Which of the program's own descriptors the place, a link of /proc,
 // names: -1 when it is no link of our own descriptor folder, -2 when it is
 // one but names no number.
@@ -200,6 +221,7 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         d.Replaces = true;
         d.Uid = st.st_uid;
         d.Gid = st.st_gid;
+        d.HasAcl = ReadAcl(f.Num, d.Acl);
         return MakeTmp(d);
     }
     if (d.Where.Clash) {
@@ -230,12 +252,21 @@ bool CommitOutFile(OutFile& d) {
     if (!d.Tmp.empty()) {
         // A replaced file keeps its owner where the user may give it away
         // (root may), else at least its group, so a file shared in a group
-        // stays shared. The owner goes first, as changing it clears the
-        // setuid and setgid bits, and the mode last, after the last write,
-        // which clears them too.
-        if (d.Replaces && fchown(d.File.Num, d.Uid, d.Gid) != 0 &&
-            fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
-            // not a member of that group: the file gets the user's own
+        // stays shared; and exactly its access ACL, or none, not one the
+        // folder's default gave the temporary file. The owner goes first,
+        // as changing it clears the setuid and setgid bits, then the ACL,
+        // which sets the mode's permission bits and may clear setgid, and
+        // the mode last, after the last write, which clears them too. A
+        // file system without ACLs refuses the ACL calls, and has none to
+        // keep.
+        if (d.Replaces) {
+            if (fchown(d.File.Num, d.Uid, d.Gid) != 0 && fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
+                // not a member of that group: the file gets the user's own
+            }
+            if (d.HasAcl ? fsetxattr(d.File.Num, AclName, d.Acl.data(), d.Acl.size(), 0) != 0
+                         : fremovexattr(d.File.Num, AclName) != 0) {
+                // no ACLs on this file system, or none to remove
+            }
         }
         fchmod(d.File.Num, d.Mode);
     }

@@ -27,6 +27,10 @@ struct OutFile {
     bool Replaces = false;
     uid_t Uid = 0;
     gid_t Gid = 0;
+    // The replaced file's access ACL, as its extended attribute holds it;
+    // HasAcl false when it had none or its file system keeps none.
+    std::string Acl;
+    bool HasAcl = false;
     bool IsSource = false;        // the open failed because the file is the source
     Refusal Why = Refusal::None;  // why the open was refused, when the lookup says so
 
