@@ -177,6 +177,8 @@ TEST(TintcodeCli, OpenFailures) {
         {{"folder"}, 1, "error opening file FOLDER.SCR\n"},
         {{"a", "nowhere/out"}, 2, "error opening file NOWHERE/OUT.BBS\n"},
         {{"a", "out"}, 2, "error opening file OUT.BBS\n"},
+        // refused before the conversion, not found out at the rename
+        {{"a", std::string(252, 'n')}, 2, "error opening file " + std::string(252, 'N') + ".BBS\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintcode(c.args, dir);

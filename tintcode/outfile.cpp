@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -22,10 +24,7 @@
 
 namespace tint {
 
-static constexpr int Endings[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSYS};
 #ifndef TINT_SANITIZED
-static constexpr int Crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
 // Room for the handler when a crash comes of an overflowing stack.
 alignas(16) static char AltStack[1 << 16];
 #endif
@@ -58,20 +57,54 @@ static void Catch(int sig, const struct sigaction& sa) {
     sigaction(sig, &sa, nullptr);
 }
 
+// Whether the default action of sig ends the process: that of every signal
+// but these.
+static bool EndsProcess(int sig) {
+    switch (sig) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH: return false;
+    default: return true;
+    }
+}
+
+// The signals of a crash: they come of the program's own fault.
+static bool IsCrash(int sig) {
+    switch (sig) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT: return true;
+    default: return false;
+    }
+}
+
 void RemoveTmpOnSignals() {
     struct sigaction sa = {};
     sa.sa_handler = RemoveTmpAndDie;
     sa.sa_flags = SA_ONSTACK;
     sigfillset(&sa.sa_mask);  // one signal at a time
-    for (int sig : Endings) Catch(sig, sa);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, sa);
+    bool crashes = false;
 #ifndef TINT_SANITIZED
     stack_t ss = {};
     ss.ss_sp = AltStack;
     ss.ss_size = sizeof AltStack;
-    if (sigaltstack(&ss, nullptr) != 0) return;
-    for (int sig : Crashes) Catch(sig, sa);
+    crashes = sigaltstack(&ss, nullptr) == 0;
 #endif
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
+        // SIGKILL cannot be caught; main decides on SIGPIPE and SIGXFSZ.
+        if (!EndsProcess(sig) || sig == SIGKILL || sig == SIGPIPE || sig == SIGXFSZ) continue;
+        if (IsCrash(sig) && !crashes) continue;
+        Catch(sig, sa);
+    }
 }
 
 static void BlockSignals(sigset_t& old) {
@@ -143,6 +176,15 @@ static bool ReadAcl(int fd, std::string& acl) {
         if (errno != ERANGE) return false;
     }
     return false;
+}
+
+// Whether the name a new file would take in the place's folder is longer
+// than the folder's file system allows.
+static bool NameTooLong(const Place& p) {
+    struct statfs fs;
+    const std::size_t most =
+        fstatfs(p.Dir.Num, &fs) == 0 && fs.f_namelen > 0 ? static_cast<std::size_t>(fs.f_namelen) : NAME_MAX;
+    return p.Name.size() > most;
 }
 
 // Which of the program's own descriptors the place, a link of /proc,
@@ -226,6 +268,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
     }
     if (d.Where.Clash) {
         d.Why = d.Where.Why;
+        return false;
+    }
+    if (NameTooLong(d.Where)) {  // else found out only by the rename, after all the reading
+        errno = ENAMETOOLONG;
         return false;
     }
     const mode_t mask = umask(0);

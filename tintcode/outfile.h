@@ -45,8 +45,9 @@ struct OutFile {
 // file. False, with nothing changed, when the lookup is refused, the file
 // cannot be written, belongs to another user where it may not be replaced
 // (Why then says so), would be made beside another that differs from it
-// only in case, or is the source (IsSource then set), or its folder cannot
-// take the temporary file.
+// only in case, or is the source (IsSource then set), its last part is
+// longer than its file system allows a name (errno ENAMETOOLONG), or its
+// folder cannot take the temporary file.
 //
 // A destination that is not a regular file once its links are followed (a
 // device, a pipe, a terminal) is written in place. So is one whose links
@@ -60,12 +61,12 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
 // that fails.
 bool CommitOutFile(OutFile& d);
 
-// From here on every signal that would end the run (the hangup, interrupt,
-// quit, termination, timer, user, CPU limit, poll, power and bad-system-call
-// signals, the real-time signals, and, outside sanitizer builds, the crash
-// signals on an alternate stack) first removes the temporary file of the
-// open OutFile, then ends the program as it would have. A signal ignored
-// at start (nohup, a background job) stays ignored.
+// From here on every signal whose default action ends the process first
+// removes the temporary file of the open OutFile, then ends the program as
+// it would have: all of them but SIGKILL, which cannot be caught, and
+// SIGPIPE and SIGXFSZ, which main decides on; the crash signals, on an
+// alternate stack, outside sanitizer builds only. A signal ignored at start
+// (nohup, a background job) stays ignored.
 void RemoveTmpOnSignals();
 
 }  // namespace tint
