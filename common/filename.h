@@ -26,6 +26,17 @@ std::string WithDefaultExt(std::string_view name, std::string_view ext);
 // of the same base name.
 std::string SwapExt(std::string_view name, std::string_view ext);
 
+// Why a lookup refused a name where the system gave no error of its own.
+enum class Refusal {
+    None,
+    Foreign,  // what the name leads to belongs to another user, in a folder others may write to
+    Special,  // no regular file, reached through a folder others may write to, and not safely
+};
+
+// The reason line that follows "error opening file" for a refusal, its
+// line feed included; empty for None.
+std::string_view RefusalLine(Refusal why);
+
 // Where a name leads: the folder that holds the file, opened once, and the
 // file's entry in it.
 struct Place {
@@ -40,28 +51,53 @@ struct Place {
     // Nothing was found, and an entry whose name differs from Name only in
     // case was passed over: a new file must not be made beside it.
     bool Clash = false;
+    // The entry was found by its name as typed, every byte of it typed.
+    bool Typed = false;
+    // The lookup went beneath a folder of another user in a folder others
+    // may write to: only the user's and root's entries were used there.
+    bool Beneath = false;
+    bool SharedLink = false;      // a link in a folder others may write to was followed
+    Refusal Why = Refusal::None;  // why the lookup failed, or why Clash
 };
 
 // Finds what typed (the name as typed, default extension included) and
 // upper (the same name upper-cased) stand for, part by part from the
-// working folder (or the root), each folder opened relative to the last:
+// working folder (or the root), each folder opened relative to the last.
+// extAdded says the last part's extension was put there, not typed: only
+// the bytes the user typed count as typed.
 //
 // - a part that exists as typed is used as typed; otherwise its upper-cased
 //   spelling, else the first entry in byte order that equals it when ASCII
 //   case is ignored. A folder part names folders only.
 // - In a shared folder, one that its group or others may write to, an
-//   entry spelt other than as typed is passed over unless its owner is
-//   trusted: the effective user, root, or the folder's owner.
+//   entry not found by its typed spelling (an added extension, another
+//   case) is passed over unless its owner is trusted: the effective user,
+//   root, or the folder's owner.
 // - A symbolic link in a shared folder is followed only when its owner is
 //   trusted; any other refuses the whole lookup. So do loops and chains of
 //   more than 40 links. The last part's links are followed to their end.
+// - A folder in a shared folder whose owner is not trusted makes all that
+//   lies beneath it untrusted: there, only the user's and root's entries
+//   are used, only as typed, no link is followed, and no folder's owner is
+//   trusted.
 // - When the whole name has no entry under its typed spelling, each
 //   backslash in it ends a folder part as a slash does.
 //
-// False when the lookup is refused or a folder part is missing; true, with
-// p.Exists false, when only the last part is missing: p.Name is then its
-// upper-cased spelling, or the end of the link that led there.
-bool FindFile(std::string_view typed, std::string_view upper, Place& p);
+// False when the lookup is refused or a folder part is missing (p.Why then
+// says when that was for an entry passed over); true, with p.Exists false,
+// when only the last part is missing: p.Name is then its upper-cased
+// spelling, or the end of the link that led there.
+bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p);
+
+// Whether the entry FindFile found, of status st, may be written; why says
+// why not.
+// In a sticky shared folder (such as /tmp) a regular file is replaced only
+// when it belongs to the user, root or the folder's owner, as the kernel's
+// protected_regular has it. Anything else (a pipe, a device) reached
+// through a shared folder is written only when it belongs to the user or
+// root, was found by its name as typed, and no link in a shared folder led
+// there.
+bool MayWrite(const Place& p, const struct stat& st, Refusal& why);
 
 // Opens the entry FindFile found, with flags (O_CLOEXEC added): -1 unless
 // what was opened is what was checked. A link of /proc is followed.

@@ -12,13 +12,15 @@
 
 namespace tint {
 
-int OpenTextFile(std::string_view typed, std::string_view upper) {
+int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Refusal& why) {
     // A file another run put in its place between the lookup and the open
     // is looked up again.
     int fd = -1;
     for (int tries = 0; tries < 16; ++tries) {
         Place p;
-        if (!FindFile(typed, upper, p) || !p.Exists) return -1;
+        const bool found = FindFile(typed, upper, extAdded, p);
+        why = p.Why;
+        if (!found || !p.Exists) return -1;
         fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
         if (fd >= 0 || errno != ESTALE) break;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
+#include "filename.h"
 #include "sauce.h"
 
 namespace tint {
@@ -31,10 +32,11 @@ inline char* PutLineEnd(char* dst) {
 
 // Opens the file that typed (the name as typed, default extension
 // included) and upper (the same name upper-cased) stand for, to read as
-// text: found as FindFile finds it, its links followed. A descriptor, or -1
-// when there is no such file, the lookup is refused, it cannot be opened
-// or it is a folder.
-int OpenTextFile(std::string_view typed, std::string_view upper);
+// text: found as FindFile finds it (extAdded: the extension was not
+// typed), its links followed. A descriptor, or -1 when there is no such
+// file, the lookup is refused, it cannot be opened or it is a folder; why
+// then says when the lookup refused it on its own account.
+int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Refusal& why);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 

@@ -370,12 +370,13 @@ TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
         WriteFile(dir / "A.BBS", "old\r\n");
         ASSERT_EQ(chown((dir / "A.BBS").c_str(), c.owner, Group), 0);
         ASSERT_EQ(chmod((dir / "A.BBS").c_str(), c.mode), 0);
-        // another member's file is named as it is spelt
-        std::vector<std::string> args = {"A.SCR"};
+        // another user's file in a folder others may write to is named as
+        // it is spelt: the extension tintcode would add is not typed
+        std::vector<std::string> args = {"A.SCR", "A.BBS"};
         std::string program = (dir / "tintcode").string();
         if (c.asMember) {
-            args = {"--reuid=" + std::to_string(Other), "--regid=" + std::to_string(Other),
-                    "--groups=" + std::to_string(Group), program, "A.SCR"};
+            const std::string id = std::to_string(Other);
+            args = {"--reuid=" + id, "--regid=" + id, "--groups=" + std::to_string(Group), program, "A.SCR", "A.BBS"};
             program = "/usr/bin/setpriv";
             if (!fs::exists(program)) GTEST_SKIP() << "needs setpriv (util-linux); skipped";
         }

@@ -190,8 +190,9 @@ pid_t StartFed(const TempDir& dir, int& fifo, int ignored = 0) {
 TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
     // Every signal that ends a run removes the temporary file first, and
     // the run still dies of it; only SIGKILL can leave the file behind.
-    std::vector<int> signals = {SIGKILL, SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGALRM,  SIGUSR1,      SIGUSR2, SIGVTALRM,
-                                SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSYS,  SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
+    std::vector<int> signals = {SIGKILL, SIGHUP,    SIGINT,    SIGQUIT,  SIGTERM,      SIGALRM,
+                                SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF,  SIGXCPU,      SIGPOLL,
+                                SIGPWR,  SIGSTKFLT, SIGSYS,    SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
     // Sanitizers keep the crash signals for their own reports.
     bool sanitized = false;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

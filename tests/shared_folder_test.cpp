@@ -33,6 +33,9 @@ std::string Converted(const std::string& src, const std::string& dst) {
 
 std::string Refused(const std::string& name) { return Dos(Banner + "error opening file " + name + "\n"); }
 
+// Refused, the entry that holds the name being another user's.
+std::string Foreign(const std::string& name) { return Refused(name) + Dos("it belongs to another user\n"); }
+
 }  // namespace
 
 TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
@@ -72,10 +75,10 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          "mkfifo -m666 T/MENU.BBS", Victim, "tintcode T/menu.ans", 0, Converted("T/MENU.ANS", "T/MENU.BBS"),
          "cat T/menu.bbs; test -p T/MENU.BBS && echo pipe", "art\r\npipe\n"},
         {"no second file beside one passed over", 01777, "echo art > T/menu.ans", "umask 0; echo theirs > T/MENU.BBS",
-         Victim, "tintcode T/menu.ans", 2, Refused("T/MENU.BBS"), "ls T; cat T/MENU.BBS",
+         Victim, "tintcode T/menu.ans", 2, Foreign("T/MENU.BBS"), "ls T; cat T/MENU.BBS",
          "MENU.BBS\nmenu.ans\ntheirs\n"},
         {"nor beside one of another case", 00777, "echo art > T/menu.ans", "umask 0; echo theirs > T/Menu.bbs", Victim,
-         "tintcode T/menu.ans", 2, Refused("T/MENU.BBS"), "ls T", "Menu.bbs\nmenu.ans\n"},
+         "tintcode T/menu.ans", 2, Foreign("T/MENU.BBS"), "ls T", "Menu.bbs\nmenu.ans\n"},
         {"another user's link spelt as typed, as the display file", 02775, "echo art > home/a.ans",
          "ln -s ../home/notes.txt T/out.bbs", Victim, "tintcode home/a.ans T/out.bbs", 2, Refused("T/OUT.BBS"),
          "cat home/notes.txt; ls -A home", "notes\na.ans\nnotes.txt\n"},
@@ -91,6 +94,48 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"trusted entries are still found whatever their case", 01777, "echo art > T/Menu.Ans", "", Victim,
          "tintcode T/menu.ans && tintview T/MENU", 0,
          Converted("T/MENU.ANS", "T/MENU.BBS") + Dos("art\n\nTINTVIEW v1.0\n"), "ls T", "MENU.BBS\nMenu.Ans\n"},
+        // Only the bytes typed count as typed: an entry reached by an
+        // added or derived extension is another user's to plant.
+        {"a default extension reaches another user's file", 01777, "echo art > T/MENU.SCR && echo old > T/MENU.BBS",
+         "echo evil > T/menu.SCR", Victim, "cd T && tintcode menu", 0, Converted("MENU.SCR", "MENU.BBS"),
+         "cat T/MENU.BBS", "art\r\n"},
+        {"a derived name reaches another user's pipe", 01777,
+         "umask 077; echo art > T/menu.ans && echo old > T/menu.bbs", "mkfifo -m622 T/menu.BBS", Victim,
+         "tintcode T/menu.ans", 0, Converted("T/MENU.ANS", "T/MENU.BBS"),
+         "cat T/menu.bbs; test -p T/menu.BBS && echo pipe", "art\r\npipe\n"},
+        {"a derived name takes another user's world-writable file", 02775, "umask 077; echo art > T/menu.ans",
+         "umask 0; echo theirs > T/menu.BBS", Victim, "umask 077; tintcode T/menu.ans", 2, Foreign("T/MENU.BBS"),
+         "ls T; stat -c %a T/menu.BBS; cat T/menu.BBS", "menu.BBS\nmenu.ans\n666\ntheirs\n"},
+        {"the viewer's default extension", 01777, "echo mine > T/menu.bbs", "echo theirs > T/menu.BBS", Victim,
+         "tintview T/menu", 0, Dos("mine\n\nTINTVIEW v1.0\n"), "", ""},
+        {"root's display file and another user's, by a default extension", 01777, "", "echo theirs > T/out.BBS", 0,
+         "umask 077; echo secret > s.ans && tintcode s.ans T/out", 2, Foreign("T/OUT.BBS"),
+         "stat -c %u T/out.BBS; cat T/out.BBS", "2002\ntheirs\n"},
+        // In a sticky folder even a name typed exactly is not replaced when
+        // someone else's, as the kernel's protected_regular has it.
+        {"another user's file typed exactly, in a sticky folder", 01777, "", "echo theirs > T/out.BBS", 0,
+         "echo secret > s.ans && tintcode s.ans T/out.BBS", 2, Foreign("T/OUT.BBS"), "cat T/out.BBS", "theirs\n"},
+        {"a member's file typed exactly, in a group's folder", 02775, "echo art > home/a.ans",
+         "umask 002; echo theirs > T/out.BBS", Victim, "tintcode home/a.ans T/out.BBS", 0,
+         Converted("HOME/A.ANS", "T/OUT.BBS"), "cat T/out.BBS", "art\r\n"},
+        {"another user's pipe typed exactly", 01777, "echo art > home/a.ans", "mkfifo -m666 T/out.bbs", Victim,
+         "tintcode home/a.ans T/out.bbs", 2, Foreign("T/OUT.BBS"), "test -p T/out.bbs && echo pipe", "pipe\n"},
+        {"the user's own pipe behind a link in a shared folder", 01777, "echo art > home/a.ans && mkfifo home/p", "",
+         Victim, "ln -s ../home/p T/out.bbs && tintcode home/a.ans T/out.bbs", 2,
+         Refused("T/OUT.BBS") + Dos("it is no regular file, and a folder others may write to leads there\n"), "", ""},
+        // A folder another user made in a shared folder: nothing beneath it
+        // is trusted, its owner included.
+        {"another user's folder in a group's folder", 02775, "mkdir T/art && echo art > T/art/menu.ans",
+         "mv T/art T/old && mkdir T/art && echo evil > T/art/menu.ans && ln -s ../../home/notes.txt T/art/MENU.BBS",
+         Victim, "tintcode T/art/menu.ans", 1, Foreign("T/ART/MENU.ANS"), "cat home/notes.txt", "notes\n"},
+        {"another user's folder, and root", 02775, "mkdir T/art && echo art > T/art/menu.ans",
+         "mv T/art T/old && mkdir T/art && echo '* * * * * root evil' > T/art/menu.ans && "
+         "ln -s ../../root/crontab T/art/MENU.BBS",
+         0, "mkdir -m700 root && tintcode T/art/menu.ans", 1, Foreign("T/ART/MENU.ANS"), "ls -A root; echo .", ".\n"},
+        {"the user's own entries moved beneath another user's folder", 02775,
+         "echo art > T/a.ans && ln -s ../../home/notes.txt T/link.ans", "mkdir T/art && mv T/a.ans T/link.ans T/art/",
+         Victim, "tintcode T/art/a.ans home/a && tintcode T/art/link.ans home/b", 1,
+         Converted("T/ART/A.ANS", "HOME/A.BBS") + Foreign("T/ART/LINK.ANS"), "ls home", "A.BBS\nnotes.txt\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;

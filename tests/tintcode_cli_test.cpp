@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 
 #include "run.h"
 #include "tint_version.h"
@@ -173,6 +177,8 @@ TEST(TintcodeCli, OpenFailures) {
         {{"folder"}, 1, "error opening file FOLDER.SCR\n"},
         {{"a", "nowhere/out"}, 2, "error opening file NOWHERE/OUT.BBS\n"},
         {{"a", "out"}, 2, "error opening file OUT.BBS\n"},
+        // refused before the conversion, not found out at the rename
+        {{"a", std::string(252, 'n')}, 2, "error opening file " + std::string(252, 'N') + ".BBS\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintcode(c.args, dir);
@@ -275,6 +281,82 @@ TEST(TintcodeCli, ReplacingKeepsModeAndSymbolicLinks) {
     fs::create_symlink("/dev/null", dir / "NUL.BBS");
     EXPECT_EQ(Tintcode({"a", "nul"}, dir).Status, 0);
     EXPECT_TRUE(fs::is_character_file(dir / "NUL.BBS"));
+}
+
+// An access ACL in the form its extended attribute holds: a version, then
+// entries of tag, permissions and id, sorted by tag and id.
+struct AclEntry {
+    std::uint16_t Tag, Perm;
+    std::uint32_t Id;
+};
+constexpr std::uint16_t UserObj = 0x01, User = 0x02, GroupObj = 0x04, Mask = 0x10, Other = 0x20;
+constexpr std::uint32_t NoId = 0xFFFFFFFF;
+
+static std::string AclBytes(const std::vector<AclEntry>& entries) {
+    const std::uint32_t version = 2;
+    std::string s(reinterpret_cast<const char*>(&version), sizeof version);
+    for (const AclEntry& e : entries) {
+        s.append(reinterpret_cast<const char*>(&e.Tag), sizeof e.Tag);
+        s.append(reinterpret_cast<const char*>(&e.Perm), sizeof e.Perm);
+        s.append(reinterpret_cast<const char*>(&e.Id), sizeof e.Id);
+    }
+    return s;
+}
+
+static constexpr char AclAccess[] = "system.posix_acl_access";
+static constexpr char AclDefault[] = "system.posix_acl_default";
+
+// The file's ACL attribute of that name; empty when it has none.
+static std::string GetAcl(const fs::path& path, const char* name) {
+    char buf[1024];
+    const ssize_t n = getxattr(path.c_str(), name, buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+TEST(TintcodeCli, ReplacingKeepsTheAccessAcl) {
+    // carl may read and write through the ACL; his entry and the mask are
+    // the file's, not the folder's default ACL
+    const std::string carl =
+        AclBytes({{UserObj, 6, NoId}, {User, 6, 4321}, {GroupObj, 4, NoId}, {Mask, 6, NoId}, {Other, 0, NoId}});
+    const std::string folderDefault =
+        AclBytes({{UserObj, 7, NoId}, {User, 7, 9999}, {GroupObj, 5, NoId}, {Mask, 7, NoId}, {Other, 5, NoId}});
+    const struct {
+        std::string what;
+        mode_t mode;  // of the display file, before its ACL is set
+        bool acl;     // the display file has carl's ACL
+        bool folderAcl;
+    } cases[] = {
+        {"its ACL", 0660, true, false},
+        {"its ACL and the set-group-ID bit", 02660, true, false},
+        {"its ACL, not the folder's default", 0660, true, true},
+        {"no ACL, not the folder's default", 0640, false, true},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        WriteFile(dir / "A.BBS", "old\r\n");
+        ASSERT_EQ(chmod((dir / "A.BBS").c_str(), c.mode), 0);
+        if (c.acl && setxattr((dir / "A.BBS").c_str(), AclAccess, carl.data(), carl.size(), 0) != 0) {
+            ASSERT_TRUE(errno == ENOTSUP) << std::strerror(errno);
+            GTEST_SKIP() << "the test folder's file system keeps no ACLs; skipped";
+        }
+        if (c.folderAcl) {
+            ASSERT_EQ(setxattr(dir.Path.c_str(), AclDefault, folderDefault.data(), folderDefault.size(), 0), 0);
+        }
+        const std::string before = GetAcl(dir / "A.BBS", AclAccess);
+        ASSERT_EQ(before.empty(), !c.acl) << c.what;
+        struct stat old;
+        ASSERT_EQ(stat((dir / "A.BBS").c_str(), &old), 0);
+
+        EXPECT_EQ(Tintcode({"a"}, dir).Status, 0) << c.what;
+        EXPECT_EQ(ReadFile(dir / "A.BBS"), "new\r\n") << c.what;
+        EXPECT_EQ(GetAcl(dir / "A.BBS", AclAccess), before) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat((dir / "A.BBS").c_str(), &st), 0);
+        EXPECT_NE(st.st_ino, old.st_ino) << c.what;  // a new file it is
+        EXPECT_EQ(st.st_mode & 07777, old.st_mode & 07777) << c.what;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.BBS", "A.SCR"})) << c.what;
+    }
 }
 
 static const std::string Usage =

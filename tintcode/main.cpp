@@ -168,13 +168,16 @@ int main(int argc, char** argv) try {
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk. - stays
     // as it is.
+    // Only the bytes typed count as typed: not an extension added or swapped.
     const std::string_view SrcArg = cl.Names[0];
     const std::string SrcTyped = IsDash(SrcArg) ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".SCR");
+    const bool SrcExtAdded = SrcTyped != SrcArg;
     const std::string SrcFile = IsDash(SrcArg) ? SrcTyped : UpperName(SrcTyped);
     SrcShown = Shown(SrcFile);
     const std::string DstTyped = names == 1            ? (IsDash(SrcArg) ? SrcTyped : SwapExt(SrcTyped, ".BBS"))
                                  : IsDash(cl.Names[1]) ? std::string(cl.Names[1])
                                                        : WithDefaultExt(cl.Names[1], ".BBS");
+    const bool DstExtAdded = names == 1 || DstTyped != cl.Names[1];
     const bool DstDash = IsDash(DstTyped);
     const std::string DstFile = DstDash ? DstTyped : UpperName(DstTyped);
     const std::string DstShown = Shown(DstFile);
@@ -190,10 +193,12 @@ int main(int argc, char** argv) try {
 
     // - on a descriptor that was closed is no file: reading nothing from it,
     // or writing into nothing, is no success.
-    const Fd Source(IsDash(SrcFile) ? -1 : OpenTextFile(SrcTyped, SrcFile));
+    Refusal SrcWhy = Refusal::None;
+    const Fd Source(IsDash(SrcFile) ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcExtAdded, SrcWhy));
     const int SrcFd = IsDash(SrcFile) ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     if (SrcFd < 0) {
         Say("error opening file " + SrcShown + "\n");
+        Say(RefusalLine(SrcWhy));
         return Exit(1);
     }
     OutFile Dst;
@@ -201,8 +206,9 @@ int main(int argc, char** argv) try {
         Say("error opening file " + DstShown + "\n");
         return Exit(2);
     }
-    if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO) : !OpenOutFile(Dst, DstTyped, DstFile, SrcFd)) {
+    if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO) : !OpenOutFile(Dst, DstTyped, DstFile, DstExtAdded, SrcFd)) {
         Say(DstDash || Dst.IsSource ? Equal : "error opening file " + DstShown + "\n");
+        Say(RefusalLine(Dst.Why));
         return Exit(2);
     }
 

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -21,13 +24,13 @@
 
 namespace tint {
 
-static constexpr int Endings[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2,
-                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR,  SIGSYS};
 #ifndef TINT_SANITIZED
-static constexpr int Crashes[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT};
 // Room for the handler when a crash comes of an overflowing stack.
 alignas(16) static char AltStack[1 << 16];
 #endif
+
+// The extended attribute that holds a file's access ACL.
+static constexpr char AclName[] = "system.posix_acl_access";
 
 static constexpr char TmpPrefix[] = ".tintcode-";
 static constexpr std::size_t TmpRandom = 6;
@@ -54,20 +57,54 @@ static void Catch(int sig, const struct sigaction& sa) {
     sigaction(sig, &sa, nullptr);
 }
 
+// Whether the default action of sig ends the process: that of every signal
+// but these.
+static bool EndsProcess(int sig) {
+    switch (sig) {
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGSTOP:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGURG:
+    case SIGWINCH: return false;
+    default: return true;
+    }
+}
+
+// The signals of a crash: they come of the program's own fault.
+static bool IsCrash(int sig) {
+    switch (sig) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGFPE:
+    case SIGILL:
+    case SIGTRAP:
+    case SIGABRT: return true;
+    default: return false;
+    }
+}
+
 void RemoveTmpOnSignals() {
     struct sigaction sa = {};
     sa.sa_handler = RemoveTmpAndDie;
     sa.sa_flags = SA_ONSTACK;
     sigfillset(&sa.sa_mask);  // one signal at a time
-    for (int sig : Endings) Catch(sig, sa);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Catch(sig, sa);
+    bool crashes = false;
 #ifndef TINT_SANITIZED
     stack_t ss = {};
     ss.ss_sp = AltStack;
     ss.ss_size = sizeof AltStack;
-    if (sigaltstack(&ss, nullptr) != 0) return;
-    for (int sig : Crashes) Catch(sig, sa);
+    crashes = sigaltstack(&ss, nullptr) == 0;
 #endif
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
+        // SIGKILL cannot be caught; main decides on SIGPIPE and SIGXFSZ.
+        if (!EndsProcess(sig) || sig == SIGKILL || sig == SIGPIPE || sig == SIGXFSZ) continue;
+        if (IsCrash(sig) && !crashes) continue;
+        Catch(sig, sa);
+    }
 }
 
 static void BlockSignals(sigset_t& old) {
@@ -124,6 +161,32 @@ static bool MakeTmp(OutFile& d) {
     return false;
 }
 
+// The access ACL of the file open at fd, as its attribute holds it. False
+// when it has none, or its file system keeps none.
+static bool ReadAcl(int fd, std::string& acl) {
+    for (int tries = 0; tries < 4; ++tries) {  // it may grow between the two calls
+        const ssize_t size = fgetxattr(fd, AclName, nullptr, 0);
+        if (size < 0) return false;
+        acl.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(fd, AclName, acl.data(), acl.size());
+        if (got >= 0) {
+            acl.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+    return false;
+}
+
+// Whether the name a new file would take in the place's folder is longer
+// than the folder's file system allows.
+static bool NameTooLong(const Place& p) {
+    struct statfs fs;
+    const std::size_t most =
+        fstatfs(p.Dir.Num, &fs) == 0 && fs.f_namelen > 0 ? static_cast<std::size_t>(fs.f_namelen) : NAME_MAX;
+    return p.Name.size() > most;
+}
+
 // Which of the program's own descriptors the place, a link of /proc,
 // names: -1 when it is no link of our own descriptor folder, -2 when it is
 // one but names no number.
@@ -166,16 +229,22 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     return d.File.Num >= 0;
 }
 
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source) {
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source) {
     struct stat src;
     if (fstat(source, &src) != 0) return false;
     // A file another run put in its place between the lookup and the open
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, d.Where)) return false;
+        if (!FindFile(typed, upper, extAdded, d.Where)) {
+            d.Why = d.Where.Why;
+            return false;
+        }
         if (d.Where.OnProc) return OpenProcLink(d, source, src);
         if (!d.Where.Exists) break;
+        // Checked before the open, which would wait for a pipe's reader:
+        // the open must find this same file.
+        if (!MayWrite(d.Where, d.Where.St, d.Why)) return false;
         // Opened without truncating it and without following a link: what
         // was opened decides, so a swap after the lookup cannot win.
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
@@ -194,9 +263,17 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int
         d.Replaces = true;
         d.Uid = st.st_uid;
         d.Gid = st.st_gid;
+        d.HasAcl = ReadAcl(f.Num, d.Acl);
         return MakeTmp(d);
     }
-    if (d.Where.Clash) return false;
+    if (d.Where.Clash) {
+        d.Why = d.Where.Why;
+        return false;
+    }
+    if (NameTooLong(d.Where)) {  // else found out only by the rename, after all the reading
+        errno = ENAMETOOLONG;
+        return false;
+    }
     const mode_t mask = umask(0);
     umask(mask);
     d.Mode = 0666 & ~mask;
@@ -221,12 +298,21 @@ bool CommitOutFile(OutFile& d) {
     if (!d.Tmp.empty()) {
         // A replaced file keeps its owner where the user may give it away
         // (root may), else at least its group, so a file shared in a group
-        // stays shared. The owner goes first, as changing it clears the
-        // setuid and setgid bits, and the mode last, after the last write,
-        // which clears them too.
-        if (d.Replaces && fchown(d.File.Num, d.Uid, d.Gid) != 0 &&
-            fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
-            // not a member of that group: the file gets the user's own
+        // stays shared; and exactly its access ACL, or none, not one the
+        // folder's default gave the temporary file. The owner goes first,
+        // as changing it clears the setuid and setgid bits, then the ACL,
+        // which sets the mode's permission bits and may clear setgid, and
+        // the mode last, after the last write, which clears them too. A
+        // file system without ACLs refuses the ACL calls, and has none to
+        // keep.
+        if (d.Replaces) {
+            if (fchown(d.File.Num, d.Uid, d.Gid) != 0 && fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
+                // not a member of that group: the file gets the user's own
+            }
+            if (d.HasAcl ? fsetxattr(d.File.Num, AclName, d.Acl.data(), d.Acl.size(), 0) != 0
+                         : fremovexattr(d.File.Num, AclName) != 0) {
+                // no ACLs on this file system, or none to remove
+            }
         }
         fchmod(d.File.Num, d.Mode);
     }

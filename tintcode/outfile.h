@@ -27,7 +27,12 @@ struct OutFile {
     bool Replaces = false;
     uid_t Uid = 0;
     gid_t Gid = 0;
-    bool IsSource = false;  // the open failed because the file is the source
+    // The replaced file's access ACL, as its extended attribute holds it;
+    // HasAcl false when it had none or its file system keeps none.
+    std::string Acl;
+    bool HasAcl = false;
+    bool IsSource = false;        // the open failed because the file is the source
+    Refusal Why = Refusal::None;  // why the open was refused, when the lookup says so
 
     OutFile() = default;
     OutFile(const OutFile&) = delete;
@@ -35,11 +40,14 @@ struct OutFile {
     ~OutFile();
 };
 
-// Opens the display file that typed and upper name (see FindFile) for
-// writing, source being the open source file. False, with nothing changed,
-// when the lookup is refused, the file cannot be written, would be made
-// beside another that differs from it only in case, or is the source
-// (IsSource then set), or its folder cannot take the temporary file.
+// Opens the display file that typed and upper name (see FindFile; extAdded:
+// the extension was not typed) for writing, source being the open source
+// file. False, with nothing changed, when the lookup is refused, the file
+// cannot be written, belongs to another user where it may not be replaced
+// (Why then says so), would be made beside another that differs from it
+// only in case, or is the source (IsSource then set), its last part is
+// longer than its file system allows a name (errno ENAMETOOLONG), or its
+// folder cannot take the temporary file.
 //
 // A destination that is not a regular file once its links are followed (a
 // device, a pipe, a terminal) is written in place. So is one whose links
@@ -47,18 +55,18 @@ struct OutFile {
 // /proc/PID/fd/N): one of the program's own is written itself, at its
 // offset, and refused when it is closed, not open for writing, or the
 // source; another process's is opened as the kernel opens it.
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source);
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source);
 
 // Closes the file and puts it in place; false, with nothing changed, when
 // that fails.
 bool CommitOutFile(OutFile& d);
 
-// From here on every signal that would end the run (the hangup, interrupt,
-// quit, termination, timer, user, CPU limit, poll, power and bad-system-call
-// signals, the real-time signals, and, outside sanitizer builds, the crash
-// signals on an alternate stack) first removes the temporary file of the
-// open OutFile, then ends the program as it would have. A signal ignored
-// at start (nohup, a background job) stays ignored.
+// From here on every signal whose default action ends the process first
+// removes the temporary file of the open OutFile, then ends the program as
+// it would have: all of them but SIGKILL, which cannot be caught, and
+// SIGPIPE and SIGXFSZ, which main decides on; the crash signals, on an
+// alternate stack, outside sanitizer builds only. A signal ignored at start
+// (nohup, a background job) stays ignored.
 void RemoveTmpOnSignals();
 
 }  // namespace tint
