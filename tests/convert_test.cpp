@@ -48,6 +48,8 @@ const std::string Param = "invalid parameter in ESC sequence: ";
 const std::string Seq = "invalid ESC sequence: ";
 // The note after the warnings when the display file cannot follow the screen.
 const std::string Moves = "this screen moves the cursor in ways only tintcode --render follows\n";
+// ... when it cannot follow its colours.
+const std::string Colours = "this screen sets colours in ways only tintcode --render follows\n";
 
 std::string Repeat(const std::string& s, int n) {
     std::string r;
@@ -86,7 +88,7 @@ TEST(EscSeq, ColourSequences) {
         {E + "[1;31m" + E + "[0;1;33m\n", "@0C@@0E@\n", ""},
         // 39 and 49 bring back the default colours
         {E + "[1;32;44m" + E + "[39m" + E + "[49m\n", "@1A@@1F@@0F@\n", ""},
-        {E + "[1,5m\n", "@8F@\n", Seq + ",\n"},
+        {E + "[1,5m\n", "@8F@\n", Seq + ",\n" + Colours},
         // parameters are whole numbers; ESC[m is the reset
         {E + "[01;33m\n", "@0E@\n", ""},
         {E + "[1;31mX" + E + "[mY\n", "@0C@X@07@Y\n", ""},
@@ -126,14 +128,14 @@ TEST(EscSeq, PaletteAndTrueColourTakeTheNearestColour) {
 
 TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
     const Case cases[] = {
-        {E + "[7m\n", "\n", Param + "7\n"},
+        {E + "[7m\n", "\n", Param + "7\n" + Colours},
         {E + "[22m\n", "\n", Param + "2\n"},
         {E + "[3m\n", "\n", Param + "3\n"},
         {E + "[10mAB\n", "AB\n", Param + "1\n"},
         {E + "[2Kxy\n", "xy\n", Param + "2\n" + Moves},
         {E + "[7\xB3\xC4xz\n", "z\n", Param + "7\n" + Moves},
         {E + "[1;2mA" + E + "[CB\n", "A@07@ @0F@B\n", Param + "2\n"},
-        {E + "[1;mx" + E + "[C\n", "x@07@ @0F@\n", Param + "m\n"},
+        {E + "[1;mx" + E + "[C\n", "x@07@ @0F@\n", Param + "m\n" + Colours},
         {E + "[Hab\n", "ab\n", Param + "H\n" + Moves},
         {"X" + E + "[uab\n", "Xab\n", Param + "u\n" + Moves},
         {E + "[sAB\n", "AB\n", Param + "s\n" + Moves},
@@ -143,8 +145,8 @@ TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
         {E + "[1Aab\n", "ab\n", Seq + "A\n" + Moves},
         // a 38 or 48 without whole arguments; what follows it is skipped
         {E + "[31;38m" + E + "[C\n", Sp1.substr(0, 5) + "@04@\n", Param + "3\n"},
-        {E + "[38;5;256;1m\n", "\n", Param + "3\n"},
-        {E + "[38;3;1m\n", "\n", Param + "3\n"},
+        {E + "[38;5;256;1m\n", "\n", Param + "3\n" + Colours},
+        {E + "[38;3;1m\n", "\n", Param + "3\n" + Colours},
         {E + "[48;2;1;2mx\n", "x\n", Param + "4\n"},
         // only an m sequence changes the colour
         {E + "[5;1;1Hx" + E + "[C\n", "x" + Sp1 + "\n", Seq + "H\n" + Moves},
@@ -152,7 +154,7 @@ TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
         // a byte other than a final byte in the terminator's place
         {E + "[1\x13"
              "5m\n",
-         "@8F@\n", Seq + "?\n"},
+         "@8F@\n", Seq + "?\n" + Colours},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -353,7 +355,7 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
         {E + "`" + E + "[1DX", E + "@07@X", ""},
         {E + E + "]0\a]", E + "@07@]", Seq + "]\n"},
         {E + E + "[31m\r^", E + "@04@^", ""},
-        {E + E + "[7m]", E + "@07@]", Param + "7\n"},
+        {E + E + "[7m]", E + "@07@]", Param + "7\n" + Colours},
         {"x" + E + E + "[1;1H_", "x" + E + "@07@_", Moves},
         {E + "7_", E + "7_", ""},
         // nor before a control byte, which a terminal carries out inside a
@@ -362,7 +364,7 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
         {"a" + E + std::string(1, '\0') + "]0;X\a", "a" + E + "@07@" + std::string(1, '\0') + "]0;X@BELL@", ""},
         {"a" + E + "\x01]0;X", "a" + E + "@07@\x01]0;X", ""},
         {E + "x" + E + "[1D[6n", E + "@07@[6n", ""},
-        {E + E + "[7m[?1000h", E + "@07@[?1000h", Param + "7\n"},
+        {E + E + "[7m[?1000h", E + "@07@[?1000h", Param + "7\n" + Colours},
         {E + E + "[1;31m\t[5i", E + "@0C@\t[5i", ""},
         // cut short by the end of the input
         {"a" + E + "]0;t", "a", Seq + "]\n"},

@@ -29,6 +29,9 @@ void Check(const Case& c, const RenderSize& size = {}) {
 const std::string E = "\x1b";
 const std::string PW = "invalid parameter in ESC sequence: ";
 const std::string Seq = "invalid ESC sequence: ";
+// The hint after the warnings when a macro byte may be a picture.
+const std::string Pictures = "this screen may draw control bytes as pictures: tintcode --glyphs keeps them\n";
+
 std::string Cursor(int row, int col) {
     return "the cursor's last place (row " + std::to_string(row) + ", column " + std::to_string(col) +
            ") cannot be carried\n";
@@ -214,7 +217,7 @@ TEST(Render, MacroTokens) {
              "C",
          "A@BELL@C", ""},  // painting keeps the token
         {"\x02\x03", "@NOSTOP@@NOPAUSE@", ""},
-        {E + "[1;5H\x02" + E + "[1;1HX", "X   @NOSTOP@", Cursor(1, 2)},
+        {E + "[1;5H\x02" + E + "[1;1HX", "X   @NOSTOP@", Cursor(1, 2) + Pictures},
         {E + "[31m\x02" + E + "[0m", "@04@@NOSTOP@@07@", ""},
         {E + "[31m\x02" + E + "[0mX", "@04@@NOSTOP@@07@X", ""},
         {"\x13\x02\x13\x7f", "@TIME@", "invalid ^S code encountered: 7F\n"},

@@ -215,14 +215,15 @@ TEST(TintcodeCli, TextFileRulesInAndOut) {
 TEST(TintcodeCli, WarningsGoToStandardOutputInOrder) {
     TempDir dir;
     WriteFile(dir / "W.SCR",
-              "\x1b[7mA\r\n\x13"
+              "\x1b[4mA\r\n\x13"
               "A\x15\xB3\r\n\x1b[1,5m\r\n");
     const RunResult r = Tintcode({"w"}, dir);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 7\n"
+    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 4\n"
                                   "invalid ^S code encountered: 41\n"
                                   "invalid ^U code encountered: FFB3\n"
                                   "invalid ESC sequence: ,\n"
+                                  "this screen sets colours in ways only tintcode --render follows\n"
                                   "\nW.SCR successfully converted to W.BBS\n"));
     EXPECT_EQ(ReadFile(dir / "W.BBS"), "A\r\n\r\n@8F@\r\n");
 }
@@ -432,8 +433,8 @@ TEST(TintcodeCli, NamesThatBeginWithADash) {
 TEST(TintcodeCli, StandardInputAndOutput) {
     // warnings and all: every message leaves standard output to the display
     // text when that is where it goes
-    const std::string screen = "\x1b[7mA\r\nB\r\n";
-    const std::string warning = "invalid parameter in ESC sequence: 7\n";
+    const std::string screen = "\x1b[4mA\r\nB\r\n";
+    const std::string warning = "invalid parameter in ESC sequence: 4\n";
     const std::string display = "A\r\nB\r\n";
     const struct {
         std::string script;
