@@ -315,9 +315,13 @@ static void SeqEnded(Converter& c, unsigned char F) {
 
 // An m sequence that warned, of the n bytes h after its bracket, from the
 // colour color: whether --render, which reads every parameter it knows,
-// would draw with another colour than the display file now has.
+// would draw with another colour than the display file does. That shows
+// what follows in color still, as a warned sequence writes no colour code,
+// and from the next code on the colour the sequence left.
 static void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color, bool bold) {
-    if (!c.RenderColors && DrawnColor(h, n, color, bold) != c.Color) c.RenderColors = true;
+    if (c.RenderColors) return;
+    const unsigned drawn = DrawnColor(h, n, color, bold);
+    c.RenderColors = drawn != color || drawn != c.Color;
 }
 
 void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
