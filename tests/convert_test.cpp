@@ -611,6 +611,7 @@ TEST(EscSeq, ColoursOnlyRenderFollowsGetTheHint) {
         {E + "[1;31mA" + E + "[22mB", "@0C@AB", Param + "2\n" + Colours},
         {E + "[5;31mA" + E + "[25mB", "@84@AB", Param + "2\n" + Colours},
         {E + "[0;1;44;4;31mX", "X", Param + "4\n" + Colours},
+        {E + "[7;1;4;4;4mX", "X", Param + "7\n" + Colours},
         {E + "[38:5:196mX", "X", Param + "3\n" + Colours},
         {E + "[;31mX", "X", Param + ";\n" + Colours},
         // --render reads the same: no hint
@@ -621,6 +622,7 @@ TEST(EscSeq, ColoursOnlyRenderFollowsGetTheHint) {
         // shows what follows in the colour before it
         {E + "[1;2mA", "A", Param + "2\n" + Colours},
         {E + "[0;1;44;31;4m" + E + "[0CX", "@07@@1C@X", Param + "4\n" + Colours},
+        {E + "[5;25mA" + E + "[CB", "A@07@ @87@B", Param + "2\n" + Colours},
         {E + "[?5mX", "X", Param + "?\n"},
         {E + "[1;31mA" + E + "[3;22mB", "@0C@AB", Param + "3\n" + Colours},
         // only a warned m sequence is asked about

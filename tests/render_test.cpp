@@ -253,6 +253,7 @@ TEST(Render, ControlBytesAsPictures) {
     };
     const Case macros[] = {
         {E + "[5C\x03", "     @NOPAUSE@", Pictures},
+        {E + "[5CA" + E + "[5C\x03-------", "     A     @NOPAUSE@-------", Pictures},  // a move read before
         {"AB" + E + "[D" + E + "[31m\x15\x0e", "A@04@@USER@@07@B@04@", Cursor(1, 2) + Pictures},
         {"\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
         {"\xB1\x15\xB1", "\xB1", "invalid ^U code encountered: FFB1\n" + Pictures},
