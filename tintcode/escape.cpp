@@ -305,8 +305,7 @@ static bool ColorByte(Converter& c, unsigned char b) {
 // ---- The sequence as it arrives ----
 
 // The sequence has ended at its final byte F: one the display file cannot
-// carry, it warned about.
-// A move notes where the output ends after it.
+// carry, it warned about; a move notes where the output ends after it.
 static void SeqEnded(Converter& c, unsigned char F) {
     if (F == FinalColor) return;
     if (c.SeqWarned) c.Unfollowed = true;

@@ -188,10 +188,12 @@ static void AddMacro(Renderer& r, std::string_view token) {
     r.TokensWarned = true;
 }
 
+// The CP437 drawing characters: shades, lines and blocks.
+static bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
+
 // A macro byte where art draws a picture: where a cursor move or
 // positioning left the cursor, or right of a drawing character, which makes
 // a picture when another follows. Returns the latter.
-static bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
 static bool WatchMacroByte(Renderer& r) {
     if (r.MayBeGlyphs) return false;  // said already
     if (r.Moved && r.Row == r.MovedRow && r.Col == r.MovedCol) {
