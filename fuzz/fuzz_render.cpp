@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     opts.Columns = 1 + data[0] % 100;
     opts.Rows = data[1] % 4 == 0 ? 0 : 1 + data[1] % 40;
     opts.Ice = (data[2] & 1) != 0;
+    opts.Glyphs = (data[2] & 2) != 0;
 
     // As the reader gives it: without its record, up to the first Ctrl-Z.
     tint::Sauce record;

@@ -33,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     utf8.Utf8 = true;
     fuzz::Check(Same(ConvertInPieces(text, piece, utf8), ConvertInPieces(text, 1 << 20, reference)),
                 "UTF-8 screens: fast route and reference agree");
+    // Control bytes as pictures: the same, and the hints alike.
+    Feeding glyphs = waits;
+    glyphs.Glyphs = true;
+    reference.Utf8 = false;
+    reference.Glyphs = true;
+    fuzz::Check(Same(ConvertInPieces(text, piece, glyphs), ConvertInPieces(text, 1 << 20, reference)),
+                "--glyphs: fast route and reference agree");
 
     // No ESC of a display file starts what the screen never held: after it,
     // past the control bytes a terminal carries out inside a sequence, no

@@ -24,17 +24,20 @@ struct Case {
 
 // Each case goes three ways, which must all give what it says: the
 // converter as the programs run it, the byte-by-byte scanner alone, and
-// the converter fed one byte at a time.
-void Check(const Case& c) {
-    Feeding reference;
+// the converter fed one byte at a time; with the options of how.
+void Check(const Case& c, const Feeding& how = {}) {
+    Feeding reference = how;
     reference.Reference = true;
+    ConvertOptions opts;
+    opts.Utf8 = how.Utf8;
+    opts.Glyphs = how.Glyphs;
     const struct {
         const char* how;
         Conversion got;
     } routes[] = {
-        {"whole", ConvertText(c.in)},
+        {"whole", ConvertText(c.in, opts)},
         {"reference", ConvertInPieces(c.in, c.in.size() + 1, reference)},
-        {"byte by byte", ConvertInPieces(c.in, 1)},
+        {"byte by byte", ConvertInPieces(c.in, 1, how)},
     };
     for (const auto& r : routes) {
         EXPECT_EQ(r.got.Display, Dos(c.display)) << r.how << ", input: " << c.in;
@@ -48,6 +51,10 @@ const std::string Param = "invalid parameter in ESC sequence: ";
 const std::string Seq = "invalid ESC sequence: ";
 // The note after the warnings when the display file cannot follow the screen.
 const std::string Moves = "this screen moves the cursor in ways only tintcode --render follows\n";
+// ... when it cannot follow its colours.
+const std::string Colours = "this screen sets colours in ways only tintcode --render follows\n";
+// ... when a macro byte may be a picture.
+const std::string Pictures = "this screen may draw control bytes as pictures: tintcode --glyphs keeps them\n";
 
 std::string Repeat(const std::string& s, int n) {
     std::string r;
@@ -86,7 +93,7 @@ TEST(EscSeq, ColourSequences) {
         {E + "[1;31m" + E + "[0;1;33m\n", "@0C@@0E@\n", ""},
         // 39 and 49 bring back the default colours
         {E + "[1;32;44m" + E + "[39m" + E + "[49m\n", "@1A@@1F@@0F@\n", ""},
-        {E + "[1,5m\n", "@8F@\n", Seq + ",\n"},
+        {E + "[1,5m\n", "@8F@\n", Seq + ",\n" + Colours},
         // parameters are whole numbers; ESC[m is the reset
         {E + "[01;33m\n", "@0E@\n", ""},
         {E + "[1;31mX" + E + "[mY\n", "@0C@X@07@Y\n", ""},
@@ -126,14 +133,14 @@ TEST(EscSeq, PaletteAndTrueColourTakeTheNearestColour) {
 
 TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
     const Case cases[] = {
-        {E + "[7m\n", "\n", Param + "7\n"},
+        {E + "[7m\n", "\n", Param + "7\n" + Colours},
         {E + "[22m\n", "\n", Param + "2\n"},
         {E + "[3m\n", "\n", Param + "3\n"},
         {E + "[10mAB\n", "AB\n", Param + "1\n"},
         {E + "[2Kxy\n", "xy\n", Param + "2\n" + Moves},
         {E + "[7\xB3\xC4xz\n", "z\n", Param + "7\n" + Moves},
-        {E + "[1;2mA" + E + "[CB\n", "A@07@ @0F@B\n", Param + "2\n"},
-        {E + "[1;mx" + E + "[C\n", "x@07@ @0F@\n", Param + "m\n"},
+        {E + "[1;2mA" + E + "[CB\n", "A@07@ @0F@B\n", Param + "2\n" + Colours},
+        {E + "[1;mx" + E + "[C\n", "x@07@ @0F@\n", Param + "m\n" + Colours},
         {E + "[Hab\n", "ab\n", Param + "H\n" + Moves},
         {"X" + E + "[uab\n", "Xab\n", Param + "u\n" + Moves},
         {E + "[sAB\n", "AB\n", Param + "s\n" + Moves},
@@ -142,9 +149,9 @@ TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
         {E + "[1Kab\n", "ab\n", Seq + "K\n" + Moves},
         {E + "[1Aab\n", "ab\n", Seq + "A\n" + Moves},
         // a 38 or 48 without whole arguments; what follows it is skipped
-        {E + "[31;38m" + E + "[C\n", Sp1.substr(0, 5) + "@04@\n", Param + "3\n"},
-        {E + "[38;5;256;1m\n", "\n", Param + "3\n"},
-        {E + "[38;3;1m\n", "\n", Param + "3\n"},
+        {E + "[31;38m" + E + "[C\n", Sp1.substr(0, 5) + "@04@\n", Param + "3\n" + Colours},
+        {E + "[38;5;256;1m\n", "\n", Param + "3\n" + Colours},
+        {E + "[38;3;1m\n", "\n", Param + "3\n" + Colours},
         {E + "[48;2;1;2mx\n", "x\n", Param + "4\n"},
         // only an m sequence changes the colour
         {E + "[5;1;1Hx" + E + "[C\n", "x" + Sp1 + "\n", Seq + "H\n" + Moves},
@@ -152,7 +159,7 @@ TEST(EscSeq, UnrecognisedParametersWarnAndEndTheSequence) {
         // a byte other than a final byte in the terminator's place
         {E + "[1\x13"
              "5m\n",
-         "@8F@\n", Seq + "?\n"},
+         "@8F@\n", Seq + "?\n" + Colours},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -353,7 +360,7 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
         {E + "`" + E + "[1DX", E + "@07@X", ""},
         {E + E + "]0\a]", E + "@07@]", Seq + "]\n"},
         {E + E + "[31m\r^", E + "@04@^", ""},
-        {E + E + "[7m]", E + "@07@]", Param + "7\n"},
+        {E + E + "[7m]", E + "@07@]", Param + "7\n" + Colours},
         {"x" + E + E + "[1;1H_", "x" + E + "@07@_", Moves},
         {E + "7_", E + "7_", ""},
         // nor before a control byte, which a terminal carries out inside a
@@ -362,14 +369,14 @@ TEST(EscSeq, ControlStringsAreDroppedWhole) {
         {"a" + E + std::string(1, '\0') + "]0;X\a", "a" + E + "@07@" + std::string(1, '\0') + "]0;X@BELL@", ""},
         {"a" + E + "\x01]0;X", "a" + E + "@07@\x01]0;X", ""},
         {E + "x" + E + "[1D[6n", E + "@07@[6n", ""},
-        {E + E + "[7m[?1000h", E + "@07@[?1000h", Param + "7\n"},
+        {E + E + "[7m[?1000h", E + "@07@[?1000h", Param + "7\n" + Colours},
         {E + E + "[1;31m\t[5i", E + "@0C@\t[5i", ""},
         // cut short by the end of the input
         {"a" + E + "]0;t", "a", Seq + "]\n"},
         {"a" + E + "P" + E, "a", Seq + "P\n"},
         // a repeated colour sequence warns every time
         {E + "[2mA" + E + "[2mB", "AB", Param + "2\n" + Param + "2\n"},
-        {E + "[1;2mA" + E + "[1;2mB" + E + "[1;2mC", "ABC", Repeat(Param + "2\n", 3)},
+        {E + "[1;2mA" + E + "[1;2mB" + E + "[1;2mC", "ABC", Repeat(Param + "2\n", 3) + Colours},
     };
     for (const auto& c : cases) Check(c);
     // Cut anywhere, a string gives the text before it and no more than
@@ -530,6 +537,101 @@ TEST(CtrlCode, CodeBytesOutsideTheTables) {
 
 // Fed one block at a time, the converter must give what it gives for the
 // whole text, wherever the blocks are cut.
+// --glyphs: the four macro bytes are pictures, copied as characters.
+TEST(CtrlCode, GlyphsAreCopiedAsCharacters) {
+    const Case cases[] = {
+        {"\x02\x03\x13\x15\n", "\x02\x03\x13\x15\n", ""},
+        {"(\x03) \x15\n", "(\x03) \x15\n", ""},
+        // no pair is read: the byte after a Ctrl-S or Ctrl-U is its own
+        {"\x15\x0e\x13\x02", "\x15\x0e\x13\x02", ""},
+        {"\x13\nX", "\x13\nX", ""},
+        {"\x15\x41\x13\xB3", "\x15\x41\x13\xB3", ""},
+        // the bell still beeps, and draws nothing
+        {"\x03\x07\x03", "\x03@BELL@\x03", ""},
+        // a picture is a character: cursor back takes it back, a token it is not
+        {"AB" + E + "[D\x03", "A\x03", ""},
+        {"\x03\x03" + E + "[DX", "\x03X", ""},
+        // kept apart from a copied ESC, as every control byte is
+        {E + "\x03", E + "@07@\x03", ""},
+        // and no hint
+        {E + "[5C\x03", "@07@     @07@\x03", ""},
+        {"\xDB\x03\xDB", "\xDB\x03\xDB", ""},
+    };
+    Feeding glyphs;
+    glyphs.Glyphs = true;
+    for (const auto& c : cases) Check(c, glyphs);
+    // Read as UTF-8, characters are what they were: a look-alike of a
+    // picture is its byte, and the bytes themselves stay.
+    glyphs.Utf8 = true;
+    Check({"\xE2\x99\xA5\x03\xE2\x96\x88\x15", "\x03\x03\xDB\x15", ""}, glyphs);
+}
+
+// Without --glyphs, a macro byte where art draws a picture gets the hint:
+// straight after a cursor move or positioning (colour codes aside), or
+// between two drawing characters.
+TEST(CtrlCode, MacroBytesWhereArtDrawsPicturesGetTheHint) {
+    const std::string Fwd5 = "@07@     @07@";
+    const Case cases[] = {
+        {E + "[5C\x03", Fwd5 + "@NOPAUSE@", Pictures},
+        {"x" + E + "[2;3H\x02", "x\n@07@  @07@@NOSTOP@", Pictures},
+        {"abc" + E + "[2D\x03", "a@NOPAUSE@", Pictures},
+        {E + "[5C" + E + "[1;31m\x03", Fwd5 + "@0C@@NOPAUSE@", Pictures},
+        {E + "[5C\x15\x0e", Fwd5 + "@USER@", Pictures},
+        {E + "[A\x03", "@NOPAUSE@", Param + "A\n" + Moves + Pictures},
+        {"\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
+        {"\xB0\x02\r\xB2", "\xB0@NOSTOP@\xB2", Pictures},
+        {"\xB1\x15\xB1", "\xB1", "invalid ^U code encountered: FFB1\n" + Pictures},
+        // elsewhere: not straight after the move, not between two
+        {E + "[5CA\x03", Fwd5 + "A@NOPAUSE@", ""},
+        {E + "[5C" + E + "[1;31m" + E + "[1mA\x03", Fwd5 + "@0C@@0C@A@NOPAUSE@", ""},
+        {E + "[2J\x03", "@CLS@@NOPAUSE@", ""},
+        {E + "[5C\x07", Fwd5 + "@BELL@", ""},
+        {"\xDB\x03" + E + "[1m\xDB", "\xDB@NOPAUSE@@0F@\xDB", ""},
+        {"\xDB\x03\x03\xDB", "\xDB@NOPAUSE@@NOPAUSE@\xDB", ""},
+        {"A\x03\xDB", "A@NOPAUSE@\xDB", ""},
+        {"\xDB\x03\n\xDB", "\xDB@NOPAUSE@\n\xDB", ""},
+        {"\xDB\x15\x0e\xDB", "\xDB@USER@\xDB", ""},
+        {"\xE0\x03\xE0", "\xE0@NOPAUSE@\xE0", ""},
+        // once, however many
+        {E + "[C\x03" + E + "[C\x03", "@07@ @07@@NOPAUSE@@07@ @07@@NOPAUSE@", Pictures},
+    };
+    for (const auto& c : cases) Check(c);
+    // Read as UTF-8: the drawing characters are those the display file gets.
+    Feeding utf8;
+    utf8.Utf8 = true;
+    Check({"\xE2\x96\x88\x03\xE2\x96\x88", "\xDB@NOPAUSE@\xDB", Pictures}, utf8);
+    Check({"\xE2\x96\x88\x03x", "\xDB@NOPAUSE@x", ""}, utf8);
+}
+
+// An m sequence the default conversion warns about and drops the rest of:
+// when --render would read it to another colour, the hint says so.
+TEST(EscSeq, ColoursOnlyRenderFollowsGetTheHint) {
+    const Case cases[] = {
+        {E + "[44;97mA" + E + "[24;47;90mB", "@1F@AB", Param + "2\n" + Colours},
+        {E + "[1;31mA" + E + "[22mB", "@0C@AB", Param + "2\n" + Colours},
+        {E + "[5;31mA" + E + "[25mB", "@84@AB", Param + "2\n" + Colours},
+        {E + "[0;1;44;4;31mX", "X", Param + "4\n" + Colours},
+        {E + "[7;1;4;4;4mX", "X", Param + "7\n" + Colours},
+        {E + "[38:5:196mX", "X", Param + "3\n" + Colours},
+        {E + "[;31mX", "X", Param + ";\n" + Colours},
+        // --render reads the same: no hint
+        {E + "[4mA", "A", Param + "4\n"},
+        {E + "[22mA", "A", Param + "2\n"},
+        {E + "[1;31mA" + E + "[1;4mB", "@0C@AB", Param + "4\n"},
+        // ... but a warned sequence writes no colour code: the display file
+        // shows what follows in the colour before it
+        {E + "[1;2mA", "A", Param + "2\n" + Colours},
+        {E + "[0;1;44;31;4m" + E + "[0CX", "@07@@1C@X", Param + "4\n" + Colours},
+        {E + "[5;25mA" + E + "[CB", "A@07@ @87@B", Param + "2\n" + Colours},
+        {E + "[?5mX", "X", Param + "?\n"},
+        {E + "[1;31mA" + E + "[3;22mB", "@0C@AB", Param + "3\n" + Colours},
+        // only a warned m sequence is asked about
+        {E + "[7Ax", "x", Param + "7\n" + Moves},
+        {E + "[7", "", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
 TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
     const std::string screens[] = {
         "AB" + E + "[s\r\n" + E + "[uCD\r\n" + E + "[1;44mX" + E +

@@ -17,13 +17,14 @@ struct Feeding {
     std::size_t OutHighWater = 0, MsgHighWater = 0;
     bool Reference = false;
     bool Utf8 = false;
+    bool Glyphs = false;
 };
 
 // Converts text fed to the scanner piece bytes at a time, taking the output
 // after every call.
 inline tint::Conversion ConvertInPieces(std::string_view text, std::size_t piece, const Feeding& how = {}) {
     tint::Converter c;
-    tint::StartConversion(c, how.Utf8);
+    tint::StartConversion(c, how.Utf8, how.Glyphs);
     if (how.OutHighWater) c.OutHighWater = how.OutHighWater;
     if (how.MsgHighWater) c.MsgHighWater = how.MsgHighWater;
     c.ReferenceOnly = how.Reference;

@@ -64,7 +64,9 @@ std::string Sgr(std::mt19937& rng) {
 
 std::string Num(int n) { return std::to_string(n); }
 
-Screen MakeScreen(std::mt19937& rng) {
+// With glyphs, the macro bytes Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are
+// pictures, each drawn into its cell; Ctrl-G still takes none.
+Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
     Screen sc;
     for (unsigned steps = 1 + rng() % 120; steps > 0; --steps) {
         const unsigned kind = rng() % 16;
@@ -140,7 +142,12 @@ Screen MakeScreen(std::mt19937& rng) {
             break;
         default: {  // a macro token: no cell
             static const char* const macros[] = {"\x02", "\x03", "\x07", "\x15\x0e"};
-            sc.Bytes += macros[rng() % std::size(macros)];
+            const char* const m = macros[rng() % std::size(macros)];
+            if (!glyphs || *m == '\x07') {
+                sc.Bytes += m;
+                break;
+            }
+            if (!(sc.Row == Rows - 1 && sc.Col == GridCols - 1)) Text(sc, "\x02\x03\x13\x15"[rng() % 4]);
             break;
         }
         }
@@ -161,15 +168,17 @@ std::string Look(const Cell& c) {
            (c.Blink ? " blink" : "");
 }
 
-}  // namespace
-
-TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) {
-    for (unsigned seed = 1; seed <= 1000; ++seed) {
+// Seeded screens drawn (with --glyphs where glyphs is set) look as they do
+// on the terminal.
+void SeededScreensLookTheSame(unsigned seeds, bool glyphs) {
+    tint::RenderSize size;
+    size.Glyphs = glyphs;
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
-        const Screen sc = MakeScreen(rng);
-        const tint::Conversion conv = tint::RenderText(sc.Bytes);
-        const Grid want = Render(sc.Vt, Rows);
-        const Grid got = Render(ForTerminal(conv.Display), Rows);
+        const Screen sc = MakeScreen(rng, glyphs);
+        const tint::Conversion conv = tint::RenderText(sc.Bytes, size);
+        const Grid want = Render(sc.Vt, Rows, false, glyphs);
+        const Grid got = Render(ForTerminal(conv.Display), Rows, false, glyphs);
         const std::vector<int> rows = DifferingRows(want, got, 1);
         if (rows.empty()) continue;
         const auto& w = want[static_cast<std::size_t>(rows[0])];
@@ -182,3 +191,10 @@ TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) {
         break;
     }
 }
+
+}  // namespace
+
+TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) { SeededScreensLookTheSame(1000, false); }
+
+// Pictures drawn with the macro bytes, kept by --glyphs.
+TEST(RenderRoundTrip, SeededScreensWithGlyphsLookTheSame) { SeededScreensLookTheSame(500, true); }

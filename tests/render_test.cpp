@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <span>
 #include <string>
 
+#include "display.h"
 #include "dostext.h"
+#include "drawncolor.h"
 #include "render.h"
 #include "render_pieces.h"
 #include "sauce.h"
@@ -29,6 +32,9 @@ void Check(const Case& c, const RenderSize& size = {}) {
 const std::string E = "\x1b";
 const std::string PW = "invalid parameter in ESC sequence: ";
 const std::string Seq = "invalid ESC sequence: ";
+// The hint after the warnings when a macro byte may be a picture.
+const std::string Pictures = "this screen may draw control bytes as pictures: tintcode --glyphs keeps them\n";
+
 std::string Cursor(int row, int col) {
     return "the cursor's last place (row " + std::to_string(row) + ", column " + std::to_string(col) +
            ") cannot be carried\n";
@@ -214,7 +220,7 @@ TEST(Render, MacroTokens) {
              "C",
          "A@BELL@C", ""},  // painting keeps the token
         {"\x02\x03", "@NOSTOP@@NOPAUSE@", ""},
-        {E + "[1;5H\x02" + E + "[1;1HX", "X   @NOSTOP@", Cursor(1, 2)},
+        {E + "[1;5H\x02" + E + "[1;1HX", "X   @NOSTOP@", Cursor(1, 2) + Pictures},
         {E + "[31m\x02" + E + "[0m", "@04@@NOSTOP@@07@", ""},
         {E + "[31m\x02" + E + "[0mX", "@04@@NOSTOP@@07@X", ""},
         {"\x13\x02\x13\x7f", "@TIME@", "invalid ^S code encountered: 7F\n"},
@@ -229,6 +235,106 @@ TEST(Render, MacroTokens) {
         {Repeat("\x02\r\n", 5000), Repeat("@NOSTOP@\n", 5000), ""},  // tokens leave with their rows
     };
     for (const auto& c : cases) Check(c);
+}
+
+// --glyphs: the four macro bytes are pictures, each drawn into its cell.
+// Without it, one where art draws a picture gets the hint: where a cursor
+// move or positioning left the cursor, or between two drawing characters.
+TEST(Render, ControlBytesAsPictures) {
+    RenderSize glyphs;
+    glyphs.Glyphs = true;
+    const Case pictures[] = {
+        {"(\x03) \x02\x13\x15", "(\x03) \x02\x13\x15", ""},
+        {"\x15\x0e\x13\r\nX", "\x15\x0e\x13\nX", ""},
+        {"AB" + E + "[D\x03", "A\x03", ""},
+        {"\x03\x07", "\x03@BELL@", ""},  // the bell draws nothing, as ever
+        {E + "[1;5H\x02" + E + "[1;1HX", "X   \x02", Cursor(1, 2)},
+        {"\xDB\x03\xDB", "\xDB\x03\xDB", ""},
+    };
+    const Case macros[] = {
+        {E + "[5C\x03", "     @NOPAUSE@", Pictures},
+        {E + "[5CA" + E + "[5C\x03-------", "     A     @NOPAUSE@-------", Pictures},  // a move read before
+        {"AB" + E + "[D" + E + "[31m\x15\x0e", "A@04@@USER@@07@B@04@", Cursor(1, 2) + Pictures},
+        {"\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
+        {"\xB1\x15\xB1", "\xB1", "invalid ^U code encountered: FFB1\n" + Pictures},
+        {E + "[5CA\x03", "     A@NOPAUSE@", ""},
+        {E + "[5C\x07", "     @BELL@", ""},
+        {"\xDB\x03X", "\xDB@NOPAUSE@X", ""},
+        {"X\x03\xDB", "X@NOPAUSE@\xDB", ""},
+    };
+    for (const auto& [cases, size] :
+         {std::pair{std::span<const Case>(pictures), glyphs}, std::pair{std::span<const Case>(macros), RenderSize{}}}) {
+        for (const Case& c : cases) {
+            Check(c, size);
+            const Conversion cut = RenderInPieces(c.in, 1, size);
+            EXPECT_EQ(cut.Display, Dos(c.display)) << "byte by byte, input: " << c.in;
+            EXPECT_EQ(cut.Warnings, Dos(c.warnings)) << "byte by byte, input: " << c.in;
+        }
+    }
+}
+
+// The default conversion asks, of an m sequence it warned about, which
+// colour --render would draw with: the answer is --render's own, from any
+// colour before it.
+TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
+    const std::string before[] = {"", E + "[1;31m", E + "[5;44m", E + "[38;5;9m", E + "[1;38;5;1m", E + "[0;93m"};
+    const std::string sequences[] = {
+        "4",
+        "22",
+        "25",
+        "7",
+        "27;7",
+        "8",
+        "28",
+        "1;2",
+        "24;47;90",
+        "0;1;44;4;31",
+        "38;5;196",
+        "38:5:196",
+        "38:2:255:0:0",
+        "38:2::0:0:170",
+        "48:5:4",
+        "48;5;4;1",
+        "38;3;1",
+        "38;5;256;1",
+        "38;2;10;20",
+        ";31",
+        "1;",
+        "?5",
+        "1,5",
+        "5;1;7;8",
+        "100;4",
+        "39;49;4",
+        "1\x02;5",
+        "1\x13;5",
+        "38:5",
+        "38;5",
+        "3:1",
+        "",
+    };
+    for (const std::string& pre : before) {
+        Converter c;
+        StartConversion(c);
+        Feed(c, pre, [](std::string_view, std::string_view) {});
+        for (const std::string& seq : sequences) {
+            const std::string drawn = RenderText(pre + E + "[" + seq + "mX").Display;
+            // The colour X is drawn with: that of the last colour code.
+            unsigned want = DefaultColor;
+            for (std::size_t at = 0; at + ColorCodeSize <= drawn.size(); ++at)
+                if (IsColorCode(std::string_view(drawn).substr(at)))
+                    want = std::stoul(drawn.substr(at + 1, 2), nullptr, 16);
+            const auto* h = reinterpret_cast<const unsigned char*>(seq.data());
+            EXPECT_EQ(DrawnColor(h, seq.size(), c.Color, c.Bold), want) << "before: " << pre << ", sequence: " << seq;
+        }
+    }
+    // A parameter with sub-parameters where 38 or 48 wants a plain
+    // argument counts as a missing argument, and goes with them.
+    const auto ask = [](const std::string& seq) {
+        return DrawnColor(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), 7, false);
+    };
+    EXPECT_EQ(ask("38;:6"), 0x07u);
+    EXPECT_EQ(ask("38;5;1:2"), 0x07u);
+    EXPECT_EQ(ask("38;5;1:2;44"), 0x17u);
 }
 
 TEST(Render, TextThatReadsAsAColourCode) {

@@ -2,12 +2,14 @@
 // same after conversion and viewing, the first rows that differ, and the
 // escape sequences in it that the display format cannot carry.
 //
-//   roundtrip_report [--render] FOLDER
+//   roundtrip_report [--render] [--glyphs] FOLDER
 //
 // With --render the screens are converted by drawing, and the terminal
 // that shows the screen itself acts as a PC terminal (it wraps at once and
 // a clear homes). Macro tokens take no cell there: the screen is shown
 // without its macro bytes, and the display file with nothing for each token.
+// With --glyphs, Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures: converted
+// so, and shown as their glyphs on both sides.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -64,11 +66,16 @@ static void Tally(std::string_view text, std::map<std::string, int>& kinds) {
 }
 
 // The screen without its macro bytes: the single ones and the Ctrl-S and
-// Ctrl-U pairs with their code bytes (CR LF as one).
-static std::string WithoutMacros(std::string_view text) {
+// Ctrl-U pairs with their code bytes (CR LF as one); with glyphs, the bell
+// alone.
+static std::string WithoutMacros(std::string_view text, bool glyphs) {
     std::string s;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
+        if (glyphs) {
+            if (b != 0x07) s += text[i];
+            continue;
+        }
         if (b == tint::CtrlS || b == tint::CtrlU) {
             i += text.substr(i + 1, 2) == "\r\n" ? 2 : 1;
             continue;
@@ -80,13 +87,24 @@ static std::string WithoutMacros(std::string_view text) {
 }
 
 int main(int argc, char** argv) {
-    const bool render = argc == 3 && std::string_view(argv[1]) == "--render";
-    if (argc != 2 && !render) {
-        std::fprintf(stderr, "usage: roundtrip_report [--render] FOLDER\n");
+    bool render = false, glyphs = false;
+    int arg = 1;
+    for (; arg + 1 < argc; ++arg) {
+        const std::string_view a = argv[arg];
+        if (a == "--render") {
+            render = true;
+        } else if (a == "--glyphs") {
+            glyphs = true;
+        } else {
+            break;
+        }
+    }
+    if (arg + 1 != argc) {
+        std::fprintf(stderr, "usage: roundtrip_report [--render] [--glyphs] FOLDER\n");
         return 1;
     }
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(argv[argc - 1]))
+    for (const auto& e : fs::directory_iterator(argv[arg]))
         if (e.is_regular_file() && e.path().extension() != ".md") files.push_back(e.path());
     std::sort(files.begin(), files.end());
 
@@ -117,14 +135,17 @@ int main(int argc, char** argv) {
             tint::RenderSize size = tint::SizeFor({}, record);
             size.Columns = GridCols;
             size.Rows = static_cast<unsigned>(rows);
+            size.Glyphs = glyphs;
             tint::ExpandText(TokensTakeNoCell(tint::RenderText(raw, size).Display), shown);
-            want = Render(WithoutMacros(raw), rows, true);
+            want = Render(WithoutMacros(raw, glyphs), rows, true, glyphs);
         } else {
-            tint::ExpandText(tint::ConvertText(Cleaned(raw)).Display, shown);
-            want = Render(raw, rows);
+            tint::ConvertOptions opts;
+            opts.Glyphs = glyphs;
+            tint::ExpandText(tint::ConvertText(Cleaned(raw), opts).Display, shown);
+            want = Render(raw, rows, false, glyphs);
         }
         // The board's caller has a PC terminal too.
-        const Grid got = Render(tint::View(shown), rows, render);
+        const Grid got = Render(tint::View(shown), rows, render, glyphs);
         long cells = 0, same = 0;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < GridCols; ++c) {

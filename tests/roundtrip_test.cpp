@@ -98,7 +98,13 @@ std::string ControlString(std::mt19937& rng) {
 // across colour changes and over again, control strings (some cut short by
 // their line's end), positioning onto a later row (with and without a
 // column), and a save cursor ending a line that the next line restores.
-Screen MakeScreen(std::mt19937& rng) {
+// With glyphs, a quarter of the text is Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U
+// drawn as pictures.
+Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
+    auto text = [&rng, glyphs] {
+        if (glyphs && rng() % 4 == 0) return std::string(1, "\x02\x03\x13\x15"[rng() % 4]);
+        return std::string(1, TextByte(rng));
+    };
     Screen sc;
     int row = 1, col = 0;
     const unsigned lines = 1 + rng() % 30;
@@ -111,7 +117,7 @@ Screen MakeScreen(std::mt19937& rng) {
             switch (rng() % 9) {
             case 0:
             case 1:
-                for (unsigned n = 1 + rng() % 8; n > 0 && col < 79; --n, ++col) sc.Add(std::string(1, TextByte(rng)));
+                for (unsigned n = 1 + rng() % 8; n > 0 && col < 79; --n, ++col) sc.Add(text());
                 break;
             case 2:
             case 3: sc.Add(Sgr(rng, sgr)); break;
@@ -136,8 +142,7 @@ Screen MakeScreen(std::mt19937& rng) {
                     sc.Add(n == 1 && rng() % 2 ? std::string("\x1b[D") : "\x1b[" + std::to_string(n) + "D");
                     if (rng() % 2) sc.Add(Sgr(rng, sgr));
                     col -= n;
-                    for (int k = n + static_cast<int>(rng() % 3); k > 0 && col < 79; --k, ++col)
-                        sc.Add(std::string(1, TextByte(rng)));
+                    for (int k = n + static_cast<int>(rng() % 3); k > 0 && col < 79; --k, ++col) sc.Add(text());
                 }
                 break;
             case 7: sc.Bytes += ControlString(rng); break;
@@ -174,20 +179,24 @@ std::string Shown(const std::string& viewed) {
     return viewed.substr(0, viewed.size() - closing.size());
 }
 
-}  // namespace
-
-TEST(RoundTrip, SeededScreensLookTheSameAfterConversion) {
+// Seeded screens converted (with --glyphs where glyphs is set) and shown
+// again look as the screens themselves do.
+void SeededScreensLookTheSame(unsigned seeds, bool glyphs) {
     TempDir dir;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
-        const Screen sc = MakeScreen(rng);
+        const Screen sc = MakeScreen(rng, glyphs);
         WriteFile(dir / "R.SCR", sc.Bytes);
-        ASSERT_EQ(RunProgram(TINTCODE_PATH, {"r"}, dir.Path).Status, 0) << seed;
+        ASSERT_EQ(RunProgram(TINTCODE_PATH,
+                             glyphs ? std::vector<std::string>{"-g", "r"} : std::vector<std::string>{"r"}, dir.Path)
+                      .Status,
+                  0)
+            << seed;
         const RunResult view = RunProgram(TINTVIEW_PATH, {"r"}, dir.Path);
         ASSERT_EQ(view.Status, 0) << seed;
 
-        const Grid want = Render(sc.Plain, sc.Rows);
-        const Grid got = Render(Shown(view.Out), sc.Rows);
+        const Grid want = Render(sc.Plain, sc.Rows, false, glyphs);
+        const Grid got = Render(Shown(view.Out), sc.Rows, false, glyphs);
         const std::vector<int> rows = DifferingRows(want, got, 1);
         if (!rows.empty()) {
             const auto& w = want[static_cast<std::size_t>(rows[0])];
@@ -204,6 +213,13 @@ TEST(RoundTrip, SeededScreensLookTheSameAfterConversion) {
         }
     }
 }
+
+}  // namespace
+
+TEST(RoundTrip, SeededScreensLookTheSameAfterConversion) { SeededScreensLookTheSame(300, false); }
+
+// Pictures drawn with the macro bytes, kept by --glyphs.
+TEST(RoundTrip, SeededScreensWithGlyphsLookTheSame) { SeededScreensLookTheSame(200, true); }
 
 TEST(RoundTrip, ColoursAreReadBackExactly) {
     // The renderer itself: explicit and default colours compare equal, and

@@ -221,14 +221,15 @@ TEST(TintcodeCli, TextFileRulesInAndOut) {
 TEST(TintcodeCli, WarningsGoToStandardOutputInOrder) {
     TempDir dir;
     WriteFile(dir / "W.SCR",
-              "\x1b[7mA\r\n\x13"
+              "\x1b[4mA\r\n\x13"
               "A\x15\xB3\r\n\x1b[1,5m\r\n");
     const RunResult r = Tintcode({"w"}, dir);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 7\n"
+    EXPECT_EQ(r.Out, Dos(Banner + "invalid parameter in ESC sequence: 4\n"
                                   "invalid ^S code encountered: 41\n"
                                   "invalid ^U code encountered: FFB3\n"
                                   "invalid ESC sequence: ,\n"
+                                  "this screen sets colours in ways only tintcode --render follows\n"
                                   "\nW.SCR successfully converted to W.BBS\n"));
     EXPECT_EQ(ReadFile(dir / "W.BBS"), "A\r\n\r\n@8F@\r\n");
 }
@@ -391,8 +392,8 @@ TEST(TintcodeCli, HelpAndVersion) {
         // the usage, then a line for each option, in LF lines
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
-        for (const char* option : {"-u, --utf8 ", "-r, --render ", "--columns N ", "--rows N ", "--ice ", "-h, --help ",
-                                   "-V, --version ", "-- "})
+        for (const char* option : {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ",
+                                   "--ice ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
@@ -449,6 +450,8 @@ TEST(TintcodeCli, OptionsThatConvert) {
              {"-r", "a"},
              {"--render", "--columns", "255", "--rows", "10000", "--ice", "a"},
              {"-r", "--columns=1", "--rows=1", "a"},
+             {"-g", "a"},
+             {"--glyphs", "-r", "a"},
              {"--", "a"},
          }) {
         TempDir dir;
@@ -464,6 +467,7 @@ TEST(TintcodeCli, OptionsThatConvert) {
 // screen that fills row 3 and then goes back up to row 1.
 TEST(TintcodeCli, EachOptionConvertsItsWay) {
     const std::string upAgain = "\x1b[3;1HABC\x1b[1;2HUP";
+    const std::string Pictures = "this screen may draw control bytes as pictures: tintcode --glyphs keeps them\n";
     const struct {
         std::vector<std::string> args;
         std::string screen, display, notes;
@@ -474,6 +478,16 @@ TEST(TintcodeCli, EachOptionConvertsItsWay) {
         {{"-r", "--ice", "a"}, "\x1b[104mX", "@97@X", ""},
         {{"-r", "a"}, "\x1b[104mX", "@17@X", ""},
         {{"--utf8", "a"}, "\xE2\x95\x90x", "\xCDx", ""},
+        // control bytes drawn as pictures: kept with --glyphs, in both ways
+        {{"a"}, "\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
+        {{"-g", "a"}, "\xDB\x03\xDB", "\xDB\x03\xDB", ""},
+        {{"-r", "a"}, "\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
+        {{"--render", "--glyphs", "a"}, "\xDB\x03\xDB\x15", "\xDB\x03\xDB\x15", ""},
+        {{"a"},
+         "\x1b[44;97mA\x1b[24;47;90mB",
+         "@1F@AB",
+         "invalid parameter in ESC sequence: 2\nthis screen sets colours in ways only tintcode --render follows\n"},
+        {{"-r", "a"}, "\x1b[44;97mA\x1b[24;47;90mB", "@1F@A@78@B", "invalid parameter in ESC sequence: 2\n"},
         {{"a"},
          "\xE2\x95\x90x",
          "\xE2\x95\x90x",
@@ -514,8 +528,8 @@ TEST(TintcodeCli, NamesThatBeginWithADash) {
 TEST(TintcodeCli, StandardInputAndOutput) {
     // warnings and all: every message leaves standard output to the display
     // text when that is where it goes
-    const std::string screen = "\x1b[7mA\r\nB\r\n";
-    const std::string warning = "invalid parameter in ESC sequence: 7\n";
+    const std::string screen = "\x1b[4mA\r\nB\r\n";
+    const std::string warning = "invalid parameter in ESC sequence: 4\n";
     const std::string display = "A\r\nB\r\n";
     const struct {
         std::string script;

@@ -29,6 +29,9 @@ constexpr char16_t Cp437Low[32] = {
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 
+// The control bytes that stand for macros unless they are pictures.
+bool PictureControl(unsigned char b) { return b == 0x02 || b == 0x03 || b == 0x13 || b == 0x15; }
+
 // Whether a PC terminal draws the control byte as its glyph: all but NUL
 // (a space), BS, TAB, LF, CR and ESC, and those that stand for macros.
 bool DrawnControl(unsigned char b) {
@@ -128,7 +131,7 @@ Colour16 Reduce(const VTermState* state, VTermColor c, int count) {
 // The bytes as libvterm takes them: CP437 as UTF-8, and ESC[s and ESC[u
 // as the equivalent ESC 7 and ESC 8 (libvterm reads ESC[s as setting
 // margins; a PC terminal takes them as save and restore cursor).
-static std::string ForVterm(std::string_view bytes) {
+static std::string ForVterm(std::string_view bytes, bool glyphs = false) {
     std::string utf8;
     utf8.reserve(bytes.size() * 2);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -139,6 +142,10 @@ static std::string ForVterm(std::string_view bytes) {
             continue;
         }
         const auto b = static_cast<unsigned char>(bytes[i]);
+        if (glyphs && PictureControl(b)) {
+            PutUtf8(utf8, Cp437Low[b]);
+            continue;
+        }
         PutUtf8(utf8, b < 0x80 ? char32_t{b} : char32_t{Cp437High[b - 0x80]});
     }
     return utf8;
@@ -148,7 +155,8 @@ static std::string ForVterm(std::string_view bytes) {
 // last column, a line break (libvterm would wait for the next character);
 // after ESC[2J, the home; control bytes that do not act as their glyphs.
 // A rough reading of escapes tells text from them.
-static void WritePc(VTerm* vt, std::string_view bytes) {
+static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs) {
+    auto drawn = [glyphs](unsigned char b) { return DrawnControl(b) || (glyphs && PictureControl(b)); };
     VTermState* state = vterm_obtain_state(vt);
     enum { Text, Esc, Csi, Str } st = Text;
     std::size_t csiAt = 0;
@@ -169,7 +177,7 @@ static void WritePc(VTerm* vt, std::string_view bytes) {
         case Text:
             if (b == 0x1B) {
                 st = Esc;
-            } else if ((b >= 0x20 && b != 0x7F) || DrawnControl(b)) {
+            } else if ((b >= 0x20 && b != 0x7F) || drawn(b)) {
                 VTermPos pos;
                 vterm_state_get_cursorpos(state, &pos);
                 lastColumn = pos.col == GridCols - 1;
@@ -187,7 +195,7 @@ static void WritePc(VTerm* vt, std::string_view bytes) {
             break;
         }
         std::string one;
-        if (st == Text && DrawnControl(b)) {
+        if (st == Text && drawn(b)) {
             PutUtf8(one, Cp437Low[b]);
         } else {
             one = ForVterm(bytes.substr(i, 1));
@@ -198,7 +206,7 @@ static void WritePc(VTerm* vt, std::string_view bytes) {
     }
 }
 
-Grid Render(std::string_view bytes, int rows, bool pc) {
+Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
     VTerm* vt = vterm_new(rows, GridCols);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);
@@ -212,9 +220,9 @@ Grid Render(std::string_view bytes, int rows, bool pc) {
     vterm_state_set_bold_highbright(state, 0);
     vterm_screen_reset(screen, 1);
     if (pc) {
-        WritePc(vt, bytes);
+        WritePc(vt, bytes, glyphs);
     } else {
-        const std::string utf8 = ForVterm(bytes);
+        const std::string utf8 = ForVterm(bytes, glyphs);
         vterm_input_write(vt, utf8.data(), utf8.size());
     }
 

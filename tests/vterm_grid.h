@@ -23,8 +23,10 @@ inline constexpr int GridCols = 80;
 // Renders bytes on a screen of the given rows (enough that nothing scrolls).
 // With pc set the screen acts as a PC terminal does where libvterm, a VT,
 // does not: writing the last column wraps at once, ESC[2J homes, and the
-// control bytes that do not act show as their glyphs.
-Grid Render(std::string_view bytes, int rows, bool pc = false);
+// control bytes that do not act show as their glyphs. With glyphs set,
+// Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U show as their glyphs too, as a board
+// shows them when they are no macros.
+Grid Render(std::string_view bytes, int rows, bool pc = false, bool glyphs = false);
 
 // Cells compare as a viewer sees them: a space shows only its background.
 bool SameLook(const Cell& a, const Cell& b);

@@ -5,9 +5,32 @@
 
 namespace tint {
 
+// Whether the output since the offset mark is colour codes alone.
+static bool OnlyCodesSince(const Converter& c, std::uint64_t mark) {
+    std::uint64_t at = c.Handed + c.Out.Size;
+    if (mark > at) return false;
+    for (std::size_t k = c.CodeCount; at > mark && k > 0 && c.Codes[k - 1] + ColorCodeSize == at; --k)
+        at -= ColorCodeSize;
+    return at == mark;
+}
+
+// A macro byte where art draws a picture: straight after a cursor move or
+// positioning (colour codes between aside), or after a drawing character,
+// which makes a picture when another follows. Returns the latter.
+static bool WatchMacroByte(Converter& c) {
+    if (c.MayBeGlyphs) return false;  // said already
+    if (OnlyCodesSince(c, c.Moved)) {
+        c.MayBeGlyphs = true;
+        return false;
+    }
+    const char last = c.Out.Size > 0 ? c.Out.Data[c.Out.Size - 1] : c.LastHanded;
+    return IsDrawing(static_cast<unsigned char>(last));
+}
+
 // The code byte of a pair, taken as it comes, the line feed included.
 void PairCode(Converter& c, unsigned char code) {
     const unsigned char intro = c.State == ScanState::CtrlS ? CtrlS : CtrlU;
+    if (c.AfterDrawing && IsDrawingNext(c, code)) c.MayBeGlyphs = true;
     if (const std::string_view token = PairMacro(intro, code); !token.empty()) {
         AppendToken(c, token);
     } else {
@@ -23,9 +46,21 @@ void CtrlCode(Converter& c, unsigned char b) {
     switch (b) {
     case 0x02:
     case 0x03:
-    case 0x07: AppendToken(c, SingleMacro(b)); break;
-    case CtrlS: c.State = ScanState::CtrlS; break;
-    case CtrlU: c.State = ScanState::CtrlU; break;
+    case CtrlS:
+    case CtrlU:
+        if (c.Glyphs) {  // a picture: its CP437 glyph
+            AppendChar(c, b);
+            break;
+        }
+        c.AfterDrawing = WatchMacroByte(c);
+        if (b == CtrlS || b == CtrlU) {
+            c.State = b == CtrlS ? ScanState::CtrlS : ScanState::CtrlU;
+            break;
+        }
+        AppendToken(c, SingleMacro(b));
+        if (c.AfterDrawing) c.State = ScanState::GlyphNext;
+        break;
+    case 0x07: AppendToken(c, SingleMacro(b)); break;  // a beep, on a terminal as on the board
     default: AppendChar(c, b); break;
     }
 }

@@ -11,7 +11,7 @@
 
 namespace tint {
 
-void StartConversion(Converter& c, bool utf8) {
+void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Color = DefaultColor;
     c.Bold = false;
     c.Line = 1;
@@ -20,10 +20,18 @@ void StartConversion(Converter& c, bool utf8) {
     c.RowFresh = true;
     c.Unfollowed = false;
     c.SeqWarned = false;
+    c.Glyphs = glyphs;
+    c.MayBeGlyphs = false;
+    c.RenderColors = false;
+    c.Moved = ~std::uint64_t{0};  // no move yet
+    c.AfterDrawing = false;
     c.State = ScanState::Text;
     c.EscAtLineStart = false;
     c.HeadLen = 0;
     c.Parser = {};
+    c.SeqKeptLen = 0;
+    c.ColorBefore = DefaultColor;
+    c.BoldBefore = false;
     c.Utf8 = utf8;
     c.LooksUtf8 = false;
     c.NotUtf8 = false;
@@ -148,6 +156,10 @@ static bool Step(Converter& c, unsigned char b) {
     case ScanState::CtrlS:
     case ScanState::CtrlU: PairCode(c, b); return true;
     case ScanState::Utf8: return Utf8Byte(c, b);
+    case ScanState::GlyphNext:
+        if (IsDrawingNext(c, b)) c.MayBeGlyphs = true;
+        c.State = ScanState::Text;
+        return false;
     }
     return true;
 }
@@ -184,6 +196,7 @@ void EndConversion(Converter& c) {
     Reserve(c.Out, MaxStepOutput);
     switch (c.State) {
     case ScanState::Text:
+    case ScanState::GlyphNext:
     case ScanState::String:
     case ScanState::OscString:
     case ScanState::StringEsc: break;  // a control string cut short by the end
@@ -199,6 +212,8 @@ void EndConversion(Converter& c) {
     SettlePending(c);
     CheckUtf8(c, c.Settled);
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
+    if (c.RenderColors) Warn(c, "this screen sets colours in ways only tintcode --render follows", "");
+    if (c.MayBeGlyphs) Warn(c, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them", "");
     if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0)
         Warn(c, "the screen looks like UTF-8; tintcode --utf8 converts it to CP437", "");
 }
@@ -207,7 +222,7 @@ std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(Bac
 
 Conversion ConvertText(std::string_view text, const ConvertOptions& opts) {
     Converter c;
-    StartConversion(c, opts.Utf8);
+    StartConversion(c, opts.Utf8, opts.Glyphs);
     Conversion got;
     auto take = [&got](std::string_view display, std::string_view warnings) {
         got.Display += display;

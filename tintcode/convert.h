@@ -25,6 +25,7 @@ enum class ScanState : unsigned char {
     String,      // in a control string that only ESC \ ends (DCS, SOS, PM, APC)
     OscString,   // in an OSC string, which BEL ends too
     StringEsc,   // after an ESC inside a control string
+    GlyphNext,   // after Ctrl-B or Ctrl-C right after a drawing character: the next byte says if it drew
     CtrlS,       // after Ctrl-S or Ctrl-U: the code byte comes next
     CtrlU,
     Utf8,  // inside a UTF-8 character of a screen read as UTF-8
@@ -62,6 +63,10 @@ struct ColorParser {
 // longest fixed form is a row and column of three digits each, "999;999".
 inline constexpr unsigned MaxHead = 7;
 
+// The bytes of a colour sequence kept for asking how --render reads it,
+// once it has warned: longer ones are not asked about.
+inline constexpr unsigned MaxSeqKept = 128;
+
 // Where the colour codes of the output stand, for cursor back to step over
 // them. CodeKeep entries hold every code within BackWindow bytes of the
 // end. The fast route notes codes with no check: it starts with room for
@@ -84,11 +89,27 @@ struct Converter {
     bool Unfollowed;  // the screen moved the cursor in a way the display file cannot carry
     bool SeqWarned;   // the sequence being read gave a warning
 
+    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U as pictures: with Glyphs they are
+    // copied as other control bytes are; without, it is noted whether one
+    // stood where art draws a picture.
+    bool Glyphs;
+    bool MayBeGlyphs;
+    bool AfterDrawing;    // the Ctrl-S or Ctrl-U being read came right after a drawing character
+    std::uint64_t Moved;  // the end of the output after the last cursor move or positioning
+    // An m sequence warned about, and --render reads it to another colour.
+    bool RenderColors;
+
     ScanState State;
     bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
     unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
     unsigned HeadLen;
     ColorParser Parser;
+    // A colour sequence longer than the held bytes: its bytes so far, and
+    // the colour before it.
+    unsigned char SeqKept[MaxSeqKept];
+    unsigned SeqKeptLen;
+    unsigned ColorBefore;
+    bool BoldBefore;
 
     // A screen read as UTF-8: the character being decoded.
     bool Utf8;
@@ -138,8 +159,9 @@ struct Converter {
 };
 
 // Starts a conversion; utf8: the screen is UTF-8, each character becomes
-// its CP437 byte.
-void StartConversion(Converter& c, bool utf8 = false);
+// its CP437 byte; glyphs: Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures,
+// not macros.
+void StartConversion(Converter& c, bool utf8 = false, bool glyphs = false);
 
 // Converts bytes from the front of in; returns how many it took. It stops
 // early once enough output is waiting: take it, then call again with the
@@ -196,6 +218,7 @@ struct ConvertOptions {
     unsigned Columns = 0;  // the grid's width; 0: the SAUCE record's, else 80
     unsigned Rows = 0;     // the grid's height; 0: 25, or the record's line count when larger
     bool Ice = false;      // blink is a bright background
+    bool Glyphs = false;   // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
 };
 ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drawncolor.h"
 #include "palette.h"
 #include "scan.h"
 
@@ -304,16 +305,32 @@ static bool ColorByte(Converter& c, unsigned char b) {
 // ---- The sequence as it arrives ----
 
 // The sequence has ended at its final byte F: one the display file cannot
-// carry, it warned about.
+// carry, it warned about; a move notes where the output ends after it.
 static void SeqEnded(Converter& c, unsigned char F) {
-    if (F != FinalColor && c.SeqWarned) c.Unfollowed = true;
+    if (F == FinalColor) return;
+    if (c.SeqWarned) c.Unfollowed = true;
+    if (IsMoveFinal(F)) c.Moved = c.Handed + c.Out.Size;
+}
+
+// An m sequence that warned, of the n bytes h after its bracket, from the
+// colour color: whether --render, which reads every parameter it knows,
+// would draw with another colour than the display file does. That shows
+// what follows in color still, as a warned sequence writes no colour code,
+// and from the next code on the colour the sequence left.
+static void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color, bool bold) {
+    if (c.RenderColors) return;
+    const unsigned drawn = DrawnColor(h, n, color, bold);
+    c.RenderColors = drawn != color || drawn != c.Color;
 }
 
 void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
     if (!FixedSeq(c, h, n, F)) {
+        const unsigned color = c.Color;
+        const bool bold = c.Bold;
         StartColor(c);
         for (unsigned i = 0; i < n; ++i) ColorByte(c, h[i]);  // none of them is final
         ColorByte(c, F);
+        if (F == FinalColor && c.SeqWarned) AskRender(c, h, n, color, bold);
     }
     SeqEnded(c, F);
 }
@@ -326,6 +343,10 @@ void StartSeq(Converter& c) {
 
 // The held bytes go to the colour parser, which reads on from there.
 static void ReleaseHead(Converter& c) {
+    c.ColorBefore = c.Color;
+    c.BoldBefore = c.Bold;
+    std::memcpy(c.SeqKept, c.Head, c.HeadLen);
+    c.SeqKeptLen = c.HeadLen;
     StartColor(c);
     for (unsigned i = 0; i < c.HeadLen; ++i) ColorByte(c, c.Head[i]);  // none of them is final
     c.HeadLen = 0;
@@ -351,7 +372,12 @@ bool SeqByte(Converter& c, unsigned char b) {
     }
     if (ColorByte(c, b)) {
         c.State = ScanState::Text;
+        if (b == FinalColor && c.SeqWarned && c.SeqKeptLen <= MaxSeqKept)
+            AskRender(c, c.SeqKept, c.SeqKeptLen, c.ColorBefore, c.BoldBefore);
         SeqEnded(c, b);
+    } else if (c.SeqKeptLen <= MaxSeqKept) {  // one past: too long to ask about
+        if (c.SeqKeptLen < MaxSeqKept) c.SeqKept[c.SeqKeptLen] = b;
+        ++c.SeqKeptLen;
     }
     return true;
 }

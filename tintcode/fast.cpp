@@ -181,6 +181,7 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
             noteCode();
             Dst += ColorCodeSize;
             if (count > 0) Fresh = false;
+            c.Moved = static_cast<std::uint64_t>(Dst - Base);  // as the scanner notes a move
             Src += 2 + seq.Final + 1;
             const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
             if (c.Out.Cap - size < Room(Src, end) || size >= c.OutHighWater) {

@@ -47,6 +47,7 @@ static constexpr std::string_view Usage =
 static constexpr std::string_view Options =
     "  -u, --utf8       read the screen as UTF-8 and write its CP437 bytes\n"
     "  -r, --render     draw the screen on a grid, then write what it shows\n"
+    "  -g, --glyphs     Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, not macros\n"
     "      --columns N  width of the grid, 1-255 (with --render)\n"
     "      --rows N     height of the grid, 1-10000 (with --render)\n"
     "      --ice        blink is a bright background (with --render)\n"
@@ -100,6 +101,8 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             cl.Opts.Utf8 = true;
         } else if (a == "-r" || a == "--render") {
             cl.Opts.Render = true;
+        } else if (a == "-g" || a == "--glyphs") {
+            cl.Opts.Glyphs = true;
         } else if (a == "--ice") {
             cl.Opts.Ice = gridOption = true;
         } else if (const bool cols = a.starts_with("--columns"); cols || a.starts_with("--rows")) {

@@ -34,6 +34,7 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     if (opts.Columns > 0) size.Columns = std::min(opts.Columns, MaxColumns);
     if (opts.Rows > 0) size.Rows = std::min(opts.Rows, MaxRows);
     size.Ice = size.Ice || opts.Ice;
+    size.Glyphs = opts.Glyphs;
     return size;
 }
 
@@ -78,6 +79,9 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
     r.Ice = size.Ice;
+    r.Glyphs = size.Glyphs;
+    r.MayBeGlyphs = r.AfterDrawing = r.Moved = false;
+    r.MovedRow = r.MovedCol = 0;
     r.Pen = ResetPen;
     SetDrawn(r);
     r.State = DrawState::Ground;
@@ -184,8 +188,24 @@ static void AddMacro(Renderer& r, std::string_view token) {
     r.TokensWarned = true;
 }
 
+// The CP437 drawing characters: shades, lines and blocks.
+static bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
+
+// A macro byte where art draws a picture: where a cursor move or
+// positioning left the cursor, or right of a drawing character, which makes
+// a picture when another follows. Returns the latter.
+static bool WatchMacroByte(Renderer& r) {
+    if (r.MayBeGlyphs) return false;  // said already
+    if (r.Moved && r.Row == r.MovedRow && r.Col == r.MovedCol) {
+        r.MayBeGlyphs = true;
+        return false;
+    }
+    return r.Col > 0 && IsDrawing(RowCh(r.G, r.Row)[r.Col - 1]);
+}
+
 static void PairCode(Renderer& r, unsigned char code) {
     r.State = DrawState::Ground;
+    if (r.AfterDrawing && IsDrawing(code)) r.MayBeGlyphs = true;
     if (const std::string_view token = PairMacro(r.Intro, code); !token.empty()) {
         AddMacro(r, token);
     } else {
@@ -200,17 +220,34 @@ static void Control(Renderer& r, unsigned char b) {
     case 0x00: Glyph(r, ' '); break;  // as 0x00 it could end a reader's line
     case 0x02:
     case 0x03:
+    case CtrlS:
+    case CtrlU:
+        if (r.Glyphs) {  // a picture: its CP437 glyph in its cell
+            Glyph(r, b);
+            break;
+        }
+        r.AfterDrawing = WatchMacroByte(r);
+        if (b == CtrlS || b == CtrlU) {
+            r.Intro = b;
+            r.State = DrawState::Pair;
+            break;
+        }
+        AddMacro(r, SingleMacro(b));
+        if (r.AfterDrawing) r.State = DrawState::GlyphNext;
+        break;
     case 0x07: AddMacro(r, SingleMacro(b)); break;
     case 0x08:
         if (r.Col > 0) --r.Col;
+        r.Moved = false;
         break;
     case 0x09: r.Col = std::min((r.Col / 8 + 1) * 8, r.G.Cols - 1); break;
-    case LF: LineFeed(r); break;
-    case CR: r.Col = 0; break;
-    case CtrlS:
-    case CtrlU:
-        r.Intro = b;
-        r.State = DrawState::Pair;
+    case LF:
+        LineFeed(r);
+        r.Moved = false;
+        break;
+    case CR:
+        r.Col = 0;
+        r.Moved = false;
         break;
     case ESC: r.State = DrawState::Esc; break;
     default: Glyph(r, b); break;  // drawn as its glyph
@@ -433,6 +470,13 @@ static void RestorePlace(Renderer& r) {
     r.Col = r.SavedCol;
 }
 
+// Where a cursor move or positioning left the cursor.
+static void NoteMove(Renderer& r) {
+    r.Moved = true;
+    r.MovedRow = r.Row;
+    r.MovedCol = r.Col;
+}
+
 // The sequence's final byte F.
 static void Dispatch(Renderer& r, unsigned char F) {
     r.State = DrawState::Ground;
@@ -475,6 +519,7 @@ static void Dispatch(Renderer& r, unsigned char F) {
         break;
     default: SeqWarning(r, F); break;
     }
+    if (F == 'A' || F == 'B' || F == 'C' || F == 'D' || F == 'H' || F == 'f') NoteMove(r);
 }
 
 static void CsiByte(Renderer& r, unsigned char b) {
@@ -584,6 +629,11 @@ static void Step(Renderer& r, unsigned char b) {
             Step(r, b);
         }
         break;
+    case DrawState::GlyphNext:
+        if (IsDrawing(b)) r.MayBeGlyphs = true;
+        r.State = DrawState::Ground;
+        Step(r, b);
+        break;
     }
 }
 
@@ -651,6 +701,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
             r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
             SetDrawn(r);
             r.Col = std::min(r.Col + memo->Forward, r.G.Cols - 1);
+            if (memo->Forward > 0) NoteMove(r);
             return true;
         }
     }
@@ -703,7 +754,10 @@ bool EndRender(Renderer& r) {
         r.State = DrawState::Ground;
         StartFlush(r, Flush::End);
     }
-    return r.Flushing == Flush::Done || FlushStep(r);
+    if (r.Flushing != Flush::Done && !FlushStep(r)) return false;
+    if (r.MayBeGlyphs) RenderWarn(r, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them");
+    r.MayBeGlyphs = false;  // said once
+    return true;
 }
 
 Conversion RenderText(std::string_view text, const RenderSize& size) {

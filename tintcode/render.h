@@ -24,6 +24,7 @@ struct RenderSize {
     unsigned Columns = 80;  // 1-255
     unsigned Rows = 25;     // 1-10000
     bool Ice = false;
+    bool Glyphs = false;  // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures: drawn, not macros
 };
 RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record);
 
@@ -37,6 +38,7 @@ enum class DrawState : unsigned char {
     StringEsc,  // an ESC in a control string
     Pair,       // after Ctrl-S or Ctrl-U: the code byte comes next
     PairCR,     // the code byte was a carriage return: a line feed next makes it one
+    GlyphNext,  // after Ctrl-B or Ctrl-C right of a drawing character: the next byte says if it is a picture
 };
 
 // The parameters of a sequence: at most MaxParams are kept.
@@ -64,6 +66,10 @@ struct Renderer {
     unsigned Row, Col;  // the cursor, from 0
     unsigned SavedRow, SavedCol;
     bool Wrap, Ice;
+    // Without Glyphs: whether a macro byte stood where art draws a picture,
+    // and where the last cursor move left the cursor, while it is there.
+    bool Glyphs, MayBeGlyphs, AfterDrawing, Moved;
+    unsigned MovedRow, MovedCol;
 
     // The colour state, its fields packed (render.cpp has their bits): the
     // foreground and background 0-15, attribute colour indexes with the

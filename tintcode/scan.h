@@ -29,6 +29,19 @@ inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 // as a signed 8-bit number minus '0'.
 inline int DigitValue(unsigned char b) { return static_cast<signed char>(b) - '0'; }
 
+// The CP437 drawing characters: shades, lines and blocks.
+inline bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
+
+// Whether the screen's next byte begins a drawing character: in a screen
+// read as UTF-8, the lead byte of U+2000-U+2FFF, where the lines and
+// blocks are.
+inline bool IsDrawingNext(const Converter& c, unsigned char b) { return c.Utf8 ? b == 0xE2 : IsDrawing(b); }
+
+// The final bytes of cursor moves and positionings.
+inline bool IsMoveFinal(unsigned char F) {
+    return F == 'A' || F == 'B' || F == 'C' || F == 'D' || F == 'H' || F == 'f';
+}
+
 // Cursor forward and back take any one or two bytes before their letter.
 inline bool IsCursorMove(unsigned n) { return n <= 2; }
 

@@ -9,7 +9,7 @@ namespace tint {
 // The default conversion.
 static ReadStatus ConvertBytes(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
     Converter conv;
-    StartConversion(conv, opts.Utf8);
+    StartConversion(conv, opts.Utf8, opts.Glyphs);
     auto take = [&](std::string_view text, std::string_view warnings) {
         WriteRaw(display, text);
         WriteRaw(messages, warnings);
