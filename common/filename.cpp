@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <clocale>
+#include <cstring>
 #include <vector>
 
 namespace tint {
@@ -42,7 +44,8 @@ namespace {
 // As many links as Linux follows in one lookup.
 constexpr int MaxLinks = 40;
 
-enum class Step { Found, Missing, Refused };
+// Untrusted: refused for an entry's owner, which no system error says.
+enum class Step { Found, Missing, Refused, Untrusted };
 
 // Whether others than the owner may make entries in a folder.
 bool Shared(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
@@ -92,7 +95,12 @@ Step EnterFolders(Fd& dir, std::string_view path, std::string_view& last, int& l
 // folder at the link's end. Missing when that is no folder.
 Step LinkToFolder(Fd& dir, const std::string& name, const Fd& entry, const struct stat& st, int& links) {
     struct stat ds;
-    if (fstat(dir.Num, &ds) != 0 || !Trusted(st.st_uid, ds) || ++links > MaxLinks) return Step::Refused;
+    if (fstat(dir.Num, &ds) != 0) return Step::Refused;
+    if (!Trusted(st.st_uid, ds)) return Step::Untrusted;
+    if (++links > MaxLinks) {
+        errno = ELOOP;
+        return Step::Refused;
+    }
     if (OnProcfs(dir.Num)) {  // /proc/self and the like: the kernel knows where they lead
         Fd to(openat(dir.Num, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (to.Num < 0) return errno == ENOTDIR ? Step::Missing : Step::Refused;
@@ -146,23 +154,66 @@ Step Try(Fd& dir, const struct stat& ds, const std::string& name, bool checkOwne
     return s;
 }
 
+// Calls each(name) for every entry of dir.
+template <typename Each>
+void ReadFolder(const Fd& dir, Each each) {
+    const int fd = openat(dir.Num, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+        close(fd);
+        return;
+    }
+    while (const dirent* e = readdir(d)) each(std::string_view(e->d_name));
+    closedir(d);
+}
+
+// Whether a sorts before b with ASCII case ignored, then in byte order.
+bool CaselessBefore(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (Upper(a[i]) != Upper(b[i])) return Upper(a[i]) < Upper(b[i]);
+    return a.size() < b.size();
+}
+
+// The folders whose entries are kept (KeepFolderListings), each by its
+// device and inode, its entry names sorted with case ignored.
+struct KeptFolder {
+    dev_t Dev;
+    ino_t Ino;
+    std::vector<std::string> Names;
+};
+bool Keeping = false;
+std::vector<KeptFolder> Kept;
+
+const std::vector<std::string>* KeptNames(const Fd& dir) {
+    struct stat st;
+    if (fstat(dir.Num, &st) != 0) return nullptr;
+    for (const KeptFolder& k : Kept)
+        if (k.Dev == st.st_dev && k.Ino == st.st_ino) return &k.Names;
+    KeptFolder& k = Kept.emplace_back(KeptFolder{st.st_dev, st.st_ino, {}});
+    ReadFolder(dir, [&](std::string_view name) { k.Names.emplace_back(name); });
+    std::sort(k.Names.begin(), k.Names.end(), [](const std::string& a, const std::string& b) {
+        return CaselessBefore(a, b) || (!CaselessBefore(b, a) && a < b);
+    });
+    return &k.Names;
+}
+
 // The other entries of dir that equal upper when ASCII case is ignored, in
 // byte order.
 std::vector<std::string> OtherSpellings(const Fd& dir, const std::string& typed, const std::string& upper) {
     std::vector<std::string> names;
-    const int fd = openat(dir.Num, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* d = fdopendir(fd);
-    if (d == nullptr) {
-        close(fd);
-        return names;
-    }
-    while (const dirent* e = readdir(d)) {
-        const std::string_view name = e->d_name;
+    auto take = [&](std::string_view name) {
         if (name.size() == upper.size() && name != typed && name != upper && UpperName(name) == upper)
             names.emplace_back(name);
+    };
+    if (const std::vector<std::string>* kept = Keeping ? KeptNames(dir) : nullptr) {
+        auto at = std::lower_bound(kept->begin(), kept->end(), upper,
+                                   [](const std::string& a, const std::string& b) { return CaselessBefore(a, b); });
+        for (; at != kept->end() && !CaselessBefore(upper, *at); ++at) take(*at);
+        return names;
     }
-    closedir(d);
+    ReadFolder(dir, take);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -198,17 +249,25 @@ Step FindPart(Fd& dir, std::string_view typedPart, std::string_view upperPart, b
 Step FollowLast(Place& p, int& links) {
     while (p.Exists && S_ISLNK(p.St.st_mode)) {
         struct stat ds;
-        if (fstat(p.Dir.Num, &ds) != 0 || !Trusted(p.St.st_uid, ds)) return Step::Refused;
+        if (fstat(p.Dir.Num, &ds) != 0) return Step::Refused;
+        if (!Trusted(p.St.st_uid, ds)) return Step::Untrusted;
         if (OnProcfs(p.Dir.Num)) {
             p.OnProc = true;
             return Step::Found;
         }
-        if (++links > MaxLinks) return Step::Refused;
+        if (++links > MaxLinks) {
+            errno = ELOOP;
+            return Step::Refused;
+        }
         const std::string text = LinkText(p.Entry);
         if (text.empty()) return Step::Refused;
         std::string_view last;
-        if (EnterFolders(p.Dir, text, last, links) != Step::Found) return Step::Refused;
-        if (last.empty() || last == "." || last == "..") return Step::Refused;  // a folder
+        if (const Step s = EnterFolders(p.Dir, text, last, links); s != Step::Found)
+            return s == Step::Untrusted ? s : Step::Refused;
+        if (last.empty() || last == "." || last == "..") {  // a folder
+            errno = EISDIR;
+            return Step::Refused;
+        }
         p.Name = last;
         p.Exists = OpenEntry(p.Dir.Num, p.Name, p.Entry, p.St);
         if (!p.Exists && errno != ENOENT) return Step::Refused;
@@ -234,10 +293,13 @@ Step Lookup(std::string_view typed, std::string_view upper, std::string_view sep
         if (s != Step::Found) return s;
     }
     const std::string_view part = typed.substr(at);
-    if (part.empty() || part == "." || part == "..") return Step::Refused;  // a folder, no file
+    if (part.empty() || part == "." || part == "..") {  // a folder, no file
+        errno = EISDIR;
+        return Step::Refused;
+    }
     passedOver = false;
     const Step s = FindPart(p.Dir, part, upper.substr(at), false, exactOnly, found, p.Entry, p.St, passedOver, links);
-    if (s == Step::Refused) return s;
+    if (s == Step::Refused || s == Step::Untrusted) return s;
     p.Exists = s == Step::Found;
     if (!p.Exists) {
         p.Name = upper.substr(at);
@@ -248,18 +310,41 @@ Step Lookup(std::string_view typed, std::string_view upper, std::string_view sep
     return FollowLast(p, links);
 }
 
-}  // namespace
-
-bool FindFile(std::string_view typed, std::string_view upper, Place& p) {
-    if (typed.find('\\') == std::string_view::npos) return Lookup(typed, upper, "/", false, p) == Step::Found;
+Step Find(std::string_view typed, std::string_view upper, Place& p) {
+    if (typed.find('\\') == std::string_view::npos) return Lookup(typed, upper, "/", false, p);
     Place exact;
     const Step s = Lookup(typed, upper, "/", true, exact);
-    if (s == Step::Refused) return false;
+    if (s == Step::Refused || s == Step::Untrusted) return s;
     if (s == Step::Found && exact.Exists) {
         p = std::move(exact);
-        return true;
+        return s;
     }
-    return Lookup(typed, upper, "/\\", false, p) == Step::Found;
+    return Lookup(typed, upper, "/\\", false, p);
+}
+
+}  // namespace
+
+void KeepFolderListings() { Keeping = true; }
+
+std::string Reason(const Failure& why) {
+    if (!why.Words.empty()) return std::string(why.Words);
+    // The programs never set a locale for their messages, but the words
+    // must not depend on that.
+    static const locale_t C = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return C != static_cast<locale_t>(nullptr) ? strerror_l(why.Errno, C) : "unknown error";
+}
+
+bool FindFile(std::string_view typed, std::string_view upper, Place& p) {
+    errno = 0;
+    const Step s = Find(typed, upper, p);
+    if (s == Step::Found) return true;
+    // A missing folder part: the last failed open says whether it was
+    // missing or could not be searched.
+    const int err = errno;
+    p.Failed = s == Step::Untrusted ? Failure{0, OthersLink}
+               : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
+                                    : Failure{err != 0 ? err : EACCES, {}};
+    return false;
 }
 
 int OpenPlace(const Place& p, int flags) {

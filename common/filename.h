@@ -26,6 +26,21 @@ std::string WithDefaultExt(std::string_view name, std::string_view ext);
 // of the same base name.
 std::string SwapExt(std::string_view name, std::string_view ext);
 
+// Why a file could not be opened: a system error, or a refusal that no
+// system error describes, in words of its own.
+struct Failure {
+    int Errno = 0;           // the system error, when Words is empty
+    std::string_view Words;  // the refusal's reason, a fixed text
+};
+
+// The line that says why: the system's words for the error as the C
+// locale has them ("No such file or directory"), or the refusal's own.
+std::string Reason(const Failure& why);
+
+// Refusals that the lookup and the display file make in words.
+inline constexpr std::string_view BelongsToAnother = "it belongs to another user";
+inline constexpr std::string_view OthersLink = "it is a link that belongs to another user";
+
 // Where a name leads: the folder that holds the file, opened once, and the
 // file's entry in it.
 struct Place {
@@ -40,6 +55,7 @@ struct Place {
     // Nothing was found, and an entry whose name differs from Name only in
     // case was passed over: a new file must not be made beside it.
     bool Clash = false;
+    Failure Failed;  // why FindFile returned false
 };
 
 // Finds what typed (the name as typed, default extension included) and
@@ -58,10 +74,18 @@ struct Place {
 // - When the whole name has no entry under its typed spelling, each
 //   backslash in it ends a folder part as a slash does.
 //
-// False when the lookup is refused or a folder part is missing; true, with
-// p.Exists false, when only the last part is missing: p.Name is then its
-// upper-cased spelling, or the end of the link that led there.
+// False, with p.Failed saying why, when the lookup is refused or a folder
+// part is missing; true, with p.Exists false, when only the last part is
+// missing: p.Name is then its upper-cased spelling, or the end of the link
+// that led there.
 bool FindFile(std::string_view typed, std::string_view upper, Place& p);
+
+// From here on the entries of a folder, once FindFile has read them for
+// the other spellings of a name, are kept for the rest of the run instead
+// of read again for every name: for a run that looks up many names in one
+// folder. Every entry used is still opened in its folder and checked.
+// Entries made after the folder was read are not among them.
+void KeepFolderListings();
 
 // Opens the entry FindFile found, with flags (O_CLOEXEC added): -1 unless
 // what was opened is what was checked. A link of /proc is followed.

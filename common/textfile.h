@@ -33,8 +33,9 @@ inline char* PutLineEnd(char* dst) {
 // included) and upper (the same name upper-cased) stand for, to read as
 // text: found as FindFile finds it, its links followed. A descriptor, or -1
 // when there is no such file, the lookup is refused, it cannot be opened
-// or it is a folder.
-int OpenTextFile(std::string_view typed, std::string_view upper);
+// or it is a folder, with why saying which.
+struct Failure;
+int OpenTextFile(std::string_view typed, std::string_view upper, Failure& why);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 

@@ -31,7 +31,11 @@ std::string Converted(const std::string& src, const std::string& dst) {
     return Dos(Banner + "\n" + src + " successfully converted to " + dst + "\n");
 }
 
-std::string Refused(const std::string& name) { return Dos(Banner + "error opening file " + name + "\n"); }
+// Refused, for an entry of another user, or for their link.
+std::string Refused(const std::string& name, bool link = true) {
+    return Dos(Banner + "error opening file " + name + "\n" +
+               (link ? "it is a link that belongs to another user\n" : "it belongs to another user\n"));
+}
 
 }  // namespace
 
@@ -72,10 +76,10 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          "mkfifo -m666 T/MENU.BBS", Victim, "tintcode T/menu.ans", 0, Converted("T/MENU.ANS", "T/MENU.BBS"),
          "cat T/menu.bbs; test -p T/MENU.BBS && echo pipe", "art\r\npipe\n"},
         {"no second file beside one passed over", 01777, "echo art > T/menu.ans", "umask 0; echo theirs > T/MENU.BBS",
-         Victim, "tintcode T/menu.ans", 2, Refused("T/MENU.BBS"), "ls T; cat T/MENU.BBS",
+         Victim, "tintcode T/menu.ans", 2, Refused("T/MENU.BBS", false), "ls T; cat T/MENU.BBS",
          "MENU.BBS\nmenu.ans\ntheirs\n"},
         {"nor beside one of another case", 00777, "echo art > T/menu.ans", "umask 0; echo theirs > T/Menu.bbs", Victim,
-         "tintcode T/menu.ans", 2, Refused("T/MENU.BBS"), "ls T", "Menu.bbs\nmenu.ans\n"},
+         "tintcode T/menu.ans", 2, Refused("T/MENU.BBS", false), "ls T", "Menu.bbs\nmenu.ans\n"},
         {"another user's link spelt as typed, as the display file", 02775, "echo art > home/a.ans",
          "ln -s ../home/notes.txt T/out.bbs", Victim, "tintcode home/a.ans T/out.bbs", 2, Refused("T/OUT.BBS"),
          "cat home/notes.txt; ls -A home", "notes\na.ans\nnotes.txt\n"},
@@ -84,7 +88,7 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"as the source", 01777, "", "ln -s ../home/notes.txt T/evil.ans", Victim, "tintcode T/evil.ans home/out", 1,
          Refused("T/EVIL.ANS"), "ls -A home", "notes.txt\n"},
         {"as the viewer's file", 00777, "", "ln -s ../home/notes.txt T/evil.bbs", Victim, "tintview T/evil.bbs", 2,
-         Dos("error opening file T/EVIL.BBS\n"), "", ""},
+         Dos("error opening file T/EVIL.BBS\nit is a link that belongs to another user\n"), "", ""},
         {"the user's own link is followed", 01777, "echo art > home/a.ans", "", Victim,
          "ln -s ../home/mine.txt T/OUT.BBS && tintcode home/a.ans T/out", 0, Converted("HOME/A.ANS", "T/OUT.BBS"),
          "cat home/mine.txt", "art\r\n"},

@@ -169,10 +169,10 @@ TEST(TintcodeCli, OpenFailures) {
         int status;
         std::string message;
     } cases[] = {
-        {{"nofile"}, 1, "error opening file NOFILE.SCR\n"},
-        {{"folder"}, 1, "error opening file FOLDER.SCR\n"},
-        {{"a", "nowhere/out"}, 2, "error opening file NOWHERE/OUT.BBS\n"},
-        {{"a", "out"}, 2, "error opening file OUT.BBS\n"},
+        {{"nofile"}, 1, "error opening file NOFILE.SCR\nNo such file or directory\n"},
+        {{"folder"}, 1, "error opening file FOLDER.SCR\nIs a directory\n"},
+        {{"a", "nowhere/out"}, 2, "error opening file NOWHERE/OUT.BBS\nNo such file or directory\n"},
+        {{"a", "out"}, 2, "error opening file OUT.BBS\nIs a directory\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintcode(c.args, dir);
@@ -234,7 +234,7 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     WriteFile(dir / "BAD.BBS", "previous\r\n");
     RunResult r = Tintcode({"bad"}, dir);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, Dos(Banner + "error reading file BAD.SCR\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "error reading file BAD.SCR\nInput/output error\n"));
     EXPECT_EQ(ReadFile(dir / "BAD.BBS"), "previous\r\n");
 
     // a destination that cannot take the text
@@ -242,7 +242,7 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     fs::create_symlink("/dev/full", dir / "FULL.BBS");
     r = Tintcode({"good", "full"}, dir);
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Out, Dos(Banner + "error writing file FULL.BBS\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file FULL.BBS\nNo space left on device\n"));
 
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BAD.BBS", "BAD.SCR", "FULL.BBS", "GOOD.SCR"}));
 }
@@ -489,7 +489,7 @@ TEST(TintcodeCli, StandardStreamsThatAreTheOtherFile) {
     TempDir dir;
     const RunResult r = TintcodeShell("echo hi | exec \"$0\" - - 1<&0", dir);
     EXPECT_EQ(r.Status, 2);  // the pipe's reading end cannot be written
-    EXPECT_EQ(r.Err, Dos(Banner + "error writing file -\n"));
+    EXPECT_EQ(r.Err, Dos(Banner + "error writing file -\nBad file descriptor\n"));
 }
 
 TEST(TintcodeCli, AReaderThatGoesAwayEndsTheRunQuietly) {
@@ -519,6 +519,6 @@ TEST(TintcodeCli, NamesInMessagesCannotCommandTheTerminal) {
     for (const auto& c : cases) {
         const RunResult r = Tintcode({c.name}, dir);
         EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + c.shown + "\n")) << c.shown;
+        EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + c.shown + "\nNo such file or directory\n")) << c.shown;
     }
 }

@@ -119,8 +119,12 @@ static bool MakeTmp(OutFile& d) {
         }
         Unblock(old);
         if (fd >= 0) return true;
-        if (err != EEXIST) return false;
+        if (err != EEXIST) {
+            d.Failed = Failure{err, {}};
+            return false;
+        }
     }
+    d.Failed = Failure{EEXIST, {}};
     return false;
 }
 
@@ -142,13 +146,20 @@ static int OwnDescriptor(const Place& p) {
     return p.Name.empty() ? -2 : n;
 }
 
+// Fails the open with the system error that stopped it; 0 when the file
+// is the source under another name.
+static bool Fail(OutFile& d, int err) {
+    d.Failed = err != 0 ? Failure{err, {}} : Failure{0, "it is the screen being converted"};
+    return false;
+}
+
 // A destination reached through a link of /proc, written in place.
 static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     const int own = OwnDescriptor(d.Where);
     struct stat st;
     if (own == -1) {
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
         if (SameFile(st, src)) {
             d.IsSource = true;
             return false;
@@ -156,24 +167,29 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
         d.File = std::move(f);
         return true;
     }
-    if (own < 0 || own == source) return false;
+    if (own < 0) return Fail(d, ENOENT);
+    if (own == source) return Fail(d, 0);
     const int flags = fcntl(own, F_GETFL);
-    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
-    if (fstat(own, &st) != 0 || SameFile(st, src)) return false;
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return Fail(d, EBADF);
+    if (fstat(own, &st) != 0) return Fail(d, errno);
+    if (SameFile(st, src)) return Fail(d, 0);
     // A copy shares the descriptor's offset and flags, and closing it
     // leaves the descriptor open.
     d.File.Reset(fcntl(own, F_DUPFD_CLOEXEC, 3));
-    return d.File.Num >= 0;
+    return d.File.Num >= 0 || Fail(d, errno);
 }
 
 bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source) {
     struct stat src;
-    if (fstat(source, &src) != 0) return false;
+    if (fstat(source, &src) != 0) return Fail(d, errno);
     // A file another run put in its place between the lookup and the open
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, d.Where)) return false;
+        if (!FindFile(typed, upper, d.Where)) {
+            d.Failed = d.Where.Failed;
+            return false;
+        }
         if (d.Where.OnProc) return OpenProcLink(d, source, src);
         if (!d.Where.Exists) break;
         // Opened without truncating it and without following a link: what
@@ -181,7 +197,7 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
         if (f.Num < 0 && errno == ESTALE && tries < 16) continue;
         struct stat st;
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
         if (SameFile(st, src)) {
             d.IsSource = true;
             return false;
@@ -196,7 +212,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int
         d.Gid = st.st_gid;
         return MakeTmp(d);
     }
-    if (d.Where.Clash) return false;
+    if (d.Where.Clash) {
+        d.Failed = Failure{0, BelongsToAnother};
+        return false;
+    }
     const mode_t mask = umask(0);
     umask(mask);
     d.Mode = 0666 & ~mask;
@@ -231,12 +250,14 @@ bool CommitOutFile(OutFile& d) {
         fchmod(d.File.Num, d.Mode);
     }
     const bool closed = close(d.File.Num) == 0;
+    if (!closed) d.Failed = Failure{errno, {}};
     d.File.Num = -1;
     if (d.Tmp.empty()) return closed;
     sigset_t old;
     BlockSignals(old);
     const int dir = d.Where.Dir.Num;
     const bool renamed = closed && renameat(dir, d.Tmp.c_str(), dir, d.Where.Name.c_str()) == 0;
+    if (closed && !renamed) d.Failed = Failure{errno, {}};
     if (renamed) {
         TmpDir = -1;
         d.Tmp.clear();

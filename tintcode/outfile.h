@@ -28,6 +28,7 @@ struct OutFile {
     uid_t Uid = 0;
     gid_t Gid = 0;
     bool IsSource = false;  // the open failed because the file is the source
+    Failure Failed;         // why the open or the commit failed, unless IsSource
 
     OutFile() = default;
     OutFile(const OutFile&) = delete;
@@ -36,8 +37,8 @@ struct OutFile {
 };
 
 // Opens the display file that typed and upper name (see FindFile) for
-// writing, source being the open source file. False, with nothing changed,
-// when the lookup is refused, the file cannot be written, would be made
+// writing, source being the open source file. False, with nothing changed
+// and Failed saying why, when the lookup is refused, the file cannot be written, would be made
 // beside another that differs from it only in case, or is the source
 // (IsSource then set), or its folder cannot take the temporary file.
 //
@@ -49,8 +50,8 @@ struct OutFile {
 // source; another process's is opened as the kernel opens it.
 bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, int source);
 
-// Closes the file and puts it in place; false, with nothing changed, when
-// that fails.
+// Closes the file and puts it in place; false, with nothing changed and
+// Failed saying why, when that fails.
 bool CommitOutFile(OutFile& d);
 
 // From here on every signal that would end the run (the hangup, interrupt,
