@@ -92,6 +92,11 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"the user's own link is followed", 01777, "echo art > home/a.ans", "", Victim,
          "ln -s ../home/mine.txt T/OUT.BBS && tintcode home/a.ans T/out", 0, Converted("HOME/A.ANS", "T/OUT.BBS"),
          "cat home/mine.txt", "art\r\n"},
+        {"a folder's listing passes over what others put there", 01777, "echo art > T/mine.ans",
+         "echo evil > T/theirs.ans && ln -s ../home/notes.txt T/link.ans", Victim, "tintcode --each T", 0,
+         Dos(Banner + "\nT/MINE.ANS successfully converted to T/MINE.BBS\n"
+                      "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
+         "ls T", "MINE.BBS\nlink.ans\nmine.ans\ntheirs.ans\n"},
         {"trusted entries are still found whatever their case", 01777, "echo art > T/Menu.Ans", "", Victim,
          "tintcode T/menu.ans && tintview T/MENU", 0,
          Converted("T/MENU.ANS", "T/MENU.BBS") + Dos("art\n\nTINTVIEW v1.0\n"), "ls T", "MENU.BBS\nMenu.Ans\n"},
