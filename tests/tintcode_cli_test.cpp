@@ -121,13 +121,14 @@ TEST(TintcodeCli, FindAndXargsGiveEachScreenItsOwnDisplayFile) {
         {"art.v2/menu.ans", "art.v2/MENU.BBS"},
         {"art.v2/logoff.ans", "art.v2/LOGOFF.BBS"},
         {".hidden/bye.ans", ".hidden/BYE.BBS"},
+        {"art/Big Menu.ANS", "art/BIG MENU.BBS"},
     };
     for (const auto& [screen, display] : screens) {
         fs::create_directories((dir / screen).parent_path());
         WriteFile(dir / screen, screen + "\r\n");
     }
-    const RunResult r =
-        RunProgram("/bin/sh", {"-c", "find . -name '*.ans' | xargs -n 1 \"$0\" >/dev/null", TINTCODE_PATH}, dir.Path);
+    const RunResult r = RunProgram(
+        "/bin/sh", {"-c", "find . -type d -print0 | xargs -0 \"$0\" --each >/dev/null", TINTCODE_PATH}, dir.Path);
     EXPECT_EQ(r.Status, 0);
     for (const auto& [screen, display] : screens) EXPECT_EQ(ReadFile(dir / display), screen + "\r\n") << display;
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{".hidden", "TOP.BBS", "art", "art.v2", "top.ans"}));

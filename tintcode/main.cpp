@@ -216,17 +216,27 @@ static bool NamesAFolder(std::string_view name) {
     return name.ends_with('/') || (stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
-// Finds the folder a name stands for, the usual way; false, with why, when
-// there is no such folder.
-static bool FindFolder(std::string_view name, Place& p, Failure& why) {
+// Opens the folder a name stands for, found the usual way, to read; -1,
+// with why, when there is no such folder. ".", ".." and the root are
+// spelt alike in every case, and opened as they are.
+static int OpenFolder(std::string_view name, Failure& why) {
     while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
-    if (name == "/") name = "/.";
+    const std::string_view last = LastPart(name);
+    if (name == "/" || last == "." || last == "..") {
+        const int fd = open(std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        why = Failure{errno, {}};
+        return fd;
+    }
+    Place p;
     if (!FindFile(name, UpperName(name), p)) {
         why = p.Failed;
-        return false;
+        return -1;
     }
     why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
-    return why.Errno == 0;
+    if (why.Errno != 0) return -1;
+    const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
+    why = Failure{errno, {}};
+    return fd;
 }
 
 // The name of the display file that the source src gets in the folder dir.
@@ -380,9 +390,8 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
             Say(Usage);
             return 1;
         }
-        Place p;
         Failure why;
-        if (!FindFolder(DstArg, p, why)) {
+        if (Fd(OpenFolder(DstArg, why)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
             return 2;
         }
@@ -439,14 +448,9 @@ static bool TrustedIn(uid_t owner, const struct stat& dir) {
 // is not trusted is passed over, and the file opened later must be the
 // one listed.
 static void ListFolder(std::string_view name, std::vector<EachFile>& files) {
-    Place p;
     Failure why;
-    Fd dir;
+    Fd dir(OpenFolder(name, why));
     struct stat ds;
-    if (FindFolder(name, p, why)) {
-        dir.Reset(OpenPlace(p, O_RDONLY | O_DIRECTORY));
-        why = Failure{errno, {}};
-    }
     DIR* d = dir.Num >= 0 && fstat(dir.Num, &ds) == 0 ? fdopendir(dir.Num) : nullptr;
     if (d == nullptr) {
         if (dir.Num >= 0) why = Failure{errno, {}};
@@ -534,9 +538,8 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
 // its display file; then one line that sums it up.
 static int ConvertEach(const CommandLine& cl, unsigned closed) {
     if (!cl.To.empty()) {
-        Place p;
         Failure why;
-        if (!FindFolder(cl.To, p, why)) {
+        if (Fd(OpenFolder(cl.To, why)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
             return 2;
         }
