@@ -121,6 +121,7 @@ TEST(TwoNames, AFolderGetsTheDisplayFileInside) {
          0,
          Converted("ART/MENU.ANS", "OUT.BBS"),
          "OUT.BBS"},
+        {"the working folder", {}, {"art/menu.ans", "."}, 0, Converted("ART/MENU.ANS", "./MENU.BBS"), "MENU.BBS"},
         {"a missing folder",
          {},
          {"art/menu.ans", "out/"},
@@ -278,6 +279,13 @@ TEST(Each, NamesToAndStatuses) {
              Converted("A.ANS", "A.BBS") + "DIR.ANS: error opening file DIR.BBS\nDIR.ANS: Is a directory\n" +
              "3 screens: 1 converted, 0 with warnings, 0 with hints; 2 not converted\n",
          {{"A.BBS", "a\r\n"}}},
+        {"the folders .. and ., one folder",
+         {"--each", "art/..", "."},
+         2,
+         Converted("ART/../A.ANS", "ART/../A.BBS") + Converted("ART/../B.ANS", "ART/../B.BBS") +
+             "ART/../DIR.ANS: error opening file ART/../DIR.BBS\nART/../DIR.ANS: Is a directory\n" +
+             "3 screens: 2 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {{"A.BBS", "a\r\n"}, {"B.BBS", "b\r\n"}}},
         {"an empty folder", {"--each", "empty/"}, 0, "0 screens\n", {}},
         {"a missing --to folder",
          {"--each", "--to", "nowhere", "a.ans"},
