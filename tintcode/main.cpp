@@ -54,9 +54,9 @@ static constexpr std::string_view Options =
     "      --columns N  width of the grid, 1-255 (with --render)\n"
     "      --rows N     height of the grid, 1-10000 (with --render)\n"
     "      --ice        blink is a bright background (with --render)\n"
-    "  -e, --each       convert each name given to its display file; a folder's screens too\n"
-    "  -t, --to DIR     with --each: write every display file in DIR\n"
-    "  -q, --quiet      no banner, warnings, hints or success lines; errors still show\n"
+    "  -e, --each       convert every name given; a folder stands for its screens\n"
+    "  -t, --to DIR     with --each: every display file goes in DIR\n"
+    "  -q, --quiet      only the errors, and the summary of --each\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "      --           end of the options; a name - is standard input or output\n";
