@@ -67,6 +67,12 @@ TEST(TwoNames, AScreenIsNeverReplaced) {
          2,
          "OUT.TXT is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
          ""},
+        // a link to a screen
+        {{"A.ANS", "B.ANS", "link:LINK.BBS"},
+         {"a.ans", "link.bbs"},
+         2,
+         "LINK.BBS is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
         // the same-file check comes first
         {{"A.ANS"}, {"a.ans", "./A.ANS"}, 2, "Error: Destination filename equal to Source filename\n", ""},
         // a name that is no screen's is replaced, and a screen's name that
@@ -76,7 +82,13 @@ TEST(TwoNames, AScreenIsNeverReplaced) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        for (const auto& f : c.files) WriteFile(dir / f, f == "A.ANS" || f == "MENU.TXT" ? "new\r\n" : "old\r\n");
+        for (const auto& f : c.files) {
+            if (f.starts_with("link:")) {
+                fs::create_symlink("B.ANS", dir / f.substr(5));
+            } else {
+                WriteFile(dir / f, f == "A.ANS" || f == "MENU.TXT" ? "new\r\n" : "old\r\n");
+            }
+        }
         const auto before = Listing(dir.Path);
         const RunResult r = Tintcode(c.args, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.args[1];

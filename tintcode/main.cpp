@@ -318,8 +318,10 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         return result;
     }
     // A screen is never replaced by the display file of another: two names
-    // given where --each was meant (tintcode *.ans) keep the second.
-    if (j.KeepScreens && Dst.Replaces && NamesAScreen(j.DstTyped, j.SrcTyped)) {
+    // given where --each was meant (tintcode *.ans) keep the second. So is
+    // one that a link named as a display file leads to.
+    if (j.KeepScreens && Dst.Replaces &&
+        (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(Dst.Where.Name, j.SrcTyped))) {
         SayLines(j.Prefix,
                  DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
         result.Status = 2;
