@@ -321,6 +321,19 @@ TEST(Each, NamesToAndStatuses) {
     }
 }
 
+TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
+    // Two files, one display file: a clash, not one file named twice.
+    TempDir dir;
+    WriteFile(dir / "a.ans", "small\r\n");
+    WriteFile(dir / "A.ANS", "capital\r\n");
+    const RunResult r = Tintcode({"--each", "a.ans", "A.ANS"}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out,
+              Dos(Banner + Converted("A.ANS", "A.BBS") + "A.ANS would write A.BBS, as A.ANS does: not converted\n" +
+                  "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"));
+    EXPECT_EQ(ReadFile(dir / "A.BBS"), "small\r\n");
+}
+
 TEST(Each, UsageErrors) {
     const std::string usage =
         "\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"

@@ -413,8 +413,8 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
 // decided for it.
 struct EachFile {
     std::string Typed;  // as typed or listed, default extension added
-    // The source's and the display file's folder (device and inode) and
-    // name, upper-cased: one key, one file. Empty when not found.
+    // The source and the display file as KeyOf has them: one key, one
+    // file. Empty when not found.
     std::string SrcKey, DstKey;
     enum class Fate : unsigned char {
         Convert,
@@ -483,12 +483,14 @@ static void ListFolder(std::string_view name, std::vector<EachFile>& files) {
               [](const EachFile& a, const EachFile& b) { return a.Typed < b.Typed; });
 }
 
-// The key of the file a lookup found, or would make: its folder and its
-// name, upper-cased.
+// The key of the file a lookup found, or would make: the file itself (its
+// device and inode), or its folder and its name, upper-cased.
 static std::string KeyOf(const Place& p) {
+    if (p.OnProc) return {};
+    if (p.Exists) return "file " + std::to_string(p.St.st_dev) + ':' + std::to_string(p.St.st_ino);
     struct stat ds;
-    if (p.OnProc || fstat(p.Dir.Num, &ds) != 0) return {};
-    return std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
+    if (fstat(p.Dir.Num, &ds) != 0) return {};
+    return "new " + std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
 }
 
 static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
