@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace tint {
@@ -37,21 +39,13 @@ std::string SwapExt(std::string_view name, std::string_view ext) {
     return std::string(name.substr(0, ExtensionDot(name))).append(ext);
 }
 
-std::string_view RefusalLine(Refusal why) {
-    switch (why) {
-    case Refusal::Foreign: return "it belongs to another user\n";
-    case Refusal::Special: return "it is no regular file, and a folder others may write to leads there\n";
-    case Refusal::None: break;
-    }
-    return {};
-}
-
 namespace {
 
 // As many links as Linux follows in one lookup.
 constexpr int MaxLinks = 40;
 
-enum class Step { Found, Missing, Refused };
+// Untrusted: refused for an entry's owner, which no system error says.
+enum class Step { Found, Missing, Refused, Untrusted };
 
 // Whether others than the owner may make entries in a folder.
 bool Shared(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
@@ -69,7 +63,7 @@ struct Walk {
     bool Beneath = false;     // beneath a folder of another user in a shared folder
     bool SharedLink = false;  // a link in a shared folder was followed
     bool PassedOver = false;  // an entry of the part being looked up was passed over
-    Refusal Why = Refusal::None;
+    std::string_view Why;     // the words of a refusal the walk made on its own account
     int Links = 0;
 };
 
@@ -85,7 +79,7 @@ bool Usable(uid_t owner, const struct stat& dir, bool typed, const Walk& w) {
 // included: that user may have moved it there.
 bool MayFollow(uid_t owner, const struct stat& dir, Walk& w) {
     if (w.Beneath) {
-        w.Why = Refusal::Foreign;
+        w.Why = BelongsToAnother;
         return false;
     }
     if (Shared(dir) && !OwnerTrusted(owner, dir)) return false;
@@ -142,7 +136,11 @@ Step EnterFolders(Fd& dir, std::string_view path, std::string_view& last, Walk& 
 // folder.
 Step LinkToFolder(Fd& dir, const struct stat& ds, const std::string& name, const Fd& entry, const struct stat& st,
                   Walk& w) {
-    if (!MayFollow(st.st_uid, ds, w) || ++w.Links > MaxLinks) return Step::Refused;
+    if (!MayFollow(st.st_uid, ds, w)) return Step::Untrusted;
+    if (++w.Links > MaxLinks) {
+        errno = ELOOP;
+        return Step::Refused;
+    }
     if (OnProcfs(dir.Num)) {  // /proc/self and the like: the kernel knows where they lead
         Fd to(openat(dir.Num, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (to.Num < 0) return errno == ENOTDIR ? Step::Missing : Step::Refused;
@@ -207,23 +205,66 @@ Step Try(Fd& dir, const struct stat& ds, const std::string& name, bool typed, bo
     return s;
 }
 
+// Calls each(name) for every entry of dir.
+template <typename Each>
+void ReadFolder(const Fd& dir, Each each) {
+    const int fd = openat(dir.Num, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* d = fdopendir(fd);
+    if (d == nullptr) {
+        close(fd);
+        return;
+    }
+    while (const dirent* e = readdir(d)) each(std::string_view(e->d_name));
+    closedir(d);
+}
+
+// Whether a sorts before b with ASCII case ignored, then in byte order.
+bool CaselessBefore(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (Upper(a[i]) != Upper(b[i])) return Upper(a[i]) < Upper(b[i]);
+    return a.size() < b.size();
+}
+
+// The folders whose entries are kept (KeepFolderListings), each by its
+// device and inode, its entry names sorted with case ignored.
+struct KeptFolder {
+    dev_t Dev;
+    ino_t Ino;
+    std::vector<std::string> Names;
+};
+bool Keeping = false;
+std::vector<KeptFolder> Kept;
+
+const std::vector<std::string>* KeptNames(const Fd& dir) {
+    struct stat st;
+    if (fstat(dir.Num, &st) != 0) return nullptr;
+    for (const KeptFolder& k : Kept)
+        if (k.Dev == st.st_dev && k.Ino == st.st_ino) return &k.Names;
+    KeptFolder& k = Kept.emplace_back(KeptFolder{st.st_dev, st.st_ino, {}});
+    ReadFolder(dir, [&](std::string_view name) { k.Names.emplace_back(name); });
+    std::sort(k.Names.begin(), k.Names.end(), [](const std::string& a, const std::string& b) {
+        return CaselessBefore(a, b) || (!CaselessBefore(b, a) && a < b);
+    });
+    return &k.Names;
+}
+
 // The other entries of dir that equal upper when ASCII case is ignored, in
 // byte order.
 std::vector<std::string> OtherSpellings(const Fd& dir, const std::string& typed, const std::string& upper) {
     std::vector<std::string> names;
-    const int fd = openat(dir.Num, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* d = fdopendir(fd);
-    if (d == nullptr) {
-        close(fd);
-        return names;
-    }
-    while (const dirent* e = readdir(d)) {
-        const std::string_view name = e->d_name;
+    auto take = [&](std::string_view name) {
         if (name.size() == upper.size() && name != typed && name != upper && UpperName(name) == upper)
             names.emplace_back(name);
+    };
+    if (const std::vector<std::string>* kept = Keeping ? KeptNames(dir) : nullptr) {
+        auto at = std::lower_bound(kept->begin(), kept->end(), upper,
+                                   [](const std::string& a, const std::string& b) { return CaselessBefore(a, b); });
+        for (; at != kept->end() && !CaselessBefore(upper, *at); ++at) take(*at);
+        return names;
     }
-    closedir(d);
+    ReadFolder(dir, take);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -260,24 +301,32 @@ Step FindPart(Fd& dir, std::string_view typedPart, std::string_view upperPart, b
 Step FollowLast(Place& p, Walk& w) {
     while (p.Exists && S_ISLNK(p.St.st_mode)) {
         struct stat ds;
-        if (fstat(p.Dir.Num, &ds) != 0 || !MayFollow(p.St.st_uid, ds, w)) return Step::Refused;
+        if (fstat(p.Dir.Num, &ds) != 0) return Step::Refused;
+        if (!MayFollow(p.St.st_uid, ds, w)) return Step::Untrusted;
         if (OnProcfs(p.Dir.Num)) {
             p.OnProc = true;
             return Step::Found;
         }
-        if (++w.Links > MaxLinks) return Step::Refused;
+        if (++w.Links > MaxLinks) {
+            errno = ELOOP;
+            return Step::Refused;
+        }
         const std::string text = LinkText(p.Entry);
         if (text.empty()) return Step::Refused;
         std::string_view last;
-        if (EnterFolders(p.Dir, text, last, w) != Step::Found) return Step::Refused;
-        if (last.empty() || last == "." || last == "..") return Step::Refused;  // a folder
+        if (const Step s = EnterFolders(p.Dir, text, last, w); s != Step::Found)
+            return s == Step::Untrusted ? s : Step::Refused;
+        if (last.empty() || last == "." || last == "..") {  // a folder
+            errno = EISDIR;
+            return Step::Refused;
+        }
         p.Name = last;
         p.Exists = OpenEntry(p.Dir.Num, p.Name, p.Entry, p.St);
         if (!p.Exists && errno != ENOENT) return Step::Refused;
         if (p.Exists && (fstat(p.Dir.Num, &ds) != 0 || !Usable(p.St.st_uid, ds, true, w))) {
             p.Exists = false;  // passed over: its name is taken all the same
             p.Clash = true;
-            w.Why = Refusal::Foreign;
+            w.Why = BelongsToAnother;
         }
     }
     return Step::Found;
@@ -298,19 +347,22 @@ Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::
         w.PassedOver = false;
         const Step s =
             FindPart(p.Dir, part, upper.substr(at, end - at), true, true, exactOnly, found, p.Entry, p.St, w);
-        if (s == Step::Missing && w.PassedOver) w.Why = Refusal::Foreign;
+        if (s == Step::Missing && w.PassedOver) w.Why = BelongsToAnother;
         if (s != Step::Found) return s;
     }
     const std::string_view part = typed.substr(at);
-    if (part.empty() || part == "." || part == "..") return Step::Refused;  // a folder, no file
+    if (part.empty() || part == "." || part == "..") {  // a folder, no file
+        errno = EISDIR;
+        return Step::Refused;
+    }
     w.PassedOver = false;
     const Step s = FindPart(p.Dir, part, upper.substr(at), !extAdded, false, exactOnly, found, p.Entry, p.St, w);
-    if (s == Step::Refused) return s;
+    if (s == Step::Refused || s == Step::Untrusted) return s;
     p.Exists = s == Step::Found;
     if (!p.Exists) {
         p.Name = upper.substr(at);
         p.Clash = w.PassedOver;
-        if (p.Clash) w.Why = Refusal::Foreign;
+        if (p.Clash) w.Why = BelongsToAnother;
         return Step::Found;
     }
     p.Name = found;
@@ -325,38 +377,65 @@ Step LookupPlace(std::string_view typed, std::string_view upper, bool extAdded, 
     const Step s = Lookup(typed, upper, extAdded, seps, exactOnly, p, w);
     p.Beneath = w.Beneath;
     p.SharedLink = w.SharedLink;
-    p.Why = w.Why;
+    p.Failed.Words = w.Why;
     return s;
+}
+
+Step Find(std::string_view typed, std::string_view upper, bool extAdded, Place& p) {
+    if (typed.find('\\') == std::string_view::npos) return LookupPlace(typed, upper, extAdded, "/", false, p);
+    Place exact;
+    const Step s = LookupPlace(typed, upper, extAdded, "/", true, exact);
+    if (s == Step::Refused || s == Step::Untrusted || (s == Step::Found && exact.Exists)) {
+        p = std::move(exact);
+        return s;
+    }
+    return LookupPlace(typed, upper, extAdded, "/\\", false, p);
 }
 
 }  // namespace
 
-bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p) {
-    if (typed.find('\\') == std::string_view::npos)
-        return LookupPlace(typed, upper, extAdded, "/", false, p) == Step::Found;
-    Place exact;
-    const Step s = LookupPlace(typed, upper, extAdded, "/", true, exact);
-    if (s == Step::Refused || (s == Step::Found && exact.Exists)) {
-        p = std::move(exact);
-        return s == Step::Found;
-    }
-    return LookupPlace(typed, upper, extAdded, "/\\", false, p) == Step::Found;
+void KeepFolderListings() { Keeping = true; }
+
+std::string Reason(const Failure& why) {
+    if (!why.Words.empty()) return std::string(why.Words);
+    // The programs never set a locale for their messages, but the words
+    // must not depend on that.
+    static const locale_t C = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return C != static_cast<locale_t>(nullptr) ? strerror_l(why.Errno, C) : "unknown error";
 }
 
-bool MayWrite(const Place& p, const struct stat& st, Refusal& why) {
+bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p) {
+    errno = 0;
+    const Step s = Find(typed, upper, extAdded, p);
+    if (s == Step::Found) return true;
+    // A refusal of the walk's own says so in its words; a missing folder
+    // part: the last failed open says whether it was missing or could not
+    // be searched.
+    const int err = errno;
+    if (p.Failed.Words.empty())
+        p.Failed = s == Step::Untrusted ? Failure{0, OthersLink}
+                   : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
+                                        : Failure{err != 0 ? err : EACCES, {}};
+    return false;
+}
+
+bool MayWrite(const Place& p, const struct stat& st, Failure& why) {
     struct stat ds;
-    if (fstat(p.Dir.Num, &ds) != 0) return false;
+    if (fstat(p.Dir.Num, &ds) != 0) {
+        why = Failure{errno, {}};
+        return false;
+    }
     bool ok = true;
-    Refusal no = Refusal::Foreign;
+    std::string_view no = BelongsToAnother;
     if (p.Beneath) {
         ok = Own(st.st_uid);
     } else if (S_ISREG(st.st_mode)) {  // as the kernel's protected_regular
         ok = !Shared(ds) || (ds.st_mode & S_ISVTX) == 0 || OwnerTrusted(st.st_uid, ds);
     } else if (Shared(ds) || p.SharedLink) {
         ok = Own(st.st_uid) && p.Typed && !p.SharedLink;
-        if (Own(st.st_uid)) no = Refusal::Special;
+        if (Own(st.st_uid)) no = NoRegularFile;
     }
-    if (!ok) why = no;
+    if (!ok) why = Failure{0, no};
     return ok;
 }
 

@@ -26,16 +26,21 @@ std::string WithDefaultExt(std::string_view name, std::string_view ext);
 // of the same base name.
 std::string SwapExt(std::string_view name, std::string_view ext);
 
-// Why a lookup refused a name where the system gave no error of its own.
-enum class Refusal {
-    None,
-    Foreign,  // what the name leads to belongs to another user, in a folder others may write to
-    Special,  // no regular file, reached through a folder others may write to, and not safely
+// Why a file could not be opened: a system error, or a refusal that no
+// system error describes, in words of its own.
+struct Failure {
+    int Errno = 0;           // the system error, when Words is empty
+    std::string_view Words;  // the refusal's reason, a fixed text
 };
 
-// The reason line that follows "error opening file" for a refusal, its
-// line feed included; empty for None.
-std::string_view RefusalLine(Refusal why);
+// The line that says why: the system's words for the error as the C
+// locale has them ("No such file or directory"), or the refusal's own.
+std::string Reason(const Failure& why);
+
+// Refusals that the lookup and the display file make in words.
+inline constexpr std::string_view BelongsToAnother = "it belongs to another user";
+inline constexpr std::string_view OthersLink = "it is a link that belongs to another user";
+inline constexpr std::string_view NoRegularFile = "it is no regular file, and a folder others may write to leads there";
 
 // Where a name leads: the folder that holds the file, opened once, and the
 // file's entry in it.
@@ -56,8 +61,8 @@ struct Place {
     // The lookup went beneath a folder of another user in a folder others
     // may write to: only the user's and root's entries were used there.
     bool Beneath = false;
-    bool SharedLink = false;      // a link in a folder others may write to was followed
-    Refusal Why = Refusal::None;  // why the lookup failed, or why Clash
+    bool SharedLink = false;  // a link in a folder others may write to was followed
+    Failure Failed;           // why FindFile returned false, or why Clash
 };
 
 // Finds what typed (the name as typed, default extension included) and
@@ -83,8 +88,8 @@ struct Place {
 // - When the whole name has no entry under its typed spelling, each
 //   backslash in it ends a folder part as a slash does.
 //
-// False when the lookup is refused or a folder part is missing (p.Why then
-// says when that was for an entry passed over); true, with p.Exists false,
+// False, with p.Failed saying why, when the lookup is refused or a folder
+// part is missing; true, with p.Exists false,
 // when only the last part is missing: p.Name is then its upper-cased
 // spelling, or the end of the link that led there.
 bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p);
@@ -97,7 +102,14 @@ bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Pla
 // through a shared folder is written only when it belongs to the user or
 // root, was found by its name as typed, and no link in a shared folder led
 // there.
-bool MayWrite(const Place& p, const struct stat& st, Refusal& why);
+bool MayWrite(const Place& p, const struct stat& st, Failure& why);
+
+// From here on the entries of a folder, once FindFile has read them for
+// the other spellings of a name, are kept for the rest of the run instead
+// of read again for every name: for a run that looks up many names in one
+// folder. Every entry used is still opened in its folder and checked.
+// Entries made after the folder was read are not among them.
+void KeepFolderListings();
 
 // Opens the entry FindFile found, with flags (O_CLOEXEC added): -1 unless
 // what was opened is what was checked. A link of /proc is followed.

@@ -12,20 +12,31 @@
 
 namespace tint {
 
-int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Refusal& why) {
+int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why) {
     // A file another run put in its place between the lookup and the open
     // is looked up again.
     int fd = -1;
     for (int tries = 0; tries < 16; ++tries) {
         Place p;
-        const bool found = FindFile(typed, upper, extAdded, p);
-        why = p.Why;
-        if (!found || !p.Exists) return -1;
+        if (!FindFile(typed, upper, extAdded, p)) {
+            why = p.Failed;
+            return -1;
+        }
+        if (!p.Exists) {
+            why = p.Clash ? p.Failed : Failure{ENOENT, {}};
+            return -1;
+        }
         fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
         if (fd >= 0 || errno != ESTALE) break;
     }
+    if (fd < 0) {
+        why = Failure{errno, {}};
+        return -1;
+    }
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+        why = Failure{known ? EISDIR : errno, {}};
         close(fd);
         return -1;
     }

@@ -34,9 +34,9 @@ inline char* PutLineEnd(char* dst) {
 // included) and upper (the same name upper-cased) stand for, to read as
 // text: found as FindFile finds it (extAdded: the extension was not
 // typed), its links followed. A descriptor, or -1 when there is no such
-// file, the lookup is refused, it cannot be opened or it is a folder; why
-// then says when the lookup refused it on its own account.
-int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Refusal& why);
+// file, the lookup is refused, it cannot be opened or it is a folder, with
+// why saying which.
+int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 

@@ -105,7 +105,9 @@ TEST(SharedHost, LinksOthersPlantInSharedFoldersAreRefused) {
         const RunResult r = RunProgram(TINTCODE_PATH, {"A.SCR", "shared/EVIL.BBS"}, dir.Path);
         if (c.refused) {
             EXPECT_EQ(r.Status, 2) << what;
-            EXPECT_EQ(r.Out, Dos(Banner + "error opening file SHARED/EVIL.BBS\n")) << what;
+            EXPECT_EQ(r.Out,
+                      Dos(Banner + "error opening file SHARED/EVIL.BBS\nit is a link that belongs to another user\n"))
+                << what;
             EXPECT_EQ(ReadFile(dir / "VICTIM"), "precious\r\n") << what;
         } else {
             EXPECT_EQ(r.Status, 0) << what;
@@ -149,7 +151,7 @@ TEST(SharedHost, LinkLoopsAndOverlongChainsAreRefused) {
         const RunResult r = RunProgram(TINTCODE_PATH, {"a", "l"}, dir.Path);
         if (c.refused) {
             EXPECT_EQ(r.Status, 2) << c.what;
-            EXPECT_EQ(r.Out, Dos(Banner + "error opening file L.BBS\n")) << c.what;
+            EXPECT_EQ(r.Out, Dos(Banner + "error opening file L.BBS\nToo many levels of symbolic links\n")) << c.what;
             EXPECT_EQ(ReadFile(dir / "REAL"), "old\r\n") << c.what;
         } else {
             EXPECT_EQ(r.Status, 0) << c.what;
@@ -217,7 +219,7 @@ TEST(SharedHost, APipeWhoseReaderHasGoneIsAWriteError) {
     const RunResult r = RunProgram(TINTCODE_PATH, {"s", "p"}, dir.Path);
     reader.join();
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Out, Dos(Banner + "error writing file P.BBS\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file P.BBS\nBroken pipe\n"));
     EXPECT_TRUE(fs::is_fifo(dir / "P.BBS"));
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"P.BBS", "S.SCR"}));
 }
@@ -239,7 +241,7 @@ TEST(SharedHost, AFileSizeLimitIsAWriteError) {
     WriteFile(dir / "BIG.BBS", "previous\r\n");
     const RunResult r = RunProgram("/bin/sh", {"-c", "ulimit -f 8; exec \"$0\" big", TINTCODE_PATH}, dir.Path);
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Out, Dos(Banner + "error writing file BIG.BBS\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file BIG.BBS\nFile too large\n"));
     EXPECT_EQ(ReadFile(dir / "BIG.BBS"), "previous\r\n");
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BIG.BBS", "BIG.SCR"}));
 }
@@ -283,7 +285,8 @@ TEST(SharedHost, DashOnAClosedStandardDescriptorIsRefused) {
         WriteFile(dir / "KEEP.BBS", "precious\r\n");
         const RunResult r = RunProgram("/bin/sh", {"-c", c.command, c.program}, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.command;
-        EXPECT_NE((r.Out + r.Err).find("error opening file -"), std::string::npos) << c.command;
+        EXPECT_NE((r.Out + r.Err).find("error opening file -\r\nBad file descriptor\r\n"), std::string::npos)
+            << c.command;
         EXPECT_EQ(ReadFile(dir / "KEEP.BBS"), "precious\r\n") << c.command;
         EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "KEEP.BBS"})) << c.command;
     }
@@ -451,11 +454,11 @@ TEST(SharedHost, LinksIntoDescriptorsAreWrittenInPlace) {
 
 TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
     const struct {
-        std::string what, link, redirections;
+        std::string what, link, redirections, reason;
     } cases[] = {
-        {"closed", "/dev/fd/7", ""},
-        {"open for reading only", "/dev/fd/7", "7<A.SCR"},
-        {"the source itself", "/proc/thread-self/fd/7", "7<>A.SCR"},
+        {"closed", "/dev/fd/7", "", "No such file or directory"},
+        {"open for reading only", "/dev/fd/7", "7<A.SCR", "Bad file descriptor"},
+        {"the source itself", "/proc/thread-self/fd/7", "7<>A.SCR", "it is the screen being converted"},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -464,7 +467,7 @@ TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
         const RunResult r =
             RunProgram("/bin/sh", {"-c", "exec \"$0\" a out " + c.redirections, TINTCODE_PATH}, dir.Path);
         EXPECT_EQ(r.Status, 2) << c.what;
-        EXPECT_EQ(r.Out, Dos(Banner + "error opening file OUT.BBS\n")) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + "error opening file OUT.BBS\n" + c.reason + "\n")) << c.what;
         EXPECT_EQ(ReadFile(dir / "A.SCR"), "keep\r\n") << c.what;
         EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS"})) << c.what;
     }
@@ -537,10 +540,10 @@ TEST(SharedHost, BackslashesEndFolderParts) {
          0,
          Success(tint::UpperName(absolute) + "\\ART\\MENU.SCR", "OUT.BBS"),
          "OUT.BBS"},
-        {{"nowhere\\menu"}, 1, Dos(Banner + "error opening file NOWHERE\\MENU.SCR\n"), ""},
+        {{"nowhere\\menu"}, 1, Dos(Banner + "error opening file NOWHERE\\MENU.SCR\nNo such file or directory\n"), ""},
         // a name made never holds one: the display file of a\b.scr would be
         // B.BBS in the folder a/, which is missing
-        {{"a\\b.scr"}, 2, Dos(Banner + "error opening file A\\B.BBS\n"), ""},
+        {{"a\\b.scr"}, 2, Dos(Banner + "error opening file A\\B.BBS\nNo such file or directory\n"), ""},
     };
     for (const auto& c : cases) {
         const RunResult r = RunProgram(TINTCODE_PATH, c.args, run);

@@ -221,6 +221,41 @@ TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
     }
 }
 
+TEST(Hostile, AKilledEachRunKeepsEveryFinishedFile) {
+    // --each stops at the signal: the files converted before it are whole,
+    // the one being converted keeps its old text, the rest are not begun.
+    // The third screen is a named pipe, so the run waits inside it.
+    TempDir dir;
+    WriteFile(dir / "A.SCR", Lines(1000, 'a'));
+    WriteFile(dir / "B.SCR", Lines(1000, 'b'));
+    WriteFile(dir / "Z.SCR", Lines(1000, 'z'));
+    WriteFile(dir / "K.BBS", "previous\r\n");
+    ASSERT_EQ(mkfifo((dir / "K.SCR").c_str(), 0600), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        if (chdir(dir.Path.c_str()) != 0) _exit(126);
+        execl(TINTCODE_PATH, TINTCODE_PATH, "--each", "a", "b", "k", "z", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const int fifo = open((dir / "K.SCR").c_str(), O_WRONLY);  // once the run opens it, after A and B
+    const std::string part = Lines(100000, 'k');
+    EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+    close(fifo);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(ReadFile(dir / "A.BBS"), Expected(Lines(1000, 'a')));
+    EXPECT_EQ(ReadFile(dir / "B.BBS"), Expected(Lines(1000, 'b')));
+    EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path),
+              (std::vector<std::string>{"A.BBS", "A.SCR", "B.BBS", "B.SCR", "K.BBS", "K.SCR", "Z.SCR"}));
+}
+
 TEST(Hostile, ACrashRemovesTheTemporaryFile) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps the crash signals for its own reports; skipped";

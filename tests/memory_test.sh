@@ -2,8 +2,8 @@
 # Peak resident memory of both programs stays under 16 MiB whatever the
 # input: many short lines, one huge line, a line of long cursor moves,
 # a flood of warnings, lines joined without end, each converted and drawn
-# (--render, on the largest grid too), and for tintview a huge line of
-# colour codes.
+# (--render, on the largest grid too), a pack of 20,000 screens through
+# --each, and for tintview a huge line of colour codes.
 #   memory_test.sh TINTCODE TINTVIEW
 set -eu
 tintcode=$1
@@ -62,6 +62,13 @@ rm -f JOINED.SCR JOINED.BBS
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 10000 * 255; i++) printf "\033[%d;%dm%c%s", 30 + i % 8, 40 + i / 8 % 8, 65 + i % 26, i % 600 ? "" : "\025\016" }' > FULL.SCR
 peak "a full 10000 x 255 grid, drawn" "$tintcode" --render --rows 10000 --columns 255 full.scr
 rm -f FULL.SCR FULL.BBS
+
+# A pack: memory grows with the names alone.
+mkdir PACK
+(cd PACK && LC_ALL=C awk 'BEGIN { for (i = 0; i < 20000; i++) { f = sprintf("Pack screen number %05d.ans", i); printf "screen %d \033[1;33mthere\033[0m\r\n", i > f; close(f) } }')
+peak "20000 screens, --each" "$tintcode" --quiet --each PACK
+test "$(ls PACK | grep -c '\.BBS$')" -eq 20000
+rm -rf PACK
 
 repeat '@1F@text' 67108864 > WIDE.BBS
 peak "tintview, a 64 MiB line of colour codes" "$tintview" wide

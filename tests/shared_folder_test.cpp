@@ -31,10 +31,13 @@ std::string Converted(const std::string& src, const std::string& dst) {
     return Dos(Banner + "\n" + src + " successfully converted to " + dst + "\n");
 }
 
-std::string Refused(const std::string& name) { return Dos(Banner + "error opening file " + name + "\n"); }
+// Refused, with the reason line: by default for another user's link.
+std::string Refused(const std::string& name, const std::string& reason = "it is a link that belongs to another user") {
+    return Dos(Banner + "error opening file " + name + "\n" + reason + "\n");
+}
 
 // Refused, the entry that holds the name being another user's.
-std::string Foreign(const std::string& name) { return Refused(name) + Dos("it belongs to another user\n"); }
+std::string Foreign(const std::string& name) { return Refused(name, "it belongs to another user"); }
 
 }  // namespace
 
@@ -87,10 +90,15 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"as the source", 01777, "", "ln -s ../home/notes.txt T/evil.ans", Victim, "tintcode T/evil.ans home/out", 1,
          Refused("T/EVIL.ANS"), "ls -A home", "notes.txt\n"},
         {"as the viewer's file", 00777, "", "ln -s ../home/notes.txt T/evil.bbs", Victim, "tintview T/evil.bbs", 2,
-         Dos("error opening file T/EVIL.BBS\n"), "", ""},
+         Dos("error opening file T/EVIL.BBS\nit is a link that belongs to another user\n"), "", ""},
         {"the user's own link is followed", 01777, "echo art > home/a.ans", "", Victim,
          "ln -s ../home/mine.txt T/OUT.BBS && tintcode home/a.ans T/out", 0, Converted("HOME/A.ANS", "T/OUT.BBS"),
          "cat home/mine.txt", "art\r\n"},
+        {"a folder's listing passes over what others put there", 01777, "echo art > T/mine.ans",
+         "echo evil > T/theirs.ans && ln -s ../home/notes.txt T/link.ans", Victim, "tintcode --each T", 0,
+         Dos(Banner + "\nT/MINE.ANS successfully converted to T/MINE.BBS\n"
+                      "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
+         "ls T", "MINE.BBS\nlink.ans\nmine.ans\ntheirs.ans\n"},
         {"trusted entries are still found whatever their case", 01777, "echo art > T/Menu.Ans", "", Victim,
          "tintcode T/menu.ans && tintview T/MENU", 0,
          Converted("T/MENU.ANS", "T/MENU.BBS") + Dos("art\n\nTINTVIEW v1.0\n"), "ls T", "MENU.BBS\nMenu.Ans\n"},
@@ -122,7 +130,7 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          "tintcode home/a.ans T/out.bbs", 2, Foreign("T/OUT.BBS"), "test -p T/out.bbs && echo pipe", "pipe\n"},
         {"the user's own pipe behind a link in a shared folder", 01777, "echo art > home/a.ans && mkfifo home/p", "",
          Victim, "ln -s ../home/p T/out.bbs && tintcode home/a.ans T/out.bbs", 2,
-         Refused("T/OUT.BBS") + Dos("it is no regular file, and a folder others may write to leads there\n"), "", ""},
+         Refused("T/OUT.BBS", "it is no regular file, and a folder others may write to leads there"), "", ""},
         // A folder another user made in a shared folder: nothing beneath it
         // is trusted, its owner included.
         {"another user's folder in a group's folder", 02775, "mkdir T/art && echo art > T/art/menu.ans",

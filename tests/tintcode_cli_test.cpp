@@ -125,13 +125,14 @@ TEST(TintcodeCli, FindAndXargsGiveEachScreenItsOwnDisplayFile) {
         {"art.v2/menu.ans", "art.v2/MENU.BBS"},
         {"art.v2/logoff.ans", "art.v2/LOGOFF.BBS"},
         {".hidden/bye.ans", ".hidden/BYE.BBS"},
+        {"art/Big Menu.ANS", "art/BIG MENU.BBS"},
     };
     for (const auto& [screen, display] : screens) {
         fs::create_directories((dir / screen).parent_path());
         WriteFile(dir / screen, screen + "\r\n");
     }
-    const RunResult r =
-        RunProgram("/bin/sh", {"-c", "find . -name '*.ans' | xargs -n 1 \"$0\" >/dev/null", TINTCODE_PATH}, dir.Path);
+    const RunResult r = RunProgram(
+        "/bin/sh", {"-c", "find . -type d -print0 | xargs -0 \"$0\" --each >/dev/null", TINTCODE_PATH}, dir.Path);
     EXPECT_EQ(r.Status, 0);
     for (const auto& [screen, display] : screens) EXPECT_EQ(ReadFile(dir / display), screen + "\r\n") << display;
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{".hidden", "TOP.BBS", "art", "art.v2", "top.ans"}));
@@ -173,12 +174,12 @@ TEST(TintcodeCli, OpenFailures) {
         int status;
         std::string message;
     } cases[] = {
-        {{"nofile"}, 1, "error opening file NOFILE.SCR\n"},
-        {{"folder"}, 1, "error opening file FOLDER.SCR\n"},
-        {{"a", "nowhere/out"}, 2, "error opening file NOWHERE/OUT.BBS\n"},
-        {{"a", "out"}, 2, "error opening file OUT.BBS\n"},
+        {{"nofile"}, 1, "error opening file NOFILE.SCR\nNo such file or directory\n"},
+        {{"folder"}, 1, "error opening file FOLDER.SCR\nIs a directory\n"},
+        {{"a", "nowhere/out"}, 2, "error opening file NOWHERE/OUT.BBS\nNo such file or directory\n"},
+        {{"a", "out"}, 2, "error opening file OUT.BBS\nIs a directory\n"},
         // refused before the conversion, not found out at the rename
-        {{"a", std::string(252, 'n')}, 2, "error opening file " + std::string(252, 'N') + ".BBS\n"},
+        {{"a", std::string(252, 'n')}, 2, "error opening file " + std::string(252, 'N') + ".BBS\nFile name too long\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintcode(c.args, dir);
@@ -241,7 +242,7 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     WriteFile(dir / "BAD.BBS", "previous\r\n");
     RunResult r = Tintcode({"bad"}, dir);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out, Dos(Banner + "error reading file BAD.SCR\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "error reading file BAD.SCR\nInput/output error\n"));
     EXPECT_EQ(ReadFile(dir / "BAD.BBS"), "previous\r\n");
 
     // a destination that cannot take the text
@@ -249,7 +250,7 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     fs::create_symlink("/dev/full", dir / "FULL.BBS");
     r = Tintcode({"good", "full"}, dir);
     EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Out, Dos(Banner + "error writing file FULL.BBS\n"));
+    EXPECT_EQ(r.Out, Dos(Banner + "error writing file FULL.BBS\nNo space left on device\n"));
 
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BAD.BBS", "BAD.SCR", "FULL.BBS", "GOOD.SCR"}));
 }
@@ -585,7 +586,7 @@ TEST(TintcodeCli, StandardStreamsThatAreTheOtherFile) {
     TempDir dir;
     const RunResult r = TintcodeShell("echo hi | exec \"$0\" - - 1<&0", dir);
     EXPECT_EQ(r.Status, 2);  // the pipe's reading end cannot be written
-    EXPECT_EQ(r.Err, Dos(Banner + "error writing file -\n"));
+    EXPECT_EQ(r.Err, Dos(Banner + "error writing file -\nBad file descriptor\n"));
 }
 
 TEST(TintcodeCli, AReaderThatGoesAwayEndsTheRunQuietly) {
@@ -615,6 +616,6 @@ TEST(TintcodeCli, NamesInMessagesCannotCommandTheTerminal) {
     for (const auto& c : cases) {
         const RunResult r = Tintcode({c.name}, dir);
         EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + c.shown + "\n")) << c.shown;
+        EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + c.shown + "\nNo such file or directory\n")) << c.shown;
     }
 }

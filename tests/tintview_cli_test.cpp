@@ -72,11 +72,11 @@ TEST(TintviewCli, Failures) {
         int status;
         std::string out;
     } cases[] = {
-        {"nofile", 2, "error opening file NOFILE.BBS\n"},
-        {"art.d/nofile", 2, "error opening file ART.D/NOFILE.BBS\n"},
-        {"folder", 2, "error opening file FOLDER.BBS\n"},
-        {"bad", 2, "error reading file BAD.BBS\n"},
-        {"x\x1b]0;OWNED\a\x9b", 2, "error opening file X?]0;OWNED??.BBS\n"},
+        {"nofile", 2, "error opening file NOFILE.BBS\nNo such file or directory\n"},
+        {"art.d/nofile", 2, "error opening file ART.D/NOFILE.BBS\nNo such file or directory\n"},
+        {"folder", 2, "error opening file FOLDER.BBS\nIs a directory\n"},
+        {"bad", 2, "error reading file BAD.BBS\nInput/output error\n"},
+        {"x\x1b]0;OWNED\a\x9b", 2, "error opening file X?]0;OWNED??.BBS\nNo such file or directory\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintview({c.arg}, dir.Path);

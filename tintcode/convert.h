@@ -222,6 +222,21 @@ struct ConvertOptions {
 };
 ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
 
+// Where a conversion's message lines go, as a run of several files wants
+// them: each line to Out after Prefix (the source's name and ": "), or
+// nowhere when Quiet, and counted either way. A line that advises a
+// tintcode option ("tintcode --render follows", "tintcode --utf8
+// converts it") is a hint; every other line is a warning.
+struct MessageSink {
+    TextWriter* Out;
+    std::string_view Prefix;
+    bool Quiet = false;
+    std::uint64_t Warnings = 0;
+    std::uint64_t Hints = 0;
+};
+void PutMessages(MessageSink& m, std::string_view lines);
+ReadStatus ConvertStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts = {});
+
 // The whole conversion of a screen text, as the display file and the
 // messages hold it (CR LF line ends).
 struct Conversion {

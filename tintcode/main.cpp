@@ -1,10 +1,14 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "convert.h"
@@ -51,6 +55,9 @@ static constexpr std::string_view Options =
     "      --columns N  width of the grid, 1-255 (with --render)\n"
     "      --rows N     height of the grid, 1-10000 (with --render)\n"
     "      --ice        blink is a bright background (with --render)\n"
+    "  -e, --each       convert every name given; a folder stands for its screens\n"
+    "  -t, --to DIR     with --each: every display file goes in DIR\n"
+    "  -q, --quiet      only the errors, and the summary of --each\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "      --           end of the options; a name - is standard input or output\n";
@@ -63,6 +70,9 @@ struct CommandLine {
     enum { Convert, Help, Version } Action = Convert;
     std::string Error;  // a usage error's message; empty when the line is good
     ConvertOptions Opts;
+    bool Each = false;    // --each: every name is a source
+    bool Quiet = false;   // --quiet
+    std::string_view To;  // --to DIR; empty when not given
     std::vector<std::string_view> Names;
 };
 
@@ -105,6 +115,20 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             cl.Opts.Glyphs = true;
         } else if (a == "--ice") {
             cl.Opts.Ice = gridOption = true;
+        } else if (a == "-e" || a == "--each") {
+            cl.Each = true;
+        } else if (a == "-q" || a == "--quiet") {
+            cl.Quiet = true;
+        } else if (a == "-t" || a == "--to" || a.starts_with("--to=")) {
+            if (a.size() > 5) {
+                cl.To = a.substr(5);
+            } else if (i + 1 < argc) {
+                cl.To = argv[++i];
+            }
+            if (cl.To.empty()) {
+                cl.Error = "option --to needs a folder";
+                return cl;
+            }
         } else if (const bool cols = a.starts_with("--columns"); cols || a.starts_with("--rows")) {
             const std::string_view opt = cols ? "--columns" : "--rows";
             std::string_view value;
@@ -130,8 +154,487 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
         }
     }
     if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows and --ice need --render";
+    if (!cl.To.empty() && !cl.Each && cl.Error.empty()) cl.Error = "option --to needs --each";
     for (; i < argc; ++i) cl.Names.emplace_back(argv[i]);
+    if (cl.Each && cl.Error.empty()) {
+        for (const std::string_view name : cl.Names)
+            if (IsDash(name)) cl.Error = "- is no file to convert with --each";
+        if (cl.Names.empty()) cl.Error = "option --each needs names";
+    }
     return cl;
+}
+
+// The messages of one file: each line after prefix, the source's name and
+// ": " when a run converts several files.
+static void SayLines(std::string_view prefix, std::string_view lines) {
+    while (!lines.empty()) {
+        const std::size_t lf = lines.find('\n');
+        const std::size_t end = lf == std::string_view::npos ? lines.size() : lf + 1;
+        Say(prefix);
+        Say(lines.substr(0, end));
+        lines.remove_prefix(end);
+    }
+}
+
+// A file that could not be opened, read or written: the message, then why.
+static void SayFailure(std::string_view prefix, const std::string& message, const Failure& why) {
+    SayLines(prefix, message + "\n" + Reason(why) + "\n");
+}
+
+static const std::string Equal = "Error: Destination filename equal to Source filename\n";
+
+// The last part of a name, after its last '/'.
+static std::string_view LastPart(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// Whether the name ends, ASCII case ignored, in suffix.
+static bool EndsCaseless(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && UpperName(name.substr(name.size() - suffix.size())) == UpperName(suffix);
+}
+
+// The extensions of screen files, which a display file never replaces and
+// a folder's listing takes.
+static constexpr std::string_view ScreenExts[] = {".ANS", ".SCR", ".ASC", ".ICE"};
+
+static bool IsScreenName(std::string_view name) {
+    for (const std::string_view ext : ScreenExts)
+        if (EndsCaseless(name, ext)) return true;
+    return false;
+}
+
+// Whether the display file's name says it is a screen: one of the screen
+// extensions, or the source's own last suffix (from its last full stop).
+static bool NamesAScreen(std::string_view dst, std::string_view src) {
+    const std::string_view part = LastPart(src);
+    const std::size_t dot = part.rfind('.');
+    return IsScreenName(LastPart(dst)) ||
+           (dot != std::string_view::npos && dot > 0 && EndsCaseless(LastPart(dst), part.substr(dot)));
+}
+
+// Whether the name, as typed, is a folder: it ends in '/', or it is one.
+static bool NamesAFolder(std::string_view name) {
+    struct stat st;
+    return name.ends_with('/') || (stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// Opens the folder a name stands for, found the usual way, to read; -1,
+// with why, when there is no such folder. ".", ".." and the root are
+// spelt alike in every case, and opened as they are.
+static int OpenFolder(std::string_view name, Failure& why) {
+    while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+    const std::string_view last = LastPart(name);
+    if (name == "/" || last == "." || last == "..") {
+        const int fd = open(std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        why = Failure{errno, {}};
+        return fd;
+    }
+    Place p;
+    if (!FindFile(name, UpperName(name), false, p)) {
+        why = p.Failed;
+        return -1;
+    }
+    why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
+    if (why.Errno != 0) return -1;
+    const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
+    why = Failure{errno, {}};
+    return fd;
+}
+
+// The name of the display file that the source src gets in the folder dir.
+static std::string InFolder(std::string_view dir, std::string_view src) {
+    std::string name(dir);
+    if (!name.ends_with('/')) name += '/';
+    return name + SwapExt(LastPart(src), ".BBS");
+}
+
+// One file to convert: its names as typed (default extensions added) and
+// as shown, upper-cased; - as it is.
+struct FileJob {
+    std::string SrcTyped, SrcFile;
+    std::string DstTyped, DstFile;
+    // Only the bytes typed count as typed: not an extension added or
+    // swapped, nor a name a folder's listing gave.
+    bool SrcExtAdded = true, DstExtAdded = true;
+    std::string Prefix;        // before each of the file's message lines
+    bool KeepScreens = false;  // an existing display file named as a screen is not replaced
+    // A source listed from a folder others may write to: the file listed,
+    // which the file opened must be.
+    bool Listed = false;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+
+// What became of a file.
+struct FileResult {
+    int Status = 0;
+    bool Warned = false;
+    bool Hinted = false;
+};
+
+// Converts one file, as the one-file form and --each alike do: opens the
+// source, then the display file, converts and puts the display file in
+// place, and says what happened. closed: the standard descriptors found
+// closed at the start.
+static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed) {
+    FileResult result;
+    SrcShown = Shown(j.SrcFile);
+    const std::string DstShown = Shown(j.DstFile);
+    const bool SrcDash = IsDash(j.SrcFile), DstDash = IsDash(j.DstFile);
+
+    // Two names alike are one file. - is no name to compare, but standard
+    // input or output can still be the other file, which the run would then
+    // write over while reading it: that is checked on the open files.
+    if (!DstDash && j.SrcFile == j.DstFile) {
+        SayLines(j.Prefix, Equal);
+        result.Status = 2;
+        return result;
+    }
+
+    // - on a descriptor that was closed is no file: reading nothing from it,
+    // or writing into nothing, is no success.
+    Failure why{EBADF, {}};
+    const Fd Source(SrcDash ? -1 : OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExtAdded, why));
+    const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+    struct stat st;
+    if (SrcFd >= 0 && j.Listed && (fstat(SrcFd, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino)) {
+        SayFailure(j.Prefix, "error opening file " + SrcShown, Failure{0, "it was replaced after the folder was read"});
+        result.Status = 1;
+        return result;
+    }
+    if (SrcFd < 0) {
+        SayFailure(j.Prefix, "error opening file " + SrcShown, why);
+        result.Status = 1;
+        return result;
+    }
+    OutFile Dst;
+    if (DstDash && (closed & 1u << STDOUT_FILENO) != 0) {
+        SayFailure(j.Prefix, "error opening file " + DstShown, Failure{EBADF, {}});
+        result.Status = 2;
+        return result;
+    }
+    if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO)
+                : !OpenOutFile(Dst, j.DstTyped, j.DstFile, j.DstExtAdded, SrcFd)) {
+        if (DstDash || Dst.IsSource) {
+            SayLines(j.Prefix, Equal);
+        } else {
+            SayFailure(j.Prefix, "error opening file " + DstShown, Dst.Failed);
+        }
+        result.Status = 2;
+        return result;
+    }
+    // A screen is never replaced by the display file of another: two names
+    // given where --each was meant (tintcode *.ans) keep the second. So is
+    // one that a link named as a display file leads to.
+    if (j.KeepScreens && Dst.Replaces &&
+        (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(Dst.Where.Name, j.SrcTyped))) {
+        SayLines(j.Prefix,
+                 DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
+        result.Status = 2;
+        return result;
+    }
+
+    // The messages so far go out first, in case the display file is
+    // standard output too.
+    FlushText(Out);
+    TextReader Screen(SrcFd);
+    Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
+    TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
+    MessageSink messages{&Out, j.Prefix, cl.Quiet};
+    const ReadStatus status = ConvertStream(Screen, Display, messages, cl.Opts);
+    result.Warned = messages.Warnings > 0;
+    result.Hinted = messages.Hints > 0;
+
+    if (status == ReadStatus::Error) {
+        SayFailure(j.Prefix, "error reading file " + SrcShown, Failure{Screen.Error, {}});
+        result.Status = 1;
+        return result;
+    }
+    if (!FlushText(Display) || (!DstDash && !CommitOutFile(Dst))) {
+        SayFailure(j.Prefix, "error writing file " + DstShown,
+                   Display.Error != 0 ? Failure{Display.Error, {}} : Dst.Failed);
+        result.Status = 2;
+        return result;
+    }
+    if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
+    return result;
+}
+
+// A name with nothing after its last '/' names no file.
+static bool NoFilePart(std::string_view name) { return name.empty() || name.ends_with('/'); }
+
+// Why a name with no file part cannot be opened: it is a folder, or there
+// is nothing.
+static Failure NoFile(std::string_view name) {
+    struct stat st;
+    return Failure{!name.empty() && stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENOENT,
+                   {}};
+}
+
+// The one-file form: SrcFile, and DstFile or the name derived from the
+// source.
+static int ConvertOne(const CommandLine& cl, unsigned closed) {
+    const std::size_t names = cl.Names.size();
+    const std::string_view SrcArg = cl.Names[0];
+    FileJob j;
+    if (NoFilePart(SrcArg)) {
+        SayFailure("", "error opening file " + Shown(UpperName(SrcArg)), NoFile(SrcArg));
+        return 1;
+    }
+    // Names: upper-cased for the messages and the same-name check; the
+    // typed spelling, extended alike, helps find the file on disk. - stays
+    // as it is.
+    j.SrcTyped = IsDash(SrcArg) ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".SCR");
+    j.SrcFile = IsDash(SrcArg) ? j.SrcTyped : UpperName(j.SrcTyped);
+    j.SrcExtAdded = j.SrcTyped != SrcArg;
+    if (names == 1) {
+        j.DstTyped = IsDash(SrcArg) ? j.SrcTyped : SwapExt(j.SrcTyped, ".BBS");
+    } else if (const std::string_view DstArg = cl.Names[1]; IsDash(DstArg)) {
+        j.DstTyped = DstArg;
+        j.DstExtAdded = false;
+    } else if (NamesAFolder(DstArg)) {
+        // A folder gets the display file that the source would get beside
+        // itself. A source read from standard input has no name to give it.
+        if (IsDash(SrcArg)) {
+            Say("with - as the source, the display file needs a name, not a folder\n\n");
+            Say(Usage);
+            return 1;
+        }
+        Failure why;
+        if (Fd(OpenFolder(DstArg, why)).Num < 0) {
+            SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
+            return 2;
+        }
+        j.DstTyped = InFolder(DstArg, j.SrcTyped);
+    } else if (NoFilePart(DstArg)) {
+        SayFailure("", "error opening file " + Shown(UpperName(DstArg)), NoFile(DstArg));
+        return 2;
+    } else {
+        j.DstTyped = WithDefaultExt(DstArg, ".BBS");
+        j.DstExtAdded = j.DstTyped != DstArg;
+        j.KeepScreens = true;
+    }
+    j.DstFile = IsDash(j.DstTyped) ? j.DstTyped : UpperName(j.DstTyped);
+    return ConvertFile(j, cl, closed).Status;
+}
+
+// A source of --each, and what the checks made before anything is written
+// decided for it.
+struct EachFile {
+    std::string Typed;  // as typed or listed, default extension added
+    // The source and the display file as KeyOf has them: one key, one
+    // file. Empty when not found.
+    std::string SrcKey, DstKey;
+    enum class Fate : unsigned char {
+        Convert,
+        Twice,      // the source was named before: converted once
+        Clash,      // an earlier source writes the same display file
+        IsDisplay,  // the source is another source's display file
+        Failed,     // a folder that cannot be listed, or a name of no file: Why says why
+    } Fate = Fate::Convert;
+    std::uint32_t Other = 0;  // the source of the clash
+    bool Listed = false;      // from a folder others may write to: the file opened must be this one
+    bool ExtAdded = true;     // not every byte of Typed was typed
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    Failure Why;
+};
+
+// A name that stands for no file to convert, and why.
+static EachFile FailedName(std::string_view name, const Failure& why) {
+    EachFile f;
+    f.Typed = name;
+    f.Fate = EachFile::Fate::Failed;
+    f.Why = why;
+    return f;
+}
+
+// Whether an entry of that owner may be taken at its word in the folder.
+static bool TrustedIn(uid_t owner, const struct stat& dir) {
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 || owner == geteuid() || owner == 0 || owner == dir.st_uid;
+}
+
+// Adds the screen files of the folder named name to files: its regular
+// files with a screen extension, in byte order, hidden ones left out. In a
+// folder others may write to, a listed entry is not typed: one whose owner
+// is not trusted is passed over, and the file opened later must be the
+// one listed.
+static void ListFolder(std::string_view name, std::vector<EachFile>& files) {
+    Failure why;
+    Fd dir(OpenFolder(name, why));
+    struct stat ds;
+    DIR* d = dir.Num >= 0 && fstat(dir.Num, &ds) == 0 ? fdopendir(dir.Num) : nullptr;
+    if (d == nullptr) {
+        if (dir.Num >= 0) why = Failure{errno, {}};
+        files.push_back(FailedName(name, why));
+        return;
+    }
+    dir.Num = -1;  // the stream owns it now
+    const bool shared = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const std::size_t first = files.size();
+    const std::string folder = name.ends_with('/') ? std::string(name) : std::string(name) + '/';
+    while (const dirent* e = readdir(d)) {
+        const std::string_view entry = e->d_name;
+        struct stat st, ls;
+        if (entry.starts_with('.') || !IsScreenName(entry) || fstatat(dirfd(d), e->d_name, &st, 0) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (shared && (fstatat(dirfd(d), e->d_name, &ls, AT_SYMLINK_NOFOLLOW) != 0 || !TrustedIn(ls.st_uid, ds)))
+            continue;
+        EachFile f;
+        f.Typed = folder + e->d_name;
+        f.Listed = shared;
+        f.Dev = st.st_dev;
+        f.Ino = st.st_ino;
+        files.push_back(std::move(f));
+    }
+    closedir(d);
+    std::sort(files.begin() + static_cast<std::ptrdiff_t>(first), files.end(),
+              [](const EachFile& a, const EachFile& b) { return a.Typed < b.Typed; });
+}
+
+// The key of the file a lookup found, or would make: the file itself (its
+// device and inode), or its folder and its name, upper-cased.
+static std::string KeyOf(const Place& p) {
+    if (p.OnProc) return {};
+    if (p.Exists) return "file " + std::to_string(p.St.st_dev) + ':' + std::to_string(p.St.st_ino);
+    struct stat ds;
+    if (fstat(p.Dir.Num, &ds) != 0) return {};
+    return "new " + std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
+}
+
+static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
+    return cl.To.empty() ? SwapExt(src, ".BBS") : InFolder(cl.To, src);
+}
+
+// Decides every file's fate before anything is written: a source named
+// twice is converted once; of sources that would write one display file,
+// the first is converted; a source that another one's display file
+// replaces is not converted.
+static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
+    for (EachFile& f : files) {
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        Place p;
+        if (FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p) && p.Exists) f.SrcKey = KeyOf(p);
+        const std::string dst = EachDisplay(cl, f.Typed);
+        Place q;
+        if (FindFile(dst, UpperName(dst), true, q)) f.DstKey = KeyOf(q);
+    }
+    std::unordered_map<std::string_view, std::uint32_t> sources, displays;
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        if (!f.SrcKey.empty() && !sources.emplace(f.SrcKey, i).second) {
+            f.Fate = EachFile::Fate::Twice;
+            continue;
+        }
+        if (!f.DstKey.empty()) displays.emplace(f.DstKey, i);
+    }
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        if (const auto it = displays.find(f.SrcKey); !f.SrcKey.empty() && it != displays.end() && it->second != i) {
+            f.Fate = EachFile::Fate::IsDisplay;
+            f.Other = it->second;
+        } else if (const auto at = displays.find(f.DstKey);
+                   !f.DstKey.empty() && at != displays.end() && at->second != i) {
+            f.Fate = EachFile::Fate::Clash;
+            f.Other = at->second;
+        }
+    }
+    for (EachFile& f : files) {  // needed no more
+        std::string().swap(f.SrcKey);
+        std::string().swap(f.DstKey);
+    }
+}
+
+// --each: every name, and every screen of every folder named, converted to
+// its display file; then one line that sums it up.
+static int ConvertEach(const CommandLine& cl, unsigned closed) {
+    if (!cl.To.empty()) {
+        Failure why;
+        if (Fd(OpenFolder(cl.To, why)).Num < 0) {
+            SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
+            return 2;
+        }
+    }
+    // Many names in one folder: its entries are read once, not for each.
+    KeepFolderListings();
+    std::vector<EachFile> files;
+    for (const std::string_view name : cl.Names) {
+        if (NamesAFolder(name)) {
+            ListFolder(name, files);
+        } else if (name.empty()) {
+            files.push_back(FailedName(name, NoFile(name)));
+        } else {
+            EachFile f;
+            f.Typed = WithDefaultExt(name, ".SCR");
+            f.ExtAdded = f.Typed != name;
+            files.push_back(std::move(f));
+        }
+    }
+    CheckClashes(cl, files);
+
+    int status = 0;
+    std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
+    for (const EachFile& f : files) {
+        if (f.Fate == EachFile::Fate::Twice) continue;
+        ++screens;
+        const std::string shown = Shown(UpperName(f.Typed));
+        const std::string prefix = shown + ": ";
+        FileResult r;
+        switch (f.Fate) {
+        case EachFile::Fate::Failed:
+            SayFailure(prefix, "error opening file " + shown, f.Why);
+            r.Status = 1;
+            break;
+        case EachFile::Fate::Clash:
+            Say(shown + " would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as " +
+                Shown(UpperName(files[f.Other].Typed)) + " does: not converted\n");
+            r.Status = 1;
+            break;
+        case EachFile::Fate::IsDisplay:
+            Say(shown + " is the display file of " + Shown(UpperName(files[f.Other].Typed)) + ": not converted\n");
+            r.Status = 1;
+            break;
+        default: {
+            FileJob j;
+            j.SrcTyped = f.Typed;
+            j.SrcFile = UpperName(f.Typed);
+            j.SrcExtAdded = f.ExtAdded;
+            j.DstTyped = EachDisplay(cl, f.Typed);
+            j.DstFile = UpperName(j.DstTyped);
+            j.Prefix = prefix;
+            j.Listed = f.Listed;
+            j.Dev = f.Dev;
+            j.Ino = f.Ino;
+            try {
+                r = ConvertFile(j, cl, closed);
+            } catch (const std::bad_alloc&) {
+                // Its buffers and temporary file are gone with it; the
+                // rest may fit.
+                FlushText(Out);
+                for (const std::string_view part :
+                     {std::string_view(prefix), std::string_view("not enough memory to convert "),
+                      std::string_view(shown), std::string_view("\r\n")})
+                    SayNow(part);
+                r = FileResult{1};
+            }
+        }
+        }
+        status = std::max(status, r.Status);
+        converted += r.Status == 0 ? 1 : 0;
+        warned += r.Warned ? 1 : 0;
+        hinted += r.Hinted ? 1 : 0;
+    }
+    std::string sum = std::to_string(screens) + (screens == 1 ? " screen" : " screens");
+    if (screens > 0) {
+        sum += ": " + std::to_string(converted) + " converted, " + std::to_string(warned) + " with warnings, " +
+               std::to_string(hinted) + " with hints; " + std::to_string(screens - converted) + " not converted";
+    }
+    Say(sum + "\n");
+    return status;
 }
 
 int main(int argc, char** argv) try {
@@ -156,83 +659,18 @@ int main(int argc, char** argv) try {
     const std::size_t names = cl.Names.size();
     // The display text on standard output: the messages keep out of its
     // way, and a reader that goes away ends the run as it ends cat.
-    if (cl.Error.empty() && (names == 1 || names == 2) && IsDash(cl.Names[names - 1])) {
+    if (cl.Error.empty() && !cl.Each && (names == 1 || names == 2) && IsDash(cl.Names[names - 1])) {
         Out.FdNum = STDERR_FILENO;
         (void)signal(SIGPIPE, SIG_DFL);
     }
-    Say(Banner);
-    if (!cl.Error.empty() || (names != 1 && names != 2)) {
+    if (!cl.Quiet) Say(Banner);
+    if (!cl.Error.empty() || (!cl.Each && names != 1 && names != 2)) {
         if (!cl.Error.empty()) Say(cl.Error + "\n");
         Say("\n");
         Say(Usage);
         return Exit(1);
     }
-
-    // Names: upper-cased for the messages and the same-name check; the
-    // typed spelling, extended alike, helps find the file on disk. - stays
-    // as it is.
-    // Only the bytes typed count as typed: not an extension added or swapped.
-    const std::string_view SrcArg = cl.Names[0];
-    const std::string SrcTyped = IsDash(SrcArg) ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".SCR");
-    const bool SrcExtAdded = SrcTyped != SrcArg;
-    const std::string SrcFile = IsDash(SrcArg) ? SrcTyped : UpperName(SrcTyped);
-    SrcShown = Shown(SrcFile);
-    const std::string DstTyped = names == 1            ? (IsDash(SrcArg) ? SrcTyped : SwapExt(SrcTyped, ".BBS"))
-                                 : IsDash(cl.Names[1]) ? std::string(cl.Names[1])
-                                                       : WithDefaultExt(cl.Names[1], ".BBS");
-    const bool DstExtAdded = names == 1 || DstTyped != cl.Names[1];
-    const bool DstDash = IsDash(DstTyped);
-    const std::string DstFile = DstDash ? DstTyped : UpperName(DstTyped);
-    const std::string DstShown = Shown(DstFile);
-
-    // Two names alike are one file. - is no name to compare, but standard
-    // input or output can still be the other file, which the run would then
-    // write over while reading it: that is checked on the open files.
-    const std::string Equal = "Error: Destination filename equal to Source filename\n";
-    if (!DstDash && SrcFile == DstFile) {
-        Say(Equal);
-        return Exit(2);
-    }
-
-    // - on a descriptor that was closed is no file: reading nothing from it,
-    // or writing into nothing, is no success.
-    Refusal SrcWhy = Refusal::None;
-    const Fd Source(IsDash(SrcFile) ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcExtAdded, SrcWhy));
-    const int SrcFd = IsDash(SrcFile) ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
-    if (SrcFd < 0) {
-        Say("error opening file " + SrcShown + "\n");
-        Say(RefusalLine(SrcWhy));
-        return Exit(1);
-    }
-    OutFile Dst;
-    if (DstDash && (closed & 1u << STDOUT_FILENO) != 0) {
-        Say("error opening file " + DstShown + "\n");
-        return Exit(2);
-    }
-    if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO) : !OpenOutFile(Dst, DstTyped, DstFile, DstExtAdded, SrcFd)) {
-        Say(DstDash || Dst.IsSource ? Equal : "error opening file " + DstShown + "\n");
-        Say(RefusalLine(Dst.Why));
-        return Exit(2);
-    }
-
-    // The messages so far go out first, in case the display file is
-    // standard output too.
-    FlushText(Out);
-    TextReader Screen(SrcFd);
-    Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
-    TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
-    const ReadStatus status = ConvertStream(Screen, Display, Out, cl.Opts);
-
-    if (status == ReadStatus::Error) {
-        Say("error reading file " + SrcShown + "\n");
-        return Exit(1);
-    }
-    if (!FlushText(Display) || (!DstDash && !CommitOutFile(Dst))) {
-        Say("error writing file " + DstShown + "\n");
-        return Exit(2);
-    }
-    Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
-    return Exit(0);
+    return Exit(cl.Each ? ConvertEach(cl, closed) : ConvertOne(cl, closed));
 } catch (const std::bad_alloc&) {
     // By now the run's owners have freed its buffers and removed the
     // temporary file. The message goes straight out: buffering it could

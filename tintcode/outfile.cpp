@@ -156,8 +156,12 @@ static bool MakeTmp(OutFile& d) {
         }
         Unblock(old);
         if (fd >= 0) return true;
-        if (err != EEXIST) return false;
+        if (err != EEXIST) {
+            d.Failed = Failure{err, {}};
+            return false;
+        }
     }
+    d.Failed = Failure{EEXIST, {}};
     return false;
 }
 
@@ -205,13 +209,20 @@ static int OwnDescriptor(const Place& p) {
     return p.Name.empty() ? -2 : n;
 }
 
+// Fails the open with the system error that stopped it; 0 when the file
+// is the source under another name.
+static bool Fail(OutFile& d, int err) {
+    d.Failed = err != 0 ? Failure{err, {}} : Failure{0, "it is the screen being converted"};
+    return false;
+}
+
 // A destination reached through a link of /proc, written in place.
 static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     const int own = OwnDescriptor(d.Where);
     struct stat st;
     if (own == -1) {
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
         if (SameFile(st, src)) {
             d.IsSource = true;
             return false;
@@ -219,38 +230,40 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
         d.File = std::move(f);
         return true;
     }
-    if (own < 0 || own == source) return false;
+    if (own < 0) return Fail(d, ENOENT);
+    if (own == source) return Fail(d, 0);
     const int flags = fcntl(own, F_GETFL);
-    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return false;
-    if (fstat(own, &st) != 0 || SameFile(st, src)) return false;
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return Fail(d, EBADF);
+    if (fstat(own, &st) != 0) return Fail(d, errno);
+    if (SameFile(st, src)) return Fail(d, 0);
     // A copy shares the descriptor's offset and flags, and closing it
     // leaves the descriptor open.
     d.File.Reset(fcntl(own, F_DUPFD_CLOEXEC, 3));
-    return d.File.Num >= 0;
+    return d.File.Num >= 0 || Fail(d, errno);
 }
 
 bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source) {
     struct stat src;
-    if (fstat(source, &src) != 0) return false;
+    if (fstat(source, &src) != 0) return Fail(d, errno);
     // A file another run put in its place between the lookup and the open
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
         if (!FindFile(typed, upper, extAdded, d.Where)) {
-            d.Why = d.Where.Why;
+            d.Failed = d.Where.Failed;
             return false;
         }
         if (d.Where.OnProc) return OpenProcLink(d, source, src);
         if (!d.Where.Exists) break;
         // Checked before the open, which would wait for a pipe's reader:
         // the open must find this same file.
-        if (!MayWrite(d.Where, d.Where.St, d.Why)) return false;
+        if (!MayWrite(d.Where, d.Where.St, d.Failed)) return false;
         // Opened without truncating it and without following a link: what
         // was opened decides, so a swap after the lookup cannot win.
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
         if (f.Num < 0 && errno == ESTALE && tries < 16) continue;
         struct stat st;
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return false;
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
         if (SameFile(st, src)) {
             d.IsSource = true;
             return false;
@@ -267,13 +280,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         return MakeTmp(d);
     }
     if (d.Where.Clash) {
-        d.Why = d.Where.Why;
+        d.Failed = d.Where.Failed.Words.empty() ? Failure{0, BelongsToAnother} : d.Where.Failed;
         return false;
     }
-    if (NameTooLong(d.Where)) {  // else found out only by the rename, after all the reading
-        errno = ENAMETOOLONG;
-        return false;
-    }
+    if (NameTooLong(d.Where)) return Fail(d, ENAMETOOLONG);  // else found out only by the rename, after all the reading
     const mode_t mask = umask(0);
     umask(mask);
     d.Mode = 0666 & ~mask;
@@ -317,12 +327,14 @@ bool CommitOutFile(OutFile& d) {
         fchmod(d.File.Num, d.Mode);
     }
     const bool closed = close(d.File.Num) == 0;
+    if (!closed) d.Failed = Failure{errno, {}};
     d.File.Num = -1;
     if (d.Tmp.empty()) return closed;
     sigset_t old;
     BlockSignals(old);
     const int dir = d.Where.Dir.Num;
     const bool renamed = closed && renameat(dir, d.Tmp.c_str(), dir, d.Where.Name.c_str()) == 0;
+    if (closed && !renamed) d.Failed = Failure{errno, {}};
     if (renamed) {
         TmpDir = -1;
         d.Tmp.clear();

@@ -31,8 +31,8 @@ struct OutFile {
     // HasAcl false when it had none or its file system keeps none.
     std::string Acl;
     bool HasAcl = false;
-    bool IsSource = false;        // the open failed because the file is the source
-    Refusal Why = Refusal::None;  // why the open was refused, when the lookup says so
+    bool IsSource = false;  // the open failed because the file is the source
+    Failure Failed;         // why the open or the commit failed, unless IsSource
 
     OutFile() = default;
     OutFile(const OutFile&) = delete;
@@ -43,11 +43,11 @@ struct OutFile {
 // Opens the display file that typed and upper name (see FindFile; extAdded:
 // the extension was not typed) for writing, source being the open source
 // file. False, with nothing changed, when the lookup is refused, the file
-// cannot be written, belongs to another user where it may not be replaced
-// (Why then says so), would be made beside another that differs from it
-// only in case, or is the source (IsSource then set), its last part is
-// longer than its file system allows a name (errno ENAMETOOLONG), or its
-// folder cannot take the temporary file.
+// cannot be written, belongs to another user where it may not be replaced,
+// would be made beside another that differs from it only in case, or is
+// the source (IsSource then set), its last part is longer than its file
+// system allows a name, or its folder cannot take the temporary file;
+// Failed then says why.
 //
 // A destination that is not a regular file once its links are followed (a
 // device, a pipe, a terminal) is written in place. So is one whose links
@@ -57,8 +57,8 @@ struct OutFile {
 // source; another process's is opened as the kernel opens it.
 bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source);
 
-// Closes the file and puts it in place; false, with nothing changed, when
-// that fails.
+// Closes the file and puts it in place; false, with nothing changed and
+// Failed saying why, when that fails.
 bool CommitOutFile(OutFile& d);
 
 // From here on every signal whose default action ends the process first

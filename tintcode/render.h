@@ -149,6 +149,6 @@ Conversion RenderText(std::string_view text, const RenderSize& size = {});
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
-ReadStatus RenderStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts);
+ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts);
 
 }  // namespace tint

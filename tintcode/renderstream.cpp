@@ -13,7 +13,7 @@ namespace tint {
 // pipe is drawn at the size the options give, without its record.
 inline constexpr std::size_t PipeHold = std::size_t{1} << 20;
 
-ReadStatus RenderStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
+ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts) {
     auto known = [&src] { return src.Seekable || !src.StripSauce || src.AtEnd; };
     std::string held;
     std::string_view block;
@@ -29,7 +29,7 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, TextWriter& messag
     StartRender(r, SizeFor(opts, src.Record));
     auto take = [&](std::string_view text, std::string_view warnings) {
         WriteRaw(display, text);
-        WriteRaw(messages, warnings);
+        PutMessages(messages, warnings);
     };
     auto draw = [&](std::string_view in) {
         while (!in.empty()) {

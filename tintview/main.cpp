@@ -110,14 +110,13 @@ int main(int argc, char** argv) try {
     const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
     const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
     SrcShown = Shown(SrcFile);
-    Refusal SrcWhy = Refusal::None;
-    // The extension added is no byte the user typed.
-    const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, SrcWhy));
     // - on standard input that was closed is no file to show.
+    Failure why{EBADF, {}};
+    // The extension added is no byte the user typed.
+    const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, why));
     const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     if (SrcFd < 0) {
-        WriteText(Out, "error opening file " + SrcShown + "\n");
-        WriteText(Out, RefusalLine(SrcWhy));
+        WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
         return Exit(2);
     }
     if (SameRegularFile(SrcFd, STDOUT_FILENO)) {  // the output would grow under the reading for ever
@@ -131,7 +130,7 @@ int main(int argc, char** argv) try {
     TextReader Display(SrcFd);
     const ReadStatus status = ShowStream(Display, Out, show);
     if (status == ReadStatus::Error) {
-        WriteText(Out, "error reading file " + SrcShown + "\n");
+        WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
         return Exit(2);
     }
     WriteText(Out, NameLine);

@@ -1,0 +1,412 @@
+// Several screens in one run (tintcode --each), and the two-name form kept
+// from eating a screen when a glob meant several.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Banner = "\nTINTCODE v1.2\n";
+
+RunResult Tintcode(const std::vector<std::string>& args, const fs::path& dir) {
+    return RunProgram(TINTCODE_PATH, args, dir);
+}
+
+std::string Converted(const std::string& src, const std::string& dst) {
+    return "\n" + src + " successfully converted to " + dst + "\n";
+}
+
+// A screen the default conversion warns about, one with a hint, and one
+// that --render draws differently from the default conversion.
+const std::string Warned = "hi\x1b]title\a there\r\n";
+const std::string Hinted = "\xe2\x96\x88\xe2\x96\x88\r\n";
+const std::string Drawn = "\x1b[2J\x1b[2;1Hlow\x1b[1;1Hhigh\r\n";
+
+}  // namespace
+
+TEST(TwoNames, AScreenIsNeverReplaced) {
+    const struct {
+        std::vector<std::string> files;  // each holding "old\r\n", A.ANS and MENU.TXT holding "new\r\n"
+        std::vector<std::string> args;
+        int status;
+        std::string out;      // after the banner
+        std::string written;  // the file that gets "new\r\n", if any
+    } cases[] = {
+        // tintcode *.ans in a folder of two screens
+        {{"A.ANS", "B.ANS"},
+         {"A.ANS", "B.ANS"},
+         2,
+         "B.ANS is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
+        {{"A.ANS", "b.scr"},
+         {"a.ans", "b.scr"},
+         2,
+         "B.SCR is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
+        {{"A.ANS", "B.Ice"},
+         {"a.ans", "b.ice"},
+         2,
+         "B.ICE is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
+        {{"A.ANS", "B.ASC"},
+         {"a.ans", "b.asc"},
+         2,
+         "B.ASC is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
+        // the source's own last suffix
+        {{"MENU.TXT", "OUT.TXT"},
+         {"menu.txt", "out.txt"},
+         2,
+         "OUT.TXT is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
+        // a link to a screen
+        {{"A.ANS", "B.ANS", "link:LINK.BBS"},
+         {"a.ans", "link.bbs"},
+         2,
+         "LINK.BBS is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n",
+         ""},
+        // the same-file check comes first
+        {{"A.ANS"}, {"a.ans", "./A.ANS"}, 2, "Error: Destination filename equal to Source filename\n", ""},
+        // a name that is no screen's is replaced, and a screen's name that
+        // does not exist yet is made
+        {{"A.ANS", "B.BBS"}, {"a.ans", "b"}, 0, Converted("A.ANS", "B.BBS"), "B.BBS"},
+        {{"A.ANS"}, {"a.ans", "b.ans"}, 0, Converted("A.ANS", "B.ANS"), "B.ANS"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        for (const auto& f : c.files) {
+            if (f.starts_with("link:")) {
+                fs::create_symlink("B.ANS", dir / f.substr(5));
+            } else {
+                WriteFile(dir / f, f == "A.ANS" || f == "MENU.TXT" ? "new\r\n" : "old\r\n");
+            }
+        }
+        const auto before = Listing(dir.Path);
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.args[1];
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.args[1];
+        for (const auto& f : Listing(dir.Path)) {
+            const bool isNew = f == c.written || f == "A.ANS" || f == "MENU.TXT";
+            EXPECT_EQ(ReadFile(dir / f), isNew ? "new\r\n" : "old\r\n") << c.args[1] << ": " << f;
+        }
+        if (c.written.empty()) {
+            EXPECT_EQ(Listing(dir.Path), before) << c.args[1];
+        }
+    }
+}
+
+TEST(TwoNames, AFolderGetsTheDisplayFileInside) {
+    const struct {
+        std::string what;
+        std::vector<std::string> folders;  // made before the run
+        std::vector<std::string> args;
+        int status;
+        std::string out;      // after the banner
+        std::string written;  // the file that gets the display text, if any
+    } cases[] = {
+        {"with a slash",
+         {"out"},
+         {"art/menu.ans", "out/"},
+         0,
+         Converted("ART/MENU.ANS", "OUT/MENU.BBS"),
+         "out/MENU.BBS"},
+        {"without one", {"out"}, {"art/menu.ans", "out"}, 0, Converted("ART/MENU.ANS", "OUT/MENU.BBS"), "out/MENU.BBS"},
+        {"found whatever its case",
+         {"Out"},
+         {"art/menu.ans", "out/"},
+         0,
+         Converted("ART/MENU.ANS", "OUT/MENU.BBS"),
+         "Out/MENU.BBS"},
+        {"no folder of that name", {}, {"art/menu.ans", "out"}, 0, Converted("ART/MENU.ANS", "OUT.BBS"), "OUT.BBS"},
+        // only the spelling as typed makes a name without a slash a folder
+        {"a folder of another case",
+         {"Out"},
+         {"art/menu.ans", "out"},
+         0,
+         Converted("ART/MENU.ANS", "OUT.BBS"),
+         "OUT.BBS"},
+        {"the working folder", {}, {"art/menu.ans", "."}, 0, Converted("ART/MENU.ANS", "./MENU.BBS"), "MENU.BBS"},
+        {"a missing folder",
+         {},
+         {"art/menu.ans", "out/"},
+         2,
+         "error opening file OUT/\nNo such file or directory\n",
+         ""},
+        {"a file, not a folder",
+         {},
+         {"art/menu.ans", "art/menu.ans/"},
+         2,
+         "error opening file ART/MENU.ANS/\nNot a directory\n",
+         ""},
+        {"an empty name", {}, {"art/menu.ans", ""}, 2, "error opening file \nNo such file or directory\n", ""},
+        {"a source that is a folder", {}, {"art/"}, 1, "error opening file ART/\nIs a directory\n", ""},
+        {"no name to take",
+         {"out"},
+         {"-", "out/"},
+         1,
+         "with - as the source, the display file needs a name, not a folder\n\n"
+         "Usage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
+         "Where: SrcFile = name of input file (default extension is SCR)\n"
+         "       DstFile = name of output file (default extension is BBS)\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir / "art");
+        WriteFile(dir / "art/menu.ans", "menu\r\n");
+        for (const auto& f : c.folders) fs::create_directory(dir / f);
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
+        std::vector<std::string> files = {"art/menu.ans"};
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadFile(dir / c.written), "menu\r\n") << c.what;
+            files.push_back(c.written);
+        }
+        // nothing else: no hidden .BBS, no file beside the folder
+        std::vector<std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path))
+            if (!e.is_directory()) all.push_back(fs::relative(e.path(), dir.Path).string());
+        std::sort(all.begin(), all.end());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(all, files) << c.what;
+    }
+}
+
+TEST(Each, AFolderOfAPack) {
+    // As an ordinary user: root would read the unreadable screen. A folder
+    // that holds names with spaces and capitals, two screens that make one
+    // display file, a FIFO, a folder, a hidden screen and a text that is no
+    // screen.
+    TempDir dir;
+    const bool root = geteuid() == 0;
+    const uid_t user = 2001;
+    if (root && !fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv as root";
+    const fs::path art = dir / "art";
+    fs::create_directory(art);
+    WriteFile(art / "Menu One.ans", Warned);
+    WriteFile(art / "UTF.ICE", Hinted);
+    WriteFile(art / "as-ini.ans", "ini\r\n");
+    WriteFile(art / "as-ini.cp437.ans", "other\r\n");
+    WriteFile(art / "locked.ans", "locked\r\n");
+    WriteFile(art / ".hidden.ans", "hidden\r\n");
+    WriteFile(art / "readme.txt", "readme\r\n");
+    ASSERT_EQ(mkfifo((art / "pipe.ans").c_str(), 0644), 0);
+    fs::create_directory(art / "sub.ans");
+    WriteFile(art / "sub.ans/inner.ans", "inner\r\n");
+    ASSERT_EQ(chmod((art / "locked.ans").c_str(), 0), 0);
+    std::vector<std::string> args = {"--each", "art"};
+    std::string program = TINTCODE_PATH;
+    if (root) {
+        ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
+        fs::copy_file(TINTCODE_PATH, dir / "tintcode");
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path))
+            ASSERT_EQ(lchown(e.path().c_str(), user, user), 0);
+        const std::string id = std::to_string(user);
+        args.insert(args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", (dir / "tintcode").string()});
+        program = "/usr/bin/setpriv";
+    }
+    const RunResult r = RunProgram(program, args, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Dos(Banner + "ART/MENU ONE.ANS: invalid ESC sequence: ]\n" +
+                         Converted("ART/MENU ONE.ANS", "ART/MENU ONE.BBS") +
+                         "ART/UTF.ICE: the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n" +
+                         Converted("ART/UTF.ICE", "ART/UTF.BBS") + Converted("ART/AS-INI.ANS", "ART/AS-INI.BBS") +
+                         "ART/AS-INI.CP437.ANS would write ART/AS-INI.BBS, as ART/AS-INI.ANS does: not converted\n"
+                         "ART/LOCKED.ANS: error opening file ART/LOCKED.ANS\n"
+                         "ART/LOCKED.ANS: Permission denied\n"
+                         "5 screens: 3 converted, 1 with warnings, 1 with hints; 2 not converted\n"));
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(Listing(art), (std::vector<std::string>{".hidden.ans", "AS-INI.BBS", "MENU ONE.BBS", "Menu One.ans",
+                                                      "UTF.BBS", "UTF.ICE", "as-ini.ans", "as-ini.cp437.ans",
+                                                      "locked.ans", "pipe.ans", "readme.txt", "sub.ans"}));
+    EXPECT_EQ(ReadFile(art / "AS-INI.BBS"), "ini\r\n");
+    EXPECT_EQ(ReadFile(art / "MENU ONE.BBS"), "hi there\r\n");
+    EXPECT_EQ(Listing(art / "sub.ans"), std::vector<std::string>{"inner.ans"});
+}
+
+// Every file under dir, with what it holds.
+std::map<std::string, std::string> Files(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = ReadFile(e.path());
+    return files;
+}
+
+TEST(Each, NamesToAndStatuses) {
+    const std::map<std::string, std::string> fixture = {{"a.ans", "a\r\n"},
+                                                        {"b.ans", "b\r\n"},
+                                                        {"art/b.ans", "art/b\r\n"},
+                                                        {"dir.ans", "dir\r\n"},
+                                                        {"out/a.bbs", "old\r\n"}};
+    const struct {
+        std::string what;
+        std::vector<std::string> args;
+        int status;
+        std::string out;                             // after the banner
+        std::map<std::string, std::string> written;  // the files made or replaced, and their text
+    } cases[] = {
+        {"names, each beside its screen",
+         {"--each", "a.ans", "art/b.ans"},
+         0,
+         Converted("A.ANS", "A.BBS") + Converted("ART/B.ANS", "ART/B.BBS") +
+             "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {{"A.BBS", "a\r\n"}, {"art/B.BBS", "art/b\r\n"}}},
+        {"all in one folder, an existing file found whatever its case",
+         {"-e", "-t", "out", "a.ans", "art/b.ans"},
+         0,
+         Converted("A.ANS", "OUT/A.BBS") + Converted("ART/B.ANS", "OUT/B.BBS") +
+             "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {{"out/a.bbs", "a\r\n"}, {"out/B.BBS", "art/b\r\n"}}},
+        {"a name given twice, spelt two ways",
+         {"--each", "art/b.ans", "./art/B.ANS"},
+         0,
+         Converted("ART/B.ANS", "ART/B.BBS") +
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {{"art/B.BBS", "art/b\r\n"}}},
+        {"two sources, one display file in the folder of --to",
+         {"--each", "--to=out/", "art/b.ans", "b.ans"},
+         1,
+         Converted("ART/B.ANS", "OUT/B.BBS") + "B.ANS would write OUT/B.BBS, as ART/B.ANS does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {{"out/B.BBS", "art/b\r\n"}}},
+        {"a source that is another's display file",
+         {"--each", "--to", "out", "a.ans", "out/a.bbs"},
+         1,
+         Converted("A.ANS", "OUT/A.BBS") + "OUT/A.BBS is the display file of A.ANS: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {{"out/a.bbs", "a\r\n"}}},
+        {"the highest status of any file",
+         {"--each", "nosuch", "a.ans", "dir.ans"},
+         2,
+         "NOSUCH.SCR: error opening file NOSUCH.SCR\nNOSUCH.SCR: No such file or directory\n" +
+             Converted("A.ANS", "A.BBS") + "DIR.ANS: error opening file DIR.BBS\nDIR.ANS: Is a directory\n" +
+             "3 screens: 1 converted, 0 with warnings, 0 with hints; 2 not converted\n",
+         {{"A.BBS", "a\r\n"}}},
+        {"the folders .. and ., one folder",
+         {"--each", "art/..", "."},
+         2,
+         Converted("ART/../A.ANS", "ART/../A.BBS") + Converted("ART/../B.ANS", "ART/../B.BBS") +
+             "ART/../DIR.ANS: error opening file ART/../DIR.BBS\nART/../DIR.ANS: Is a directory\n" +
+             "3 screens: 2 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {{"A.BBS", "a\r\n"}, {"B.BBS", "b\r\n"}}},
+        {"an empty folder", {"--each", "empty/"}, 0, "0 screens\n", {}},
+        {"a missing --to folder",
+         {"--each", "--to", "nowhere", "a.ans"},
+         2,
+         "error opening file NOWHERE\nNo such file or directory\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "art");
+        fs::create_directories(dir / "out");
+        fs::create_directories(dir / "empty");
+        fs::create_directories(dir / "DIR.BBS");
+        for (const auto& [name, text] : fixture) WriteFile(dir / name, text);
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
+        auto expected = fixture;
+        for (const auto& [name, text] : c.written) expected[name] = text;
+        EXPECT_EQ(Files(dir.Path), expected) << c.what;
+    }
+}
+
+TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
+    // Two files, one display file: a clash, not one file named twice.
+    TempDir dir;
+    WriteFile(dir / "a.ans", "small\r\n");
+    WriteFile(dir / "A.ANS", "capital\r\n");
+    const RunResult r = Tintcode({"--each", "a.ans", "A.ANS"}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out,
+              Dos(Banner + Converted("A.ANS", "A.BBS") + "A.ANS would write A.BBS, as A.ANS does: not converted\n" +
+                  "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"));
+    EXPECT_EQ(ReadFile(dir / "A.BBS"), "small\r\n");
+}
+
+TEST(Each, UsageErrors) {
+    const std::string usage =
+        "\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
+        "Where: SrcFile = name of input file (default extension is SCR)\n"
+        "       DstFile = name of output file (default extension is BBS)\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--to", "out", "a.ans"}, "option --to needs --each"},
+        {{"--each", "a.ans", "-"}, "- is no file to convert with --each"},
+        {{"--each"}, "option --each needs names"},
+        {{"--each", "--to"}, "option --to needs a folder"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "a.ans", "a\r\n");
+        fs::create_directory(dir / "out");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << c.error;
+        EXPECT_EQ(r.Out, Dos(Banner + c.error + "\n" + usage)) << c.error;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"a.ans", "out"})) << c.error;
+        EXPECT_TRUE(Listing(dir / "out").empty()) << c.error;
+    }
+}
+
+TEST(Each, EveryOptionAppliesToEveryFile) {
+    TempDir dir;
+    WriteFile(dir / "one.ans", Drawn);
+    WriteFile(dir / "two.ans", Warned + Drawn);
+    const RunResult r = Tintcode({"--render", "--columns", "40", "--each", "one.ans", "two.ans"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    for (const char* name : {"one", "two"}) {
+        const RunResult alone =
+            Tintcode({"--render", "--columns", "40", std::string(name) + ".ans", "alone.bbs"}, dir.Path);
+        ASSERT_EQ(alone.Status, 0);
+        EXPECT_EQ(ReadFile(dir / (std::string(name) == "one" ? "ONE.BBS" : "TWO.BBS")), ReadFile(dir / "ALONE.BBS"))
+            << name;
+        const RunResult plain = Tintcode({std::string(name) + ".ans", "plain.bbs"}, dir.Path);
+        EXPECT_NE(ReadFile(dir / "PLAIN.BBS"), ReadFile(dir / "ALONE.BBS")) << name << ": --render made no difference";
+    }
+}
+
+TEST(Quiet, OnlyErrorsAndTheSummary) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"-q", "warned.ans"}, 0, ""},
+        {{"--quiet", "nosuch"}, 1, "error opening file NOSUCH.SCR\nNo such file or directory\n"},
+        {{"-q", "--each", "warned.ans", "hinted.ans", "WARNED.BBS.ans", "nosuch"},
+         1,
+         "WARNED.BBS.ANS would write WARNED.BBS, as WARNED.ANS does: not converted\n"
+         "NOSUCH.SCR: error opening file NOSUCH.SCR\nNOSUCH.SCR: No such file or directory\n"
+         "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
+        {{"-q", "--each", "--columns", "0", "x"},
+         1,
+         "option --columns needs a number from 1 to 255\n" +
+             std::string("\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
+                         "Where: SrcFile = name of input file (default extension is SCR)\n"
+                         "       DstFile = name of output file (default extension is BBS)\n")},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "warned.ans", Warned);
+        WriteFile(dir / "hinted.ans", Hinted);
+        WriteFile(dir / "WARNED.BBS.ans", "x\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.args.back();
+        EXPECT_EQ(r.Out, Dos(c.out)) << c.args.back();
+        if (c.status == 0) {
+            EXPECT_EQ(ReadFile(dir / "WARNED.BBS"), "hi there\r\n");
+        }
+    }
+}
