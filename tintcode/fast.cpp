@@ -3,6 +3,7 @@
 // byte-by-byte scanner (convert.cpp) would do exactly the same, as each
 // case below shows; everything else it hands back at the byte where it
 // stopped. Tests and fuzzers check the two against each other.
+#include <cstdint>
 #include <cstring>
 
 #include "scan.h"
@@ -36,35 +37,95 @@ static SeqInView FindFinal(const char* in) {
 
 // The key of the sequence at in up to its first byte of 0x40-0x7F or
 // 0xC0-0xFF, unchecked: it finds a memo only when that byte is the final
-// byte of a colour sequence read before, as the memo holds no other keys.
-// 0 when there is no such byte in view.
+// byte of a sequence read before, as the memo holds no other keys. 0 when
+// there is no such byte in view.
 static std::uint64_t QuickKey(const char* in) {
     std::uint64_t w;
     std::memcpy(&w, in, 8);
     const std::uint64_t flags = w & 0x4040404040404040ULL;
     if (flags == 0) return 0;
-    return w & (~std::uint64_t{0} >> (62 - __builtin_ctzll(flags)));  // bytes 0 to k
+    // Bit 6 of that byte, k; the bits below bit 8k + 8 are bytes 0 to k
+    // (all of them when k is 7, as the shift leaves 0).
+    const std::uint64_t low = flags & (~flags + 1);
+    return w & ((low << 2) - 1);
 }
 
-// Real art repeats a few dozen colour sequences thousands of times, so
-// the effect of a short one that gave no warning is remembered, keyed by
-// its bytes after the bracket, final byte included. Bold before it can only
-// decide the bright bit a 30-37 or 39 sets, and Bold after it. So the memo
-// works on the colour with Bold as bit 8 (BoldAttr): that becomes
-// Attr & Keep | Set[Bold before].
+// Real art repeats a few dozen colour sequences and cursor forwards
+// thousands of times, so each one that gave no warning is remembered, keyed
+// by its bytes after the bracket, final byte included. A cursor forward's
+// effect is CursorForward's, of the count its bytes give. Of a colour
+// sequence, Bold before it can only decide the bright bit a 30-37 or 39
+// sets, and Bold after it. So the memo works on the colour with Bold as bit
+// 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before].
 inline constexpr unsigned BoldAttr = 0x100;
-static Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 55]; }
+static Converter::MemoSet& SetOf(Converter& c, std::uint64_t key) {
+    return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> MemoShift];
+}
+static const Converter::Memo* FindMemo(Converter& c, std::uint64_t key) {
+    const Converter::MemoSet& set = SetOf(c, key);
+    for (const Converter::Memo& m : set.Way)
+        if (m.Key == key) return &m;
+    return nullptr;
+}
+// The newest goes first; the oldest of the set goes.
+static void Remember(Converter& c, const Converter::Memo& m) {
+    Converter::MemoSet& set = SetOf(c, m.Key);
+    for (std::size_t i = MemoWays - 1; i > 0; --i) set.Way[i] = set.Way[i - 1];
+    set.Way[0] = m;
+}
+
+// What the parser left of a colour sequence that ended in m with no
+// warning, as its memo.
+static Converter::Memo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
+    const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
+    const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
+    const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
+    return {key,
+            static_cast<std::uint16_t>((p.Keep & ~fromBold) | boldKeep),
+            {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
+            static_cast<unsigned char>(length),
+            false};
+}
 
 // The output the fast route may write for the input left, with no check
 // per step: a text byte as one byte, a line feed as two, a colour sequence
-// (three bytes or more) as a four-byte colour code; a cursor forward checks
-// again after itself.
+// (three bytes or more) as a four-byte colour code, and room for one step
+// of the scanner's more; after any other sequence it checks again.
 static std::size_t Room(const char* Src, const char* end) {
     return 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput;
 }
 
+// The final bytes of the sequences the fast route hands to WholeSeq, as the
+// scanner would once it held them: every one but those of save and restore
+// cursor, which depend on what comes before or after them.
+static bool TakesWhole(unsigned char F) { return F != FinalSave && F != FinalRestore; }
+
+// The converter's fields that text and remembered colour sequences change,
+// held in locals while the fast route copies and colours: stores of bytes
+// through Dst could otherwise alias the fields and force them to be
+// reloaded at every step. Everything else the route does goes through the
+// scanner's own functions, with the fields stored first and loaded again
+// after.
+struct Pen {
+    char* Dst;            // c.Out.Data + c.Out.Size
+    std::uint64_t* Slot;  // c.Codes + c.CodeCount
+    unsigned Attr;        // c.Color, and c.Bold as BoldAttr
+    const char* Base;     // where Dst counts from as an offset of the output
+};
+static Pen Load(const Converter& c) {
+    return {c.Out.Data + c.Out.Size, const_cast<std::uint64_t*>(c.Codes) + c.CodeCount,
+            c.Color | (c.Bold ? BoldAttr : 0), c.Out.Data - c.Handed};
+}
+static void Store(Converter& c, const Pen& p) {
+    c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);
+    c.CodeCount = static_cast<std::size_t>(p.Slot - c.Codes);
+    c.Color = p.Attr & 0xFF;
+    c.Bold = (p.Attr & BoldAttr) != 0;
+}
+
+// Kept out of its caller, so that its locals get the registers.
 template <bool Utf8>
-static const char* Run(Converter& c, const char* Src, const char* end) {
+[[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
     assert(c.State == ScanState::Text);
     // After a copied ESC, the scanner sees to what may follow it.
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
@@ -72,45 +133,31 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more
     Reserve(c.Out, Room(Src, end));
-    // Locals: stores of bytes through Dst could otherwise alias these
-    // fields and force them to be reloaded every time. The scanner's own
-    // fields are set from them before anything of the scanner's is called.
-    char* Dst = c.Out.Data + c.Out.Size;
-    unsigned Attr = c.Color | (c.Bold ? BoldAttr : 0);
-    bool Fresh = c.RowFresh;
-    std::uint64_t* Slot = c.Codes + c.CodeCount;
-    const std::uint64_t Handed = c.Handed;
-    auto sync = [&] {
-        c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-        c.Color = Attr & 0xFF;
-        c.Bold = (Attr & BoldAttr) != 0;
-        c.RowFresh = Fresh;
-        c.CodeCount = static_cast<std::size_t>(Slot - c.Codes);
-    };
-    // Where the colour code at Dst starts, counted from the start of the
-    // output: Dst less Base.
-    const char* Base = c.Out.Data - Handed;
-    auto noteCode = [&] { *Slot++ = static_cast<std::uint64_t>(Dst - Base); };
+    Pen p = Load(c);
+    // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
+    // are in view.
+    const std::uintptr_t seqEnd = reinterpret_cast<std::uintptr_t>(end) - (2 + SeqView);
     while (Src < end) {
         const auto b = static_cast<unsigned char>(*Src);
         if (b >= 0x20 && (!Utf8 || b < 0x80)) {
             // Text, the upper half included unless it is UTF-8: each byte a
-            // character, as the scanner appends it.
+            // character, as AppendChar appends it (none of them acts after
+            // an ESC, and none is an ESC).
             if constexpr (Utf8) {
-                CopyUntil<ControlOrHighBytes>(Src, end, Dst);
+                CopyUntil<ControlOrHighBytes>(Src, end, p.Dst);
             } else {
-                CopyUntil<ControlBytes>(Src, end, Dst);
+                CopyUntil<ControlBytes>(Src, end, p.Dst);
             }
-            Fresh = false;
+            c.RowFresh = false;
             continue;
         }
         if (b != ESC) {
             if (b == LF) {  // as the scanner has it in Text
-                Dst = PutLineEnd(Dst);
-                ++Src;
-                sync();
+                Store(c, p);
+                AppendLineEnd(c);
                 EndOfLine(c);
-                Fresh = c.RowFresh;
+                p = Load(c);
+                ++Src;
                 continue;
             }
             if (b != CR) break;
@@ -122,7 +169,7 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
         // zero is no final byte and no parameter byte, so it finds nothing.
         const char* h = Src + 2;
         char padded[SeqView];
-        if (end - h >= static_cast<std::ptrdiff_t>(SeqView)) [[likely]] {
+        if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
             if (Src[1] != '[') break;
         } else {
             if (end - Src < 3 || Src[1] != '[') break;
@@ -130,75 +177,53 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
             std::memcpy(padded, h, static_cast<std::size_t>(end - h));
             h = padded;
         }
-        // A colour sequence met before: the scanner would read the same
-        // bytes and reach the same colour, without a warning, as only such
-        // sequences are kept.
-        if (const std::uint64_t key = QuickKey(h)) {
-            if (const Converter::Memo& m = MemoOf(c, key); m.Key == key) {
-                Attr = (Attr & m.Keep) | m.Set[Attr >> 8];
-                noteCode();
-                FormatColorCode(Attr, Dst);
-                Dst += ColorCodeSize;
-                Src += 2 + m.Size;
-                continue;
-            }
-        }
-        const SeqInView seq = FindFinal(h);
-        if (seq.Final == SeqView) break;
         const auto* head = reinterpret_cast<const unsigned char*>(h);
-        const unsigned char F = head[seq.Final];
-        if (F == FinalColor) {
-            // The scanner holds these bytes (no more than MaxHead), meets
-            // the m and reads them with WholeSeq: done here too.
-            sync();
+        // A sequence met before: the scanner would read the same bytes and
+        // have the same effect, without a warning, as only such sequences
+        // are kept.
+        const std::uint64_t key = QuickKey(h);
+        const Converter::Memo* const m = key != 0 ? FindMemo(c, key) : nullptr;
+        if (m != nullptr && !m->Forward) {  // the colour, then its code, as AppendColorCode writes it
+            Src += m->Length;
+            p.Attr = (p.Attr & m->Keep) | m->Set[p.Attr >> 8];
+            *p.Slot++ = static_cast<std::uint64_t>(p.Dst - p.Base);
+            FormatColorCode(p.Attr, p.Dst);
+            p.Dst += ColorCodeSize;
+            continue;
+        }
+        Store(c, p);
+        bool stop = false;
+        if (m != nullptr) {
+            Src += m->Length;
+            CursorForward(c, CursorCount(head, m->Length - 3u));
+        } else {
+            const SeqInView seq = FindFinal(h);
+            if (seq.Final == SeqView || !TakesWhole(head[seq.Final])) break;
+            // The scanner holds these bytes (no more than MaxHead, none a
+            // line feed or an ESC), meets the final byte and reads them
+            // with WholeSeq: done here too.
+            const unsigned char F = head[seq.Final];
             c.SeqWarned = false;
             WholeSeq(c, head, seq.Final, F);
-            if (const ColorParser& p = c.Parser; !c.SeqWarned) {
-                const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
-                const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
-                const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
-                MemoOf(c, seq.Key) = {seq.Key,
-                                      static_cast<std::uint16_t>((p.Keep & ~fromBold) | boldKeep),
-                                      {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
-                                      static_cast<unsigned char>(seq.Final + 1)};
+            const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
+            if (!c.SeqWarned) {
+                if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
+                if (F == FinalForward && IsCursorMove(seq.Final)) Remember(c, {seq.Key, 0, {0, 0}, length, true});
             }
-            Src += 2 + seq.Final + 1;
-            Attr = c.Color | (c.Bold ? BoldAttr : 0);
-            Slot = c.Codes + c.CodeCount;
-            Dst = c.Out.Data + c.Out.Size;
-            Base = c.Out.Data - Handed;
+            Src += length;
             // One that wrote nothing may leave a copied ESC at the end.
-            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
-            continue;
+            stop = c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c);
         }
-        if (F == FinalForward && IsCursorMove(seq.Final)) {
-            // The cursor move art makes most, read as ReadFixed reads it and
-            // written as the scanner writes it.
-            const int count = CursorCount(head, seq.Final);
-            noteCode();
-            Dst = PutCursorForward(Dst, count, Attr & 0xFF);
-            Dst -= ColorCodeSize;
-            noteCode();
-            Dst += ColorCodeSize;
-            if (count > 0) Fresh = false;
-            Src += 2 + seq.Final + 1;
-            const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
-            if (c.Out.Cap - size < Room(Src, end) || size >= c.OutHighWater) {
-                sync();
-                if (size >= c.OutHighWater) break;
-                Reserve(c.Out, Room(Src, end));
-                Dst = c.Out.Data + c.Out.Size;
-                Base = c.Out.Data - Handed;
-            }
-            continue;
-        }
-        break;  // every other sequence goes byte by byte
+        // After a step of the scanner's: room again, and output may wait.
+        if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
+        p = Load(c);
+        if (stop || c.Out.Size >= c.OutHighWater) break;
     }
-    sync();
+    Store(c, p);
     // What the scanner notes after each byte it consumes.
-    for (const char* p = Src; p > begin;) {
-        if (*--p != CR) {
-            c.LineStart = *p == LF;
+    for (const char* q = Src; q > begin;) {
+        if (*--q != CR) {
+            c.LineStart = *q == LF;
             c.Begun = true;
             break;
         }

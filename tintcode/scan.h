@@ -67,6 +67,17 @@ inline void NoteCode(Converter& c, std::size_t at) {
     c.Codes[c.CodeCount++] = c.Handed + at;
 }
 
+// Cursor forward (escape.cpp and the fast route): its spaces are
+// characters, its two colour codes noted.
+inline void CursorForward(Converter& c, int num) {
+    assert(c.Out.Cap - c.Out.Size >= MaxForward);
+    NoteCode(c, c.Out.Size);
+    char* const end = PutCursorForward(c.Out.Data + c.Out.Size, num, c.Color);
+    c.Out.Size = static_cast<std::size_t>(end - c.Out.Data);
+    NoteCode(c, c.Out.Size - ColorCodeSize);
+    if (num > 0) c.RowFresh = false;
+}
+
 // The bytes that end a run of text for the fast route: those below 0x20.
 struct ControlBytes {
     static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
