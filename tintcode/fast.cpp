@@ -35,21 +35,6 @@ static SeqInView FindFinal(const char* in) {
     return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
 }
 
-// The key of the sequence at in up to its first byte of 0x40-0x7F or
-// 0xC0-0xFF, unchecked: it finds a memo only when that byte is the final
-// byte of a sequence read before, as the memo holds no other keys. 0 when
-// there is no such byte in view.
-static std::uint64_t QuickKey(const char* in) {
-    std::uint64_t w;
-    std::memcpy(&w, in, 8);
-    const std::uint64_t flags = w & 0x4040404040404040ULL;
-    if (flags == 0) return 0;
-    // Bit 6 of that byte, k; the bits below bit 8k + 8 are bytes 0 to k
-    // (all of them when k is 7, as the shift leaves 0).
-    const std::uint64_t low = flags & (~flags + 1);
-    return w & ((low << 2) - 1);
-}
-
 // Real art repeats a few dozen colour sequences and cursor forwards
 // thousands of times, so each one that gave no warning is remembered, keyed
 // by its bytes after the bracket, final byte included. A cursor forward's
@@ -61,7 +46,19 @@ inline constexpr unsigned BoldAttr = 0x100;
 static Converter::MemoSet& SetOf(Converter& c, std::uint64_t key) {
     return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> MemoShift];
 }
-static const Converter::Memo* FindMemo(Converter& c, std::uint64_t key) {
+// The memo of the sequence whose bytes after the bracket are at h, if any.
+// Its key is the bytes up to the first of 0x40-0x7F or 0xC0-0xFF, unchecked:
+// it finds a memo only when that byte is the final byte of a sequence read
+// before, as the memo holds no other keys.
+static const Converter::Memo* FindMemo(Converter& c, const char* h) {
+    std::uint64_t w;
+    std::memcpy(&w, h, 8);
+    const std::uint64_t flags = w & 0x4040404040404040ULL;
+    if (flags == 0) return nullptr;
+    // Bit 6 of that byte, k; the bits below bit 8k + 8 are bytes 0 to k
+    // (all of them when k is 7, as the shift leaves 0).
+    const std::uint64_t low = flags & (~flags + 1);
+    const std::uint64_t key = w & ((low << 2) - 1);
     const Converter::MemoSet& set = SetOf(c, key);
     for (const Converter::Memo& m : set.Way)
         if (m.Key == key) return &m;
@@ -100,27 +97,37 @@ static std::size_t Room(const char* Src, const char* end) {
 // cursor, which depend on what comes before or after them.
 static bool TakesWhole(unsigned char F) { return F != FinalSave && F != FinalRestore; }
 
-// The converter's fields that text and remembered colour sequences change,
-// held in locals while the fast route copies and colours: stores of bytes
-// through Dst could otherwise alias the fields and force them to be
-// reloaded at every step. Everything else the route does goes through the
-// scanner's own functions, with the fields stored first and loaded again
-// after.
-struct Pen {
-    char* Dst;            // c.Out.Data + c.Out.Size
-    std::uint64_t* Slot;  // c.Codes + c.CodeCount
-    unsigned Attr;        // c.Color, and c.Bold as BoldAttr
-    const char* Base;     // where Dst counts from as an offset of the output
-};
-static Pen Load(const Converter& c) {
-    return {c.Out.Data + c.Out.Size, const_cast<std::uint64_t*>(c.Codes) + c.CodeCount,
-            c.Color | (c.Bold ? BoldAttr : 0), c.Out.Data - c.Handed};
+// The converter's fields that text, line ends and remembered sequences
+// change are held in locals while the fast route runs: the pen, and the
+// colour with Bold as BoldAttr. Stores of bytes through the pen could
+// otherwise alias the fields and force them to be reloaded at every step.
+// Everything else the route does goes through the scanner's own functions,
+// with the fields stored first and loaded again after.
+static unsigned AttrOf(const Converter& c) { return c.Color | (c.Bold ? BoldAttr : 0); }
+static void PutAttr(Converter& c, unsigned attr) {
+    c.Color = attr & 0xFF;
+    c.Bold = (attr & BoldAttr) != 0;
 }
-static void Store(Converter& c, const Pen& p) {
-    c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);
-    c.CodeCount = static_cast<std::size_t>(p.Slot - c.Codes);
-    c.Color = p.Attr & 0xFF;
-    c.Bold = (p.Attr & BoldAttr) != 0;
+
+// Text up to the first byte Stop names: CopyUntil, with the bound of its
+// sixteen-byte steps (last16, the address of the last step's start) worked
+// out once for the whole run rather than at every step.
+template <typename Stop>
+static void CopyText(const char*& src, const char* end, [[maybe_unused]] std::uintptr_t last16, char*& dst) {
+#ifdef TINT_SSE2_SCAN
+    while (reinterpret_cast<std::uintptr_t>(src) <= last16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        if (const auto hit = static_cast<unsigned>(Stop::Mask(v))) {
+            src += __builtin_ctz(hit);
+            dst += __builtin_ctz(hit);
+            return;
+        }
+        src += 16;
+        dst += 16;
+    }
+#endif
+    CopyWordsUntil<Stop>(src, end, dst);
 }
 
 // Kept out of its caller, so that its locals get the registers.
@@ -133,30 +140,78 @@ template <bool Utf8>
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more
     Reserve(c.Out, Room(Src, end));
-    Pen p = Load(c);
+    Pen p = PenOf(c);
+    unsigned Attr = AttrOf(c);
     // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
     // are in view.
     const std::uintptr_t seqEnd = reinterpret_cast<std::uintptr_t>(end) - (2 + SeqView);
+    const std::uintptr_t last16 = reinterpret_cast<std::uintptr_t>(end) - 16;
     while (Src < end) {
-        const auto b = static_cast<unsigned char>(*Src);
-        if (b >= 0x20 && (!Utf8 || b < 0x80)) {
-            // Text, the upper half included unless it is UTF-8: each byte a
-            // character, as AppendChar appends it (none of them acts after
-            // an ESC, and none is an ESC).
-            if constexpr (Utf8) {
-                CopyUntil<ControlOrHighBytes>(Src, end, p.Dst);
+        if (const auto b = static_cast<unsigned char>(*Src); b == ESC) {
+            // ESC [ and a sequence whose bytes after the bracket and final
+            // byte are all in view, padded with zeros near the end of the
+            // block: a zero is no final byte and no parameter byte, so it
+            // finds nothing.
+            const char* h = Src + 2;
+            char padded[SeqView];
+            if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
+                if (Src[1] != '[') break;
             } else {
-                CopyUntil<ControlBytes>(Src, end, p.Dst);
+                if (end - Src < 3 || Src[1] != '[') break;
+                std::memset(padded, 0, SeqView);
+                std::memcpy(padded, h, static_cast<std::size_t>(end - h));
+                h = padded;
             }
-            c.RowFresh = false;
-            continue;
-        }
-        if (b != ESC) {
-            if (b == LF) {  // as the scanner has it in Text
-                Store(c, p);
-                AppendLineEnd(c);
+            const auto* head = reinterpret_cast<const unsigned char*>(h);
+            // A sequence met before: the scanner would read the same bytes
+            // and have the same effect, without a warning, as only such
+            // sequences are kept.
+            if (const Converter::Memo* const m = FindMemo(c, h)) {
+                Src += m->Length;
+                if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
+                    Attr = (Attr & m->Keep) | m->Set[Attr >> 8];
+                    PutColorCode(p, Attr & 0xFF);
+                } else {  // as CursorForward writes it, of the count its bytes give
+                    PutCursorForward(p, CursorCount(head, m->Length - 3u), Attr & 0xFF, c.RowFresh);
+                    if (static_cast<std::size_t>(c.Out.Data + c.Out.Cap - p.Dst) < Room(Src, end) ||
+                        static_cast<std::size_t>(p.Dst - c.Out.Data) >= c.OutHighWater) {
+                        PutPen(c, p);
+                        if (c.Out.Size >= c.OutHighWater) break;
+                        Reserve(c.Out, Room(Src, end));
+                        p = PenOf(c);
+                    }
+                }
+            } else {
+                const SeqInView seq = FindFinal(h);
+                if (seq.Final == SeqView || !TakesWhole(head[seq.Final])) break;
+                // The scanner holds these bytes (no more than MaxHead, none
+                // a line feed or an ESC), meets the final byte and reads
+                // them with WholeSeq: done here too.
+                PutPen(c, p);
+                PutAttr(c, Attr);
+                const unsigned char F = head[seq.Final];
+                c.SeqWarned = false;
+                WholeSeq(c, head, seq.Final, F);
+                const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
+                if (!c.SeqWarned) {
+                    if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
+                    if (F == FinalForward && IsCursorMove(seq.Final)) Remember(c, {seq.Key, 0, {0, 0}, length, true});
+                }
+                Src += length;
+                // After a step of the scanner's: room again, and output may
+                // wait. One that wrote nothing may leave a copied ESC at the
+                // end.
+                if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
+                p = PenOf(c);
+                Attr = AttrOf(c);
+                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Out.Size >= c.OutHighWater) break;
+                continue;
+            }
+        } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
+            if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
+                p.Dst = PutLineEnd(p.Dst);
+                PutPen(c, p);
                 EndOfLine(c);
-                p = Load(c);
                 ++Src;
                 continue;
             }
@@ -164,62 +219,21 @@ template <bool Utf8>
             ++Src;  // dropped, as in every state
             continue;
         }
-        // ESC [ and a sequence whose bytes after the bracket and final byte
-        // are all in view, padded with zeros near the end of the block: a
-        // zero is no final byte and no parameter byte, so it finds nothing.
-        const char* h = Src + 2;
-        char padded[SeqView];
-        if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
-            if (Src[1] != '[') break;
-        } else {
-            if (end - Src < 3 || Src[1] != '[') break;
-            std::memset(padded, 0, SeqView);
-            std::memcpy(padded, h, static_cast<std::size_t>(end - h));
-            h = padded;
-        }
-        const auto* head = reinterpret_cast<const unsigned char*>(h);
-        // A sequence met before: the scanner would read the same bytes and
-        // have the same effect, without a warning, as only such sequences
-        // are kept.
-        const std::uint64_t key = QuickKey(h);
-        const Converter::Memo* const m = key != 0 ? FindMemo(c, key) : nullptr;
-        if (m != nullptr && !m->Forward) {  // the colour, then its code, as AppendColorCode writes it
-            Src += m->Length;
-            p.Attr = (p.Attr & m->Keep) | m->Set[p.Attr >> 8];
-            *p.Slot++ = static_cast<std::uint64_t>(p.Dst - p.Base);
-            FormatColorCode(p.Attr, p.Dst);
-            p.Dst += ColorCodeSize;
-            continue;
-        }
-        Store(c, p);
-        bool stop = false;
-        if (m != nullptr) {
-            Src += m->Length;
-            CursorForward(c, CursorCount(head, m->Length - 3u));
-        } else {
-            const SeqInView seq = FindFinal(h);
-            if (seq.Final == SeqView || !TakesWhole(head[seq.Final])) break;
-            // The scanner holds these bytes (no more than MaxHead, none a
-            // line feed or an ESC), meets the final byte and reads them
-            // with WholeSeq: done here too.
-            const unsigned char F = head[seq.Final];
-            c.SeqWarned = false;
-            WholeSeq(c, head, seq.Final, F);
-            const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
-            if (!c.SeqWarned) {
-                if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
-                if (F == FinalForward && IsCursorMove(seq.Final)) Remember(c, {seq.Key, 0, {0, 0}, length, true});
+        // Text, the upper half included unless it is UTF-8: each byte a
+        // character, as AppendChar appends it (none of them acts after an
+        // ESC, and none is an ESC).
+        if (Src == end) break;
+        if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
+            if constexpr (Utf8) {
+                CopyText<ControlOrHighBytes>(Src, end, last16, p.Dst);
+            } else {
+                CopyText<ControlBytes>(Src, end, last16, p.Dst);
             }
-            Src += length;
-            // One that wrote nothing may leave a copied ESC at the end.
-            stop = c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c);
+            c.RowFresh = false;
         }
-        // After a step of the scanner's: room again, and output may wait.
-        if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
-        p = Load(c);
-        if (stop || c.Out.Size >= c.OutHighWater) break;
     }
-    Store(c, p);
+    PutPen(c, p);
+    PutAttr(c, Attr);
     // What the scanner notes after each byte it consumes.
     for (const char* q = Src; q > begin;) {
         if (*--q != CR) {
