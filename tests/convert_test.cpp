@@ -450,6 +450,7 @@ TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'),
          std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'), Note},
         {std::string(21, 'a') + "\xCD" + std::string(9, 'b'), std::string(21, 'a') + "\xCD" + std::string(9, 'b'), ""},
+        {std::string(8, 'a') + "\xCD\xE2\x95\x90", std::string(8, 'a') + "\xCD\xE2\x95\x90", ""},
         // what the display text shows is what counts
         {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
         {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", Note},

@@ -134,7 +134,8 @@ struct Converter {
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;
-    // Tests and fuzzers: every byte through the byte-by-byte scanner.
+    // Tests and fuzzers: every byte through the byte-by-byte scanner, and
+    // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
 
     // The effects of recent colour sequences and cursor forwards, by their
