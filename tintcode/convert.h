@@ -142,7 +142,9 @@ struct Converter {
     // bytes (the fast route's, which says how they are kept).
     struct Memo {
         std::uint64_t Key;  // the bytes after the bracket, final byte included
-        std::uint16_t Keep, Set[2];
+        // A colour sequence's effect; of a cursor forward, Keep is its count.
+        std::int16_t Keep;
+        std::uint16_t Set[2];
         unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
         bool Forward;          // a cursor forward, not a colour sequence
     };

@@ -38,7 +38,7 @@ static SeqInView FindFinal(const char* in) {
 // Real art repeats a few dozen colour sequences and cursor forwards
 // thousands of times, so each one that gave no warning is remembered, keyed
 // by its bytes after the bracket, final byte included. A cursor forward's
-// effect is CursorForward's, of the count its bytes give. Of a colour
+// effect is CursorForward's, of the count its bytes give, kept. Of a colour
 // sequence, Bold before it can only decide the bright bit a 30-37 or 39
 // sets, and Bold after it. So the memo works on the colour with Bold as bit
 // 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before].
@@ -78,7 +78,7 @@ static Converter::Memo ColorMemo(const ColorParser& p, std::uint64_t key, unsign
     const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
     const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
     return {key,
-            static_cast<std::uint16_t>((p.Keep & ~fromBold) | boldKeep),
+            static_cast<std::int16_t>((p.Keep & ~fromBold) | boldKeep),
             {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
             static_cast<unsigned char>(length),
             false};
@@ -169,10 +169,10 @@ template <bool Utf8>
             if (const Converter::Memo* const m = FindMemo(c, h)) {
                 Src += m->Length;
                 if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
-                    Attr = (Attr & m->Keep) | m->Set[Attr >> 8];
+                    Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
                     PutColorCode(p, Attr & 0xFF);
                 } else {  // as CursorForward writes it, of the count its bytes give
-                    PutCursorForward(p, CursorCount(head, m->Length - 3u), Attr & 0xFF, c.RowFresh);
+                    PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
                     if (static_cast<std::size_t>(c.Out.Data + c.Out.Cap - p.Dst) < Room(Src, end) ||
                         static_cast<std::size_t>(p.Dst - c.Out.Data) >= c.OutHighWater) {
                         PutPen(c, p);
@@ -195,7 +195,10 @@ template <bool Utf8>
                 const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
                 if (!c.SeqWarned) {
                     if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
-                    if (F == FinalForward && IsCursorMove(seq.Final)) Remember(c, {seq.Key, 0, {0, 0}, length, true});
+                    if (F == FinalForward && IsCursorMove(seq.Final)) {
+                        const auto count = static_cast<std::int16_t>(CursorCount(head, seq.Final));
+                        Remember(c, {seq.Key, count, {0, 0}, length, true});
+                    }
                 }
                 Src += length;
                 // After a step of the scanner's: room again, and output may
@@ -210,7 +213,7 @@ template <bool Utf8>
         } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
-                PutPen(c, p);
+                c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);  // all EndOfLine looks at
                 EndOfLine(c);
                 ++Src;
                 continue;
