@@ -3,6 +3,7 @@
 // byte-by-byte scanner (convert.cpp) would do exactly the same, as each
 // case below shows; everything else it hands back at the byte where it
 // stopped. Tests and fuzzers check the two against each other.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -142,6 +143,13 @@ template <bool Utf8>
     Reserve(c.Out, Room(Src, end));
     Pen p = PenOf(c);
     unsigned Attr = AttrOf(c);
+    // Past this, after a cursor forward, the output needs more room or has
+    // to wait: Room for the input left counted from where the room was last
+    // made, which only shrinks as the input goes.
+    auto limitOf = [&] {
+        return c.Out.Data + std::min(c.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
+    };
+    const char* limit = limitOf();
     // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
     // are in view.
     const std::uintptr_t seqEnd = reinterpret_cast<std::uintptr_t>(end) - (2 + SeqView);
@@ -173,12 +181,12 @@ template <bool Utf8>
                     PutColorCode(p, Attr & 0xFF);
                 } else {  // as CursorForward writes it, of the count its bytes give
                     PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
-                    if (static_cast<std::size_t>(c.Out.Data + c.Out.Cap - p.Dst) < Room(Src, end) ||
-                        static_cast<std::size_t>(p.Dst - c.Out.Data) >= c.OutHighWater) {
+                    if (p.Dst > limit) {
                         PutPen(c, p);
                         if (c.Out.Size >= c.OutHighWater) break;
                         Reserve(c.Out, Room(Src, end));
                         p = PenOf(c);
+                        limit = limitOf();
                     }
                 }
             } else {
@@ -207,6 +215,7 @@ template <bool Utf8>
                 if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
                 p = PenOf(c);
                 Attr = AttrOf(c);
+                limit = limitOf();
                 if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Out.Size >= c.OutHighWater) break;
                 continue;
             }
