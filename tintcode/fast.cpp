@@ -135,7 +135,9 @@ static void CopyText(const char*& src, const char* end, [[maybe_unused]] std::ui
 template <bool Utf8>
 [[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
     assert(c.State == ScanState::Text);
-    // After a copied ESC, the scanner sees to what may follow it.
+    // A character of UTF-8 is the scanner's; after a copied ESC, the
+    // scanner sees to what may follow it.
+    if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
