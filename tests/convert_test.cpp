@@ -119,6 +119,7 @@ TEST(EscSeq, PaletteAndTrueColourTakeTheNearestColour) {
         {"38;2;170;85;0", "@06@"},  // exactly VGA brown
         {"1;38;5;1", "@04@"},       // a dark foreground clears bright
         {"38;5;9", "@0C@"},         // 0-15 directly
+        {"38;5;8", "@08@"},         // 8 is the first bright one: bright black
         {"48;5;9", "@47@"},         // a background drops the brightness
         {"38;5;232", "@00@"},       // the darkest grey
         {"38;5;244", "@07@"},       // grey 128: light grey is nearer than dark grey
@@ -307,6 +308,11 @@ TEST(EscSeq, ClearScreenHomesAndAFreshRowKeepsItsColumn) {
         {E + "[0;5Hx", "@07@    @07@x", ""},
         {"x\n" + E + "[2;3Hy", "x\n@07@  @07@y", ""},
         {E + "[1;31m" + E + "[1;3Hx", "@0C@@07@  @0C@x", ""},
+        // a column of three digits is a positioning like any other
+        {E + "[1;100Hx", "@07@" + std::string(99, ' ') + "@07@x", ""},
+        // a cursor forward of nothing puts no character on the row, the
+        // second one remembered by the fast route too
+        {E + "[0C" + E + "[0C" + E + "[1;5HX", "@07@@07@@07@@07@@07@    @07@X", ""},
         // once a character is on the row its column is lost, and said so
         {"ab" + E + "[1;30Hx", "abx", Moves},
         {E + "[2C" + E + "[1;9Hx", "@07@  @07@x", Moves},
@@ -412,6 +418,8 @@ TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
         {"\xCE\xB2\xE2\x84\xA6", "\xE1\xEA", ""},
         // bytes that are not UTF-8 stay as they are
         {"\xE0\x80\x80", "\xE0\x80\x80", Bad + "E0\n" + Bad + "80\n" + Bad + "80\n"},
+        // past U+10FFFF
+        {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80", Bad + "F4\n" + Bad + "90\n" + Bad + "80\n" + Bad + "80\n"},
         {"\xED\xA0\x80x", "\xED\xA0\x80x", Bad + "ED\n" + Bad + "A0\n" + Bad + "80\n"},
         {"\xE2\x95", "\xE2\x95", Bad + "E2\n" + Bad + "95\n"},
         {"\xE2\x95" + E + "[1mx", "\xE2\x95@0F@x", Bad + "E2\n" + Bad + "95\n"},
@@ -449,6 +457,7 @@ TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'),
          std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'), Note},
         {std::string(21, 'a') + "\xCD" + std::string(9, 'b'), std::string(21, 'a') + "\xCD" + std::string(9, 'b'), ""},
+        {std::string(8, 'a') + "\xCD\xE2\x95\x90", std::string(8, 'a') + "\xCD\xE2\x95\x90", ""},
         // what the display text shows is what counts
         {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
         {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", Note},
@@ -594,6 +603,8 @@ TEST(CtrlCode, MacroBytesWhereArtDrawsPicturesGetTheHint) {
         {"\xE0\x03\xE0", "\xE0@NOPAUSE@\xE0", ""},
         // once, however many
         {E + "[C\x03" + E + "[C\x03", "@07@ @07@@NOPAUSE@@07@ @07@@NOPAUSE@", Pictures},
+        // a move remembered from before is a move too
+        {"x" + E + "[C y" + E + "[C\x03", "x@07@ @07@ y@07@ @07@@NOPAUSE@", Pictures},
     };
     for (const auto& c : cases) Check(c);
     // Read as UTF-8: the drawing characters are those the display file gets.

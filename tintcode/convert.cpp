@@ -58,7 +58,8 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.OutHighWater = std::size_t{256} << 10;
     c.MsgHighWater = std::size_t{64} << 10;
     c.ReferenceOnly = false;
-    for (auto& m : c.Memos) m = {0, 0, {0, 0}, 0};  // no key is 0: a sequence has its final byte
+    for (auto& set : c.Memos)
+        for (auto& m : set.Way) m = {0, 0, {0, 0}, 0, false};  // no key is 0: a sequence has its final byte
 }
 
 void EndOfLine(Converter& c) {

@@ -79,6 +79,15 @@ inline constexpr std::size_t CodeRoom = std::size_t{8} << 10;
 inline constexpr std::size_t FastSpan = CodeRoom * 3 / 2;
 inline constexpr std::size_t CodeCap = CodeKeep + 2 * CodeRoom;
 
+// The fast route's memo: MemoSets sets of MemoWays entries, a set chosen by
+// the top MemoBits bits of a key's hash.
+inline constexpr unsigned MemoBits = 10;
+inline constexpr unsigned MemoShift = 64 - MemoBits;
+inline constexpr std::size_t MemoSets = std::size_t{1} << MemoBits;
+inline constexpr std::size_t MemoWays = 2;
+static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
+              "a hash shifted by MemoShift picks one of MemoSets sets");
+
 struct Converter {
     unsigned Color;   // current colour attribute, always 0x00-0xFF
     bool Bold;        // bright was set by parameter 1: a later 30-37 or 39 keeps it
@@ -146,16 +155,23 @@ struct Converter {
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;
-    // Tests and fuzzers: every byte through the byte-by-byte scanner.
+    // Tests and fuzzers: every byte through the byte-by-byte scanner, and
+    // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
 
-    // The effects of recent plain SGR sequences, by their bytes (the fast
-    // route's, which says how they are kept).
+    // The effects of recent colour sequences and cursor forwards, by their
+    // bytes (the fast route's, which says how they are kept).
     struct Memo {
-        std::uint64_t Key;  // the bytes after the bracket, m included
-        std::uint16_t Keep, Set[2];
-        unsigned char Size;  // how many bytes that is
-    } Memos[512];
+        std::uint64_t Key;  // the bytes after the bracket, final byte included
+        // A colour sequence's effect; of a cursor forward, Keep is its count.
+        std::int16_t Keep;
+        std::uint16_t Set[2];
+        unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
+        bool Forward;          // a cursor forward, not a colour sequence
+    };
+    struct MemoSet {
+        Memo Way[MemoWays];  // the one found or made last first
+    } Memos[MemoSets];
 };
 
 // Starts a conversion; utf8: the screen is UTF-8, each character becomes

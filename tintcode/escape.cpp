@@ -15,16 +15,6 @@ namespace tint {
 
 // ---- The fixed forms ----
 
-// Cursor forward: its spaces are characters, its two colour codes noted.
-static void CursorForward(Converter& c, int num) {
-    assert(c.Out.Cap - c.Out.Size >= MaxForward);
-    NoteCode(c, c.Out.Size);
-    char* const end = PutCursorForward(c.Out.Data + c.Out.Size, num, c.Color);
-    c.Out.Size = static_cast<std::size_t>(end - c.Out.Data);
-    NoteCode(c, c.Out.Size - ColorCodeSize);
-    if (num > 0) c.RowFresh = false;
-}
-
 void TrimCodes(Converter& c) {
     const std::uint64_t end = c.Handed + c.Out.Size;
     const std::uint64_t reach = end - std::max(BackLimit(c), c.TokenEnd);  // at most BackWindow

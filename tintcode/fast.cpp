@@ -3,6 +3,8 @@
 // byte-by-byte scanner (convert.cpp) would do exactly the same, as each
 // case below shows; everything else it hands back at the byte where it
 // stopped. Tests and fuzzers check the two against each other.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "scan.h"
@@ -34,172 +36,223 @@ static SeqInView FindFinal(const char* in) {
     return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
 }
 
-// The key of the sequence at in up to its first byte of 0x40-0x7F or
-// 0xC0-0xFF, unchecked: it finds a memo only when that byte is the final
-// byte of a colour sequence read before, as the memo holds no other keys.
-// 0 when there is no such byte in view.
-static std::uint64_t QuickKey(const char* in) {
+// Real art repeats a few dozen colour sequences and cursor forwards
+// thousands of times, so each one that gave no warning is remembered, keyed
+// by its bytes after the bracket, final byte included. A cursor forward's
+// effect is CursorForward's, of the count its bytes give, kept. Of a colour
+// sequence, Bold before it can only decide the bright bit a 30-37 or 39
+// sets, and Bold after it. So the memo works on the colour with Bold as bit
+// 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before].
+inline constexpr unsigned BoldAttr = 0x100;
+static Converter::MemoSet& SetOf(Converter& c, std::uint64_t key) {
+    return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> MemoShift];
+}
+// The memo of the sequence whose bytes after the bracket are at h, if any.
+// Its key is the bytes up to the first of 0x40-0x7F or 0xC0-0xFF, unchecked:
+// it finds a memo only when that byte is the final byte of a sequence read
+// before, as the memo holds no other keys.
+static const Converter::Memo* FindMemo(Converter& c, const char* h) {
     std::uint64_t w;
-    std::memcpy(&w, in, 8);
+    std::memcpy(&w, h, 8);
     const std::uint64_t flags = w & 0x4040404040404040ULL;
-    if (flags == 0) return 0;
-    return w & (~std::uint64_t{0} >> (62 - __builtin_ctzll(flags)));  // bytes 0 to k
+    if (flags == 0) return nullptr;
+    // Bit 6 of that byte, k; the bits below bit 8k + 8 are bytes 0 to k
+    // (all of them when k is 7, as the shift leaves 0).
+    const std::uint64_t low = flags & (~flags + 1);
+    const std::uint64_t key = w & ((low << 2) - 1);
+    const Converter::MemoSet& set = SetOf(c, key);
+    for (const Converter::Memo& m : set.Way)
+        if (m.Key == key) return &m;
+    return nullptr;
+}
+// The newest goes first; the oldest of the set goes.
+static void Remember(Converter& c, const Converter::Memo& m) {
+    Converter::MemoSet& set = SetOf(c, m.Key);
+    for (std::size_t i = MemoWays - 1; i > 0; --i) set.Way[i] = set.Way[i - 1];
+    set.Way[0] = m;
 }
 
-// Real art repeats a few dozen colour sequences thousands of times, so
-// the effect of a short one that gave no warning is remembered, keyed by
-// its bytes after the bracket, final byte included. Bold before it can only
-// decide the bright bit a 30-37 or 39 sets, and Bold after it. So the memo
-// works on the colour with Bold as bit 8 (BoldAttr): that becomes
-// Attr & Keep | Set[Bold before].
-inline constexpr unsigned BoldAttr = 0x100;
-static Converter::Memo& MemoOf(Converter& c, std::uint64_t key) { return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> 55]; }
+// What the parser left of a colour sequence that ended in m with no
+// warning, as its memo.
+static Converter::Memo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
+    const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
+    const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
+    const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
+    return {key,
+            static_cast<std::int16_t>((p.Keep & ~fromBold) | boldKeep),
+            {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
+            static_cast<unsigned char>(length),
+            false};
+}
 
 // The output the fast route may write for the input left, with no check
 // per step: a text byte as one byte, a line feed as two, a colour sequence
-// (three bytes or more) as a four-byte colour code; a cursor forward checks
-// again after itself.
+// (three bytes or more) as a four-byte colour code, and room for one step
+// of the scanner's more; after any other sequence it checks again.
 static std::size_t Room(const char* Src, const char* end) {
     return 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput;
 }
 
+// The final bytes of the sequences the fast route hands to WholeSeq, as the
+// scanner would once it held them: every one but those of save and restore
+// cursor, which depend on what comes before or after them.
+static bool TakesWhole(unsigned char F) { return F != FinalSave && F != FinalRestore; }
+
+// The converter's fields that text, line ends and remembered sequences
+// change are held in locals while the fast route runs: the pen, and the
+// colour with Bold as BoldAttr. Stores of bytes through the pen could
+// otherwise alias the fields and force them to be reloaded at every step.
+// Everything else the route does goes through the scanner's own functions,
+// with the fields stored first and loaded again after.
+static unsigned AttrOf(const Converter& c) { return c.Color | (c.Bold ? BoldAttr : 0); }
+static void PutAttr(Converter& c, unsigned attr) {
+    c.Color = attr & 0xFF;
+    c.Bold = (attr & BoldAttr) != 0;
+}
+
+// Text up to the first byte Stop names: CopyUntil, with the bound of its
+// sixteen-byte steps (last16, the address of the last step's start) worked
+// out once for the whole run rather than at every step.
+template <typename Stop>
+static void CopyText(const char*& src, const char* end, [[maybe_unused]] std::uintptr_t last16, char*& dst) {
+#ifdef TINT_SSE2_SCAN
+    while (reinterpret_cast<std::uintptr_t>(src) <= last16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        if (const auto hit = static_cast<unsigned>(Stop::Mask(v))) {
+            src += __builtin_ctz(hit);
+            dst += __builtin_ctz(hit);
+            return;
+        }
+        src += 16;
+        dst += 16;
+    }
+#endif
+    CopyWordsUntil<Stop>(src, end, dst);
+}
+
+// Kept out of its caller, so that its locals get the registers.
 template <bool Utf8>
-static const char* Run(Converter& c, const char* Src, const char* end) {
+[[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
     assert(c.State == ScanState::Text);
-    // After a copied ESC, the scanner sees to what may follow it.
+    // A character of UTF-8 is the scanner's; after a copied ESC, the
+    // scanner sees to what may follow it.
+    if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more
     Reserve(c.Out, Room(Src, end));
-    // Locals: stores of bytes through Dst could otherwise alias these
-    // fields and force them to be reloaded every time. The scanner's own
-    // fields are set from them before anything of the scanner's is called.
-    char* Dst = c.Out.Data + c.Out.Size;
-    unsigned Attr = c.Color | (c.Bold ? BoldAttr : 0);
-    bool Fresh = c.RowFresh;
-    std::uint64_t* Slot = c.Codes + c.CodeCount;
-    const std::uint64_t Handed = c.Handed;
-    auto sync = [&] {
-        c.Out.Size = static_cast<std::size_t>(Dst - c.Out.Data);
-        c.Color = Attr & 0xFF;
-        c.Bold = (Attr & BoldAttr) != 0;
-        c.RowFresh = Fresh;
-        c.CodeCount = static_cast<std::size_t>(Slot - c.Codes);
+    Pen p = PenOf(c);
+    unsigned Attr = AttrOf(c);
+    // Past this, after a cursor forward, the output needs more room or has
+    // to wait: Room for the input left counted from where the room was last
+    // made, which only shrinks as the input goes.
+    auto limitOf = [&] {
+        return c.Out.Data + std::min(c.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
-    // Where the colour code at Dst starts, counted from the start of the
-    // output: Dst less Base.
-    const char* Base = c.Out.Data - Handed;
-    auto noteCode = [&] { *Slot++ = static_cast<std::uint64_t>(Dst - Base); };
+    const char* limit = limitOf();
+    // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
+    // are in view.
+    const std::uintptr_t seqEnd = reinterpret_cast<std::uintptr_t>(end) - (2 + SeqView);
+    const std::uintptr_t last16 = reinterpret_cast<std::uintptr_t>(end) - 16;
     while (Src < end) {
-        const auto b = static_cast<unsigned char>(*Src);
-        if (b >= 0x20 && (!Utf8 || b < 0x80)) {
-            // Text, the upper half included unless it is UTF-8: each byte a
-            // character, as the scanner appends it.
-            if constexpr (Utf8) {
-                CopyUntil<ControlOrHighBytes>(Src, end, Dst);
+        if (const auto b = static_cast<unsigned char>(*Src); b == ESC) {
+            // ESC [ and a sequence whose bytes after the bracket and final
+            // byte are all in view, padded with zeros near the end of the
+            // block: a zero is no final byte and no parameter byte, so it
+            // finds nothing.
+            const char* h = Src + 2;
+            char padded[SeqView];
+            if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
+                if (Src[1] != '[') break;
             } else {
-                CopyUntil<ControlBytes>(Src, end, Dst);
+                if (end - Src < 3 || Src[1] != '[') break;
+                std::memset(padded, 0, SeqView);
+                std::memcpy(padded, h, static_cast<std::size_t>(end - h));
+                h = padded;
             }
-            Fresh = false;
-            continue;
-        }
-        if (b != ESC) {
-            if (b == LF) {  // as the scanner has it in Text
-                Dst = PutLineEnd(Dst);
-                ++Src;
-                sync();
+            const auto* head = reinterpret_cast<const unsigned char*>(h);
+            // A sequence met before: the scanner would read the same bytes
+            // and have the same effect, without a warning, as only such
+            // sequences are kept.
+            if (const Converter::Memo* const m = FindMemo(c, h)) {
+                Src += m->Length;
+                if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
+                    Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
+                    PutColorCode(p, Attr & 0xFF);
+                } else {  // as CursorForward writes it, of the count its bytes give
+                    PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
+                    c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
+                    if (p.Dst > limit) {
+                        PutPen(c, p);
+                        if (c.Out.Size >= c.OutHighWater) break;
+                        Reserve(c.Out, Room(Src, end));
+                        p = PenOf(c);
+                        limit = limitOf();
+                    }
+                }
+            } else {
+                const SeqInView seq = FindFinal(h);
+                if (seq.Final == SeqView || !TakesWhole(head[seq.Final])) break;
+                // The scanner holds these bytes (no more than MaxHead, none
+                // a line feed or an ESC), meets the final byte and reads
+                // them with WholeSeq: done here too.
+                PutPen(c, p);
+                PutAttr(c, Attr);
+                const unsigned char F = head[seq.Final];
+                c.SeqWarned = false;
+                WholeSeq(c, head, seq.Final, F);
+                const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
+                if (!c.SeqWarned) {
+                    if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
+                    if (F == FinalForward && IsCursorMove(seq.Final)) {
+                        const auto count = static_cast<std::int16_t>(CursorCount(head, seq.Final));
+                        Remember(c, {seq.Key, count, {0, 0}, length, true});
+                    }
+                }
+                Src += length;
+                // After a step of the scanner's: room again, and output may
+                // wait. One that wrote nothing may leave a copied ESC at the
+                // end.
+                if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
+                p = PenOf(c);
+                Attr = AttrOf(c);
+                limit = limitOf();
+                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Out.Size >= c.OutHighWater) break;
+                continue;
+            }
+        } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
+            if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
+                p.Dst = PutLineEnd(p.Dst);
+                c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);  // all EndOfLine looks at
                 EndOfLine(c);
-                Fresh = c.RowFresh;
+                ++Src;
                 continue;
             }
             if (b != CR) break;
             ++Src;  // dropped, as in every state
             continue;
         }
-        // ESC [ and a sequence whose bytes after the bracket and final byte
-        // are all in view, padded with zeros near the end of the block: a
-        // zero is no final byte and no parameter byte, so it finds nothing.
-        const char* h = Src + 2;
-        char padded[SeqView];
-        if (end - h >= static_cast<std::ptrdiff_t>(SeqView)) [[likely]] {
-            if (Src[1] != '[') break;
-        } else {
-            if (end - Src < 3 || Src[1] != '[') break;
-            std::memset(padded, 0, SeqView);
-            std::memcpy(padded, h, static_cast<std::size_t>(end - h));
-            h = padded;
-        }
-        // A colour sequence met before: the scanner would read the same
-        // bytes and reach the same colour, without a warning, as only such
-        // sequences are kept.
-        if (const std::uint64_t key = QuickKey(h)) {
-            if (const Converter::Memo& m = MemoOf(c, key); m.Key == key) {
-                Attr = (Attr & m.Keep) | m.Set[Attr >> 8];
-                noteCode();
-                FormatColorCode(Attr, Dst);
-                Dst += ColorCodeSize;
-                Src += 2 + m.Size;
-                continue;
+        // Text, the upper half included unless it is UTF-8: each byte a
+        // character, as AppendChar appends it (none of them acts after an
+        // ESC, and none is an ESC).
+        if (Src == end) break;
+        if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
+            if constexpr (Utf8) {
+                CopyText<ControlOrHighBytes>(Src, end, last16, p.Dst);
+            } else {
+                CopyText<ControlBytes>(Src, end, last16, p.Dst);
             }
+            c.RowFresh = false;
         }
-        const SeqInView seq = FindFinal(h);
-        if (seq.Final == SeqView) break;
-        const auto* head = reinterpret_cast<const unsigned char*>(h);
-        const unsigned char F = head[seq.Final];
-        if (F == FinalColor) {
-            // The scanner holds these bytes (no more than MaxHead), meets
-            // the m and reads them with WholeSeq: done here too.
-            sync();
-            c.SeqWarned = false;
-            WholeSeq(c, head, seq.Final, F);
-            if (const ColorParser& p = c.Parser; !c.SeqWarned) {
-                const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
-                const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
-                const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
-                MemoOf(c, seq.Key) = {seq.Key,
-                                      static_cast<std::uint16_t>((p.Keep & ~fromBold) | boldKeep),
-                                      {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
-                                      static_cast<unsigned char>(seq.Final + 1)};
-            }
-            Src += 2 + seq.Final + 1;
-            Attr = c.Color | (c.Bold ? BoldAttr : 0);
-            Slot = c.Codes + c.CodeCount;
-            Dst = c.Out.Data + c.Out.Size;
-            Base = c.Out.Data - Handed;
-            // One that wrote nothing may leave a copied ESC at the end.
-            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
-            continue;
-        }
-        if (F == FinalForward && IsCursorMove(seq.Final)) {
-            // The cursor move art makes most, read as ReadFixed reads it and
-            // written as the scanner writes it.
-            const int count = CursorCount(head, seq.Final);
-            noteCode();
-            Dst = PutCursorForward(Dst, count, Attr & 0xFF);
-            Dst -= ColorCodeSize;
-            noteCode();
-            Dst += ColorCodeSize;
-            if (count > 0) Fresh = false;
-            c.Moved = static_cast<std::uint64_t>(Dst - Base);  // as the scanner notes a move
-            Src += 2 + seq.Final + 1;
-            const auto size = static_cast<std::size_t>(Dst - c.Out.Data);
-            if (c.Out.Cap - size < Room(Src, end) || size >= c.OutHighWater) {
-                sync();
-                if (size >= c.OutHighWater) break;
-                Reserve(c.Out, Room(Src, end));
-                Dst = c.Out.Data + c.Out.Size;
-                Base = c.Out.Data - Handed;
-            }
-            continue;
-        }
-        break;  // every other sequence goes byte by byte
     }
-    sync();
+    PutPen(c, p);
+    PutAttr(c, Attr);
     // What the scanner notes after each byte it consumes.
-    for (const char* p = Src; p > begin;) {
-        if (*--p != CR) {
-            c.LineStart = *p == LF;
+    for (const char* q = Src; q > begin;) {
+        if (*--q != CR) {
+            c.LineStart = *q == LF;
             c.Begun = true;
             break;
         }

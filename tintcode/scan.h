@@ -57,14 +57,6 @@ inline int CursorCount(const unsigned char* h, unsigned n) {
 // the current colour again after them. Sixteen spaces a store, as most
 // moves are short: the room needs MaxForward bytes.
 inline constexpr std::size_t MaxForward = 2 * ColorCodeSize + 869 + 15;
-inline char* PutCursorForward(char* Dst, int num, unsigned Color) {
-    FormatColorCode(DefaultColor, Dst);
-    Dst += ColorCodeSize;
-    for (int i = 0; i < num; i += 16) std::memset(Dst + i, ' ', 16);
-    if (num > 0) Dst += num;
-    FormatColorCode(Color, Dst);
-    return Dst + ColorCodeSize;
-}
 
 // The largest row is 999 and the largest column 999, from line 1.
 static_assert(MaxStepOutput >= 998 * LineEndSize + 2 * ColorCodeSize + 998 + 15, "room for a row-and-column step");
@@ -74,10 +66,61 @@ static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
 // where it must stop, no more than CodeKeep.
 void TrimCodes(Converter& c);
 
-// Notes that a colour code starts at offset at of Out.
-inline void NoteCode(Converter& c, std::size_t at) {
-    if (c.CodeCount == CodeCap) TrimCodes(c);
-    c.Codes[c.CodeCount++] = c.Handed + at;
+// Where colour codes and cursor forwards are written: the end of the
+// output and the next entry of the codes' list. The scanner makes one from
+// the converter for each, and the fast route keeps one in its locals while
+// it runs; both write through the functions below.
+struct Pen {
+    char* Dst;            // Out.Data + Out.Size
+    std::uint64_t* Slot;  // Codes + CodeCount
+    const char* Base;     // where Dst counts from, as an offset of the whole output
+};
+inline Pen PenOf(Converter& c) { return {c.Out.Data + c.Out.Size, c.Codes + c.CodeCount, c.Out.Data - c.Handed}; }
+inline void PutPen(Converter& c, const Pen& p) {
+    c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);
+    c.CodeCount = static_cast<std::size_t>(p.Slot - c.Codes);
+}
+
+// A colour code, noted in the list.
+inline void PutColorCode(Pen& p, unsigned color) {
+    *p.Slot++ = static_cast<std::uint64_t>(p.Dst - p.Base);
+    FormatColorCode(color, p.Dst);
+    p.Dst += ColorCodeSize;
+}
+
+// A cursor forward by num: its spaces are characters, so the row has one
+// when num is positive.
+inline void PutCursorForward(Pen& p, int num, unsigned color, bool& rowFresh) {
+    PutColorCode(p, DefaultColor);
+    for (int i = 0; i < num; i += 16) std::memset(p.Dst + i, ' ', 16);
+    if (num > 0) {
+        p.Dst += num;
+        rowFresh = false;
+    }
+    PutColorCode(p, color);
+}
+
+// The list has room for n more codes.
+inline void CodeRoomFor(Converter& c, std::size_t n) {
+    if (CodeCap - c.CodeCount < n) TrimCodes(c);
+}
+
+// Appends the colour code of Color to the pending output.
+inline void AppendColorCode(Converter& c) {
+    assert(c.Out.Cap - c.Out.Size >= ColorCodeSize);
+    CodeRoomFor(c, 1);
+    Pen p = PenOf(c);
+    PutColorCode(p, c.Color);
+    PutPen(c, p);
+}
+
+// Appends a cursor forward by num in the colour Color.
+inline void CursorForward(Converter& c, int num) {
+    assert(c.Out.Cap - c.Out.Size >= MaxForward);
+    CodeRoomFor(c, 2);
+    Pen p = PenOf(c);
+    PutCursorForward(p, num, c.Color, c.RowFresh);
+    PutPen(c, p);
 }
 
 // The bytes that end a run of text for the fast route: those below 0x20.
@@ -224,14 +267,6 @@ inline std::uint64_t BackLimit(const Converter& c) {
     const std::uint64_t furthest = c.Furthest > end ? c.Furthest : end;
     const std::uint64_t window = furthest > BackWindow ? furthest - BackWindow : 0;
     return c.Settled > window ? c.Settled : window;
-}
-
-// Appends the colour code of Color to the pending output.
-inline void AppendColorCode(Converter& c) {
-    assert(c.Out.Cap - c.Out.Size >= ColorCodeSize);
-    NoteCode(c, c.Out.Size);
-    FormatColorCode(c.Color, c.Out.Data + c.Out.Size);
-    c.Out.Size += ColorCodeSize;
 }
 
 // An ESC followed by one of these opens a control string.

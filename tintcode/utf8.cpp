@@ -131,7 +131,7 @@ void CheckUtf8(Converter& c, std::uint64_t upto) {
     const char* const end = p + (upto - c.Checked);
     c.Checked = upto;
     while (p < end) {
-        if (c.Need == 0) {  // plain ASCII goes eight bytes at a time
+        if (HasFastRoute && !c.ReferenceOnly && c.Need == 0) {  // plain ASCII goes eight bytes at a time
             std::uint64_t w;
             while (end - p >= 8 && (std::memcpy(&w, p, 8), (w & 0x8080808080808080ULL) == 0)) p += 8;
             if (p == end) break;
