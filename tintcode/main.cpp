@@ -50,6 +50,7 @@ static constexpr std::string_view Options =
     "      --columns N  width of the grid, 1-255 (with --render)\n"
     "      --rows N     height of the grid, 1-10000 (with --render)\n"
     "      --ice        blink is a bright background (with --render)\n"
+    "      --late-wrap  wrap as a VT-style terminal does, when the next character comes (with --render)\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "      --           end of the options; a name - is standard input or output\n";
@@ -79,7 +80,7 @@ static unsigned Number(std::string_view text, unsigned most) {
 // Options stand before the first name, each an argument of its own.
 static CommandLine ReadCommandLine(int argc, char** argv) {
     CommandLine cl;
-    bool gridOption = false;  // --columns, --rows or --ice
+    bool gridOption = false;  // --columns, --rows, --ice or --late-wrap
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -102,6 +103,8 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             cl.Opts.Render = true;
         } else if (a == "--ice") {
             cl.Opts.Ice = gridOption = true;
+        } else if (a == "--late-wrap") {
+            cl.Opts.LateWrap = gridOption = true;
         } else if (const bool cols = a.starts_with("--columns"); cols || a.starts_with("--rows")) {
             const std::string_view opt = cols ? "--columns" : "--rows";
             std::string_view value;
@@ -126,7 +129,7 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             return cl;
         }
     }
-    if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows and --ice need --render";
+    if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows, --ice and --late-wrap need --render";
     for (; i < argc; ++i) cl.Names.emplace_back(argv[i]);
     return cl;
 }
