@@ -229,21 +229,19 @@ static void MoveTo(Renderer& r, unsigned row, unsigned col) {
 }
 
 static void AddMacro(Renderer& r, std::string_view token) {
-    unsigned row = r.Row, col = r.Col;
-    if (r.Pending && r.Wrap) {
-        // It goes where the character after it goes: the start of the next
-        // row, which scrolls in now if there is none, as it does on the
-        // board when the token's text comes.
-        if (r.Row + 1 == r.G.Rows) {
-            if (r.G.Rows == 1) {
-                LineFeed(r);
-            } else {
-                ScrollUp(r);
-                --r.Row;
-            }
+    // With a wrap pending it goes where the character after it goes: the
+    // start of the next row, which scrolls in now if there is none, as it
+    // does on the board when the token's text comes.
+    const bool pending = r.Pending && r.Wrap;
+    if (pending && r.Row + 1 == r.G.Rows) {
+        if (r.G.Rows == 1) {
+            LineFeed(r);
+        } else {
+            ScrollUp(r);
+            --r.Row;
         }
-        if (r.Pending) row = r.Row + 1, col = 0;
     }
+    const unsigned row = r.Pending ? r.Row + 1 : r.Row, col = r.Pending ? 0 : r.Col;
     if (AddToken(r.G, row, col, token.data(), token.size(), r.Drawn)) return;
     if (!r.TokensWarned) RenderWarn(r, "too many macro tokens on one screen");
     r.TokensWarned = true;
@@ -447,30 +445,41 @@ static bool ExtSub(Renderer& r, bool fg, const Param* a, unsigned n) {
     return true;
 }
 
+// Where the parameter after the one at k begins, its sub-parameters passed.
+static unsigned NextGroup(const Renderer& r, unsigned k, unsigned n) {
+    for (++k; k < n && r.Params[k].Sub;) ++k;
+    return k;
+}
+
 // 38 or 48 at i in its semicolon form; returns where the next parameter is.
+// Each argument is a parameter with its sub-parameters, if any: one that
+// has them counts as missing.
 static unsigned ExtSemi(Renderer& r, unsigned i, unsigned n) {
     const Param* p = r.Params;
     const bool fg = p[i].Val == 38;
-    if (!ByteArg(r, i + 1, n)) {
+    const unsigned sel = NextGroup(r, i, n), a1 = NextGroup(r, sel, n);
+    if (!ByteArg(r, sel, n)) {
         ParamWarning(r, p[i]);
-        return i + 2;
+        return a1;
     }
-    switch (p[i + 1].Val) {
+    const unsigned a2 = NextGroup(r, a1, n), a3 = NextGroup(r, a2, n);
+    switch (p[sel].Val) {
     case 5:
-        if (ByteArg(r, i + 2, n)) {
-            Palette(r, fg, p[i + 2].Val);
+        if (ByteArg(r, a1, n)) {
+            Palette(r, fg, p[a1].Val);
         } else {
             ParamWarning(r, p[i]);
         }
-        return i + 3;
+        return a2;
     case 2:
-        if (ByteArg(r, i + 2, n) && ByteArg(r, i + 3, n) && ByteArg(r, i + 4, n)) {
-            Rgb(r, fg, p + i + 2);
+        if (ByteArg(r, a1, n) && ByteArg(r, a2, n) && ByteArg(r, a3, n)) {
+            const Param c[3] = {p[a1], p[a2], p[a3]};
+            Rgb(r, fg, c);
         } else {
             ParamWarning(r, p[i]);
         }
-        return i + 5;
-    default: ParamWarning(r, p[i]); return i + 2;  // the selector goes with it
+        return NextGroup(r, a3, n);
+    default: ParamWarning(r, p[i]); return a1;  // the selector goes with it
     }
 }
 
@@ -488,8 +497,7 @@ static void SetColor(Renderer& r) {
             continue;
         }
         if (v == 38 || v == 48) {
-            // Sub-parameters where its arguments stood went with them.
-            for (i = ExtSemi(r, i, n); i < n && r.Params[i].Sub;) ++i;
+            i = ExtSemi(r, i, n);
             continue;
         }
         if (v == 0) {
