@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 #include <string>
+#include <thread>
 
 #include "dostext.h"
 #include "render.h"
@@ -510,11 +511,18 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
     const int fo = mkstemp(out), fm = mkstemp(msg);
     int fi = -1, p[2] = {-1, -1};
     char in[] = "/tmp/tint-in-XXXXXX";
+    std::thread writer;
     if (piped) {
         EXPECT_EQ(pipe(p), 0);
-        // Small screens only: the pipe holds them whole.
-        EXPECT_EQ(write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(p[1]);
+        // Written while it is read: a screen may be more than the pipe holds.
+        writer = std::thread([&bytes, fd = p[1]] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        });
         fi = p[0];
     } else {
         fi = mkstemp(in);
@@ -531,6 +539,7 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
         EXPECT_TRUE(FlushText(display) && FlushText(messages));
         got = {Contents(fo), Contents(fm)};
     }
+    if (writer.joinable()) writer.join();
     for (int fd : {fi, fo, fm}) close(fd);
     for (const char* name : {out, msg}) unlink(name);
     if (!piped) unlink(in);
@@ -568,5 +577,35 @@ TEST(Render, StreamTakesItsSizeFromTheRecord) {
                 EXPECT_EQ(got.Warnings, "") << piped << " " << limit;
             }
         }
+    }
+}
+
+// A record behind more than a pipe holds back for it comes too late to set
+// the grid: a warning says so where it would have changed the drawing.
+TEST(Render, ARecordTooLateFromAPipeIsWarnedOf) {
+    const std::string late = "the SAUCE record came after 1 MiB of screen; drawn at the options' size\n";
+    const std::string screen = Repeat(std::string(79, 'x') + "\r\n", 14000) + "\x1a";  // over 1 MiB
+    ConvertOptions render;
+    render.Render = true;
+    ConvertOptions sized = render;
+    sized.Columns = 100;
+    sized.Rows = 25;
+    const struct {
+        std::string record;
+        ConvertOptions opts;
+        bool piped;
+        std::string warnings;
+    } cases[] = {
+        {Record(100, 0, 0), render, true, late},
+        {Record(80, 0, 1), render, true, late},  // iCE colour
+        {Record(100, 0, 0), render, false, ""},  // a file's record is read first
+        {Record(100, 0, 0), sized, true, ""},    // the options gave both sizes
+        {Record(80, 25, 0), render, true, ""},   // the size it was drawn at anyway
+        {"", render, true, ""},
+    };
+    for (const auto& c : cases) {
+        const Conversion got = Stream(screen + c.record, c.opts, c.piped, 1u << 20);
+        EXPECT_EQ(got.Warnings, Dos(c.warnings)) << c.piped << " " << c.record.size();
+        EXPECT_EQ(got.Display.size(), 14000u * 81) << c.piped << " " << c.record.size();
     }
 }
