@@ -4,7 +4,9 @@
 // a PC terminal wraps at once, so the terminal is given a line break after
 // each write to the last column; it does not home at a clear, so it is
 // given the home there too. Macro tokens take no cell: the terminal gets
-// nothing for them.
+// nothing for them. With --late-wrap the terminal wraps as libvterm does
+// and gets the screen as it is; the screens then never move the cursor to
+// where it stands while a wrap is pending, which libvterm takes as no move.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,6 +25,8 @@ struct Screen {
     std::string Bytes;  // the screen file
     std::string Vt;     // the same screen for libvterm
     int Row = 0, Col = 0;
+    bool Late = false;     // the screen wraps late
+    bool Pending = false;  // ... and a wrap is pending
 };
 
 // Text: no capitals beyond the hexadecimal digits, so no text reads as a
@@ -46,12 +50,29 @@ void Both(Screen& sc, const std::string& s) {
 
 void Text(Screen& sc, char b) {
     Both(sc, std::string(1, b));
-    if (++sc.Col == GridCols) {  // wraps at once
+    if (sc.Late) {
+        if (sc.Pending) ++sc.Row, sc.Col = 0;
+        sc.Pending = sc.Col == GridCols - 1;
+        if (!sc.Pending) ++sc.Col;
+    } else if (++sc.Col == GridCols) {  // wraps at once
         sc.Vt += "\r\n";
         sc.Col = 0;
         ++sc.Row;
     }
 }
+
+// The cursor goes to row, col: false, with nothing written, for a move to
+// where it stands while a wrap is pending.
+bool MoveTo(Screen& sc, int row, int col) {
+    if (sc.Pending && row == sc.Row && col == sc.Col) return false;
+    sc.Row = row;
+    sc.Col = col;
+    sc.Pending = false;
+    return true;
+}
+
+// Where no more text may go without a scroll.
+bool AtTheEnd(const Screen& sc) { return sc.Row == Rows - 1 && (sc.Late ? sc.Pending : sc.Col == GridCols - 1); }
 
 std::string Sgr(std::mt19937& rng) {
     static const char* const params[] = {"0",  "1",  "22", "5",  "25", "7",  "27", "31", "32", "34",  "37",
@@ -64,15 +85,17 @@ std::string Sgr(std::mt19937& rng) {
 
 std::string Num(int n) { return std::to_string(n); }
 
-Screen MakeScreen(std::mt19937& rng) {
+Screen MakeScreen(std::mt19937& rng, bool late = false) {
     Screen sc;
+    sc.Late = late;
     for (unsigned steps = 1 + rng() % 120; steps > 0; --steps) {
         const unsigned kind = rng() % 16;
         switch (kind) {
         case 0:
         case 1:
         case 2:
-            for (unsigned n = 1 + rng() % 30; n > 0 && !(sc.Row == Rows - 1 && sc.Col == GridCols - 1); --n)
+            // Late-wrapping screens often fill a row to its end.
+            for (unsigned n = late && rng() % 2 ? GridCols - sc.Col : 1 + rng() % 30; n > 0 && !AtTheEnd(sc); --n)
                 Text(sc, TextByte(rng));
             break;
         case 3:
@@ -81,27 +104,27 @@ Screen MakeScreen(std::mt19937& rng) {
             const int n = static_cast<int>(rng() % 30);
             const int m = std::max(n, 1);
             const char dir = "ABCD"[rng() % 4];
-            Both(sc, "\x1b[" + (n == 1 && rng() % 2 ? "" : Num(n)) + dir);
-            if (dir == 'A') sc.Row = std::max(0, sc.Row - m);
-            if (dir == 'B') sc.Row = std::min(Rows - 1, sc.Row + m);
-            if (dir == 'C') sc.Col = std::min(GridCols - 1, sc.Col + m);
-            if (dir == 'D') sc.Col = std::max(0, sc.Col - m);
+            int row = sc.Row, col = sc.Col;
+            if (dir == 'A') row = std::max(0, sc.Row - m);
+            if (dir == 'B') row = std::min(Rows - 1, sc.Row + m);
+            if (dir == 'C') col = std::min(GridCols - 1, sc.Col + m);
+            if (dir == 'D') col = std::max(0, sc.Col - m);
+            if (MoveTo(sc, row, col)) Both(sc, "\x1b[" + (n == 1 && rng() % 2 ? "" : Num(n)) + dir);
             break;
         }
         case 6:
         case 7: {  // positioning, up or down
-            sc.Row = static_cast<int>(rng() % Rows);
-            sc.Col = static_cast<int>(rng() % GridCols);
-            Both(sc, "\x1b[" + Num(sc.Row + 1) + ";" + Num(sc.Col + 1) + (rng() % 2 ? "H" : "f"));
+            const int row = static_cast<int>(rng() % Rows), col = static_cast<int>(rng() % GridCols);
+            if (MoveTo(sc, row, col)) Both(sc, "\x1b[" + Num(row + 1) + ";" + Num(col + 1) + (rng() % 2 ? "H" : "f"));
             break;
         }
         case 8:
             if (rng() % 2) {
-                sc.Col = static_cast<int>(rng() % GridCols);
-                Both(sc, "\x1b[" + Num(sc.Col + 1) + "G");
+                const int col = static_cast<int>(rng() % GridCols);
+                if (MoveTo(sc, sc.Row, col)) Both(sc, "\x1b[" + Num(col + 1) + "G");
             } else {
-                sc.Row = static_cast<int>(rng() % Rows);
-                Both(sc, "\x1b[" + Num(sc.Row + 1) + "d");
+                const int row = static_cast<int>(rng() % Rows);
+                if (MoveTo(sc, row, sc.Col)) Both(sc, "\x1b[" + Num(row + 1) + "d");
             }
             break;
         case 9: {  // erases
@@ -113,6 +136,7 @@ Screen MakeScreen(std::mt19937& rng) {
                 sc.Bytes += "\x1b[2J";
                 sc.Vt += "\x1b[2J\x1b[H";
                 sc.Row = sc.Col = 0;
+                sc.Pending = false;
             }
             break;
         }
@@ -123,22 +147,23 @@ Screen MakeScreen(std::mt19937& rng) {
                 sc.Vt += "\r\n";
                 ++sc.Row;
                 sc.Col = 0;
+                sc.Pending = false;
             }
             break;
         case 12:
-            Both(sc, "\r");
-            sc.Col = 0;
+            if (MoveTo(sc, sc.Row, 0)) Both(sc, "\r");
             break;
         case 13:
             if (rng() % 2) {
-                Both(sc, "\b");
-                sc.Col = std::max(0, sc.Col - 1);
+                if (MoveTo(sc, sc.Row, std::max(0, sc.Col - 1))) Both(sc, "\b");
             } else {
-                Both(sc, "\t");
-                sc.Col = std::min(GridCols - 1, (sc.Col / 8 + 1) * 8);
+                if (MoveTo(sc, sc.Row, std::min(GridCols - 1, (sc.Col / 8 + 1) * 8))) Both(sc, "\t");
             }
             break;
         default: {  // a macro token: no cell
+            // On the last row, a token with a wrap pending scrolls the next
+            // row in, as its text would; the terminal gets no text for it.
+            if (sc.Pending && sc.Row == Rows - 1) break;
             static const char* const macros[] = {"\x02", "\x03", "\x07", "\x15\x0e"};
             sc.Bytes += macros[rng() % std::size(macros)];
             break;
@@ -161,13 +186,11 @@ std::string Look(const Cell& c) {
            (c.Blink ? " blink" : "");
 }
 
-}  // namespace
-
-TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) {
+void RoundTrips(bool late) {
     for (unsigned seed = 1; seed <= 1000; ++seed) {
         std::mt19937 rng(seed);
-        const Screen sc = MakeScreen(rng);
-        const tint::Conversion conv = tint::RenderText(sc.Bytes);
+        const Screen sc = MakeScreen(rng, late);
+        const tint::Conversion conv = tint::RenderText(sc.Bytes, {GridCols, Rows, false, late});
         const Grid want = Render(sc.Vt, Rows);
         const Grid got = Render(ForTerminal(conv.Display), Rows);
         const std::vector<int> rows = DifferingRows(want, got, 1);
@@ -176,9 +199,16 @@ TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) {
         const auto& g = got[static_cast<std::size_t>(rows[0])];
         std::size_t col = 0;
         while (col + 1 < w.size() && SameLook(w[col], g[col])) ++col;
-        ADD_FAILURE() << "seed " << seed << ", row " << rows[0] << ", column " << col
+        ADD_FAILURE() << (late ? "late wrap, " : "") << "seed " << seed << ", row " << rows[0] << ", column " << col
                       << "\n screen: " << RowText(want, rows[0]) << "\n shown:  " << RowText(got, rows[0])
                       << "\n cell: " << Look(w[col]) << " against " << Look(g[col]);
         break;
     }
 }
+
+}  // namespace
+
+TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) { RoundTrips(false); }
+
+// libvterm wraps late, as the screens made for it do.
+TEST(RenderRoundTrip, LateWrappingScreensLookTheSameAsOnAVtTerminal) { RoundTrips(true); }
