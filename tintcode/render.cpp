@@ -173,16 +173,16 @@ static void Glyph(Renderer& r, unsigned char b) {
 }
 
 // A run of bytes 0x20-0xFF, a row's part at a time.
-// avail is how many bytes may be read from p, n of them and more.
-static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail) {
+// avail is how many bytes may be read from p, n of them and more; fast:
+// a short run is stored eight cells at once.
+static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
     Probe(r, p, p + n);
-    const bool fast = FastPaths(r);
+    if (r.Pending) {
+        if (r.Wrap) LineFeed(r);
+        r.Pending = false;
+    }
     bool edge = false;
     while (n > 0) {
-        if (r.Pending) {
-            if (r.Wrap) LineFeed(r);
-            r.Pending = false;
-        }
         const std::size_t k = std::min<std::size_t>(n, r.G.Cols - r.Col);
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
@@ -216,6 +216,7 @@ static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t
             n = 0;
         }
         AfterLastColumn(r);
+        if (r.Pending && n > 0) LineFeed(r);  // wrapping late: the next character is here
     }
     r.AtEdge = edge;
 }
@@ -850,31 +851,32 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const unsigned char* p = begin;
     const unsigned char* const end = begin + in.size();
     if (r.Flushing == Flush::Clear && !FlushStep(r)) return 0;
-    const bool fast = FastPaths(r);
-    const bool fresh = r.Fresh && p < end;  // the first byte is the screen's first
+    const bool fast = FastPaths(r), utf8 = r.Utf8;
+    const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
-        if (r.AtEdge) {  // what comes straight after a character in the last column
-            if (*p == CR || *p == LF) ++r.EdgeBreaks;
-            r.AtEdge = false;
-        }
         if (r.State == DrawState::Ground) {
-            if (*p >= 0x80 && r.Utf8) {
-                Utf8Lead(r, *p, fresh && p == begin);
-                ++p;
-                continue;
-            }
             if (*p >= 0x20) {
+                if (utf8 && *p >= 0x80) {
+                    Utf8Lead(r, *p, fresh && p == begin);
+                    ++p;
+                    continue;
+                }
                 // Out may fill as rows scroll out: at most a row's worth at a time.
-                const unsigned char* q = r.Utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, fast)
-                                                : TextEnd<false>(p, end, r.G.Cols - r.Col, fast);
-                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p));
+                const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, fast)
+                                              : TextEnd<false>(p, end, r.G.Cols - r.Col, fast);
+                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), fast);
                 p = q;
                 continue;
             }
             if (fast && *p == ESC && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
+                r.AtEdge = false;
                 if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
                 continue;
             }
+        }
+        if (r.AtEdge) {  // what comes straight after a character in the last column
+            if (r.State == DrawState::Ground && (*p == CR || *p == LF)) ++r.EdgeBreaks;
+            r.AtEdge = false;
         }
         Step(r, *p++);
         if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
