@@ -355,6 +355,7 @@ TEST(Render, LateWrap) {
         {full + "\x02\r\nb", full + "@NOSTOP@b", ""},
         // no wrapping at all
         {E + "[?7l" + std::string(85, 'a') + "b", std::string(79, 'a') + "b", Cursor(1, 80)},
+        {full + E + "[?7l\x02" + "b", most + "@NOSTOP@b", Cursor(1, 80)},
     };
     for (const auto& c : cases) Check(c, {80, 25, false, true});
     // On the last row the next row scrolls in for the token.

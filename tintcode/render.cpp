@@ -233,8 +233,7 @@ static void AddMacro(Renderer& r, std::string_view token) {
     // With a wrap pending it goes where the character after it goes: the
     // start of the next row, which scrolls in now if there is none, as it
     // does on the board when the token's text comes.
-    const bool pending = r.Pending && r.Wrap;
-    if (pending && r.Row + 1 == r.G.Rows) {
+    if (r.Pending && r.Wrap && r.Row + 1 == r.G.Rows) {
         if (r.G.Rows == 1) {
             LineFeed(r);
         } else {
@@ -242,7 +241,8 @@ static void AddMacro(Renderer& r, std::string_view token) {
             --r.Row;
         }
     }
-    const unsigned row = r.Pending ? r.Row + 1 : r.Row, col = r.Pending ? 0 : r.Col;
+    const bool next = r.Pending && r.Wrap;
+    const unsigned row = next ? r.Row + 1 : r.Row, col = next ? 0 : r.Col;
     if (AddToken(r.G, row, col, token.data(), token.size(), r.Drawn)) return;
     if (!r.TokensWarned) RenderWarn(r, "too many macro tokens on one screen");
     r.TokensWarned = true;
