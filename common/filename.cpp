@@ -412,10 +412,10 @@ bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Pla
     // part: the last failed open says whether it was missing or could not
     // be searched.
     const int err = errno;
-    if (p.Failed.Words.empty())
-        p.Failed = s == Step::Untrusted ? Failure{0, OthersLink}
-                   : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
-                                        : Failure{err != 0 ? err : EACCES, {}};
+    if (!p.Failed.Words.empty()) return false;
+    p.Failed = s == Step::Untrusted ? Failure{0, OthersLink}
+               : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
+                                    : Failure{err != 0 ? err : EACCES, {}};
     return false;
 }
 

@@ -2,7 +2,8 @@
 // crashing, the display text and warnings must not depend on where the
 // input is cut: fed in small pieces with output that waits often, or read
 // in small chunks through the reader the program uses, SAUCE record and
-// all. The display file never holds an ESC or a NUL.
+// all; and drawn with no fast path, the same again. The display file never
+// holds an ESC or a NUL.
 #include <cstdint>
 
 #include "convert.h"
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     opts.Rows = data[1] % 4 == 0 ? 0 : 1 + data[1] % 40;
     opts.Ice = (data[2] & 1) != 0;
     opts.Glyphs = (data[2] & 2) != 0;
+    opts.LateWrap = (data[0] & 0x80) != 0;
+    opts.Utf8 = (data[1] & 0x80) != 0;
 
     // As the reader gives it: without its record, up to the first Ctrl-Z.
     tint::Sauce record;
@@ -38,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::Check(Same(RenderInPieces(text, 1 + data[2] % 16, grid, 1 + data[1] % 64, 1 + data[0] % 64), whole),
                 "renderer independent of blocks");
+    fuzz::Check(Same(RenderInPieces(text, text.size() + 1, grid, 0, 0, true), whole), "fast paths and reference agree");
 
     // The program's path: reader, renderer, writers.
     const int src = fuzz::MemFile(screen), dst = fuzz::MemFile(), msg = fuzz::MemFile();

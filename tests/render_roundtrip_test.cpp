@@ -4,7 +4,9 @@
 // a PC terminal wraps at once, so the terminal is given a line break after
 // each write to the last column; it does not home at a clear, so it is
 // given the home there too. Macro tokens take no cell: the terminal gets
-// nothing for them.
+// nothing for them. With --late-wrap the terminal wraps as libvterm does
+// and gets the screen as it is; the screens then never move the cursor to
+// where it stands while a wrap is pending, which libvterm takes as no move.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -23,6 +25,8 @@ struct Screen {
     std::string Bytes;  // the screen file
     std::string Vt;     // the same screen for libvterm
     int Row = 0, Col = 0;
+    bool Late = false;     // the screen wraps late
+    bool Pending = false;  // ... and a wrap is pending
 };
 
 // Text: no capitals beyond the hexadecimal digits, so no text reads as a
@@ -46,12 +50,29 @@ void Both(Screen& sc, const std::string& s) {
 
 void Text(Screen& sc, char b) {
     Both(sc, std::string(1, b));
-    if (++sc.Col == GridCols) {  // wraps at once
+    if (sc.Late) {
+        if (sc.Pending) ++sc.Row, sc.Col = 0;
+        sc.Pending = sc.Col == GridCols - 1;
+        if (!sc.Pending) ++sc.Col;
+    } else if (++sc.Col == GridCols) {  // wraps at once
         sc.Vt += "\r\n";
         sc.Col = 0;
         ++sc.Row;
     }
 }
+
+// The cursor goes to row, col: false, with nothing written, for a move to
+// where it stands while a wrap is pending.
+bool MoveTo(Screen& sc, int row, int col) {
+    if (sc.Pending && row == sc.Row && col == sc.Col) return false;
+    sc.Row = row;
+    sc.Col = col;
+    sc.Pending = false;
+    return true;
+}
+
+// Where no more text may go without a scroll.
+bool AtTheEnd(const Screen& sc) { return sc.Row == Rows - 1 && (sc.Late ? sc.Pending : sc.Col == GridCols - 1); }
 
 std::string Sgr(std::mt19937& rng) {
     static const char* const params[] = {"0",  "1",  "22", "5",  "25", "7",  "27", "31", "32", "34",  "37",
@@ -66,15 +87,17 @@ std::string Num(int n) { return std::to_string(n); }
 
 // With glyphs, the macro bytes Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are
 // pictures, each drawn into its cell; Ctrl-G still takes none.
-Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
+Screen MakeScreen(std::mt19937& rng, bool late, bool glyphs) {
     Screen sc;
+    sc.Late = late;
     for (unsigned steps = 1 + rng() % 120; steps > 0; --steps) {
         const unsigned kind = rng() % 16;
         switch (kind) {
         case 0:
         case 1:
         case 2:
-            for (unsigned n = 1 + rng() % 30; n > 0 && !(sc.Row == Rows - 1 && sc.Col == GridCols - 1); --n)
+            // Late-wrapping screens often fill a row to its end.
+            for (unsigned n = late && rng() % 2 ? GridCols - sc.Col : 1 + rng() % 30; n > 0 && !AtTheEnd(sc); --n)
                 Text(sc, TextByte(rng));
             break;
         case 3:
@@ -83,27 +106,27 @@ Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
             const int n = static_cast<int>(rng() % 30);
             const int m = std::max(n, 1);
             const char dir = "ABCD"[rng() % 4];
-            Both(sc, "\x1b[" + (n == 1 && rng() % 2 ? "" : Num(n)) + dir);
-            if (dir == 'A') sc.Row = std::max(0, sc.Row - m);
-            if (dir == 'B') sc.Row = std::min(Rows - 1, sc.Row + m);
-            if (dir == 'C') sc.Col = std::min(GridCols - 1, sc.Col + m);
-            if (dir == 'D') sc.Col = std::max(0, sc.Col - m);
+            int row = sc.Row, col = sc.Col;
+            if (dir == 'A') row = std::max(0, sc.Row - m);
+            if (dir == 'B') row = std::min(Rows - 1, sc.Row + m);
+            if (dir == 'C') col = std::min(GridCols - 1, sc.Col + m);
+            if (dir == 'D') col = std::max(0, sc.Col - m);
+            if (MoveTo(sc, row, col)) Both(sc, "\x1b[" + (n == 1 && rng() % 2 ? "" : Num(n)) + dir);
             break;
         }
         case 6:
         case 7: {  // positioning, up or down
-            sc.Row = static_cast<int>(rng() % Rows);
-            sc.Col = static_cast<int>(rng() % GridCols);
-            Both(sc, "\x1b[" + Num(sc.Row + 1) + ";" + Num(sc.Col + 1) + (rng() % 2 ? "H" : "f"));
+            const int row = static_cast<int>(rng() % Rows), col = static_cast<int>(rng() % GridCols);
+            if (MoveTo(sc, row, col)) Both(sc, "\x1b[" + Num(row + 1) + ";" + Num(col + 1) + (rng() % 2 ? "H" : "f"));
             break;
         }
         case 8:
             if (rng() % 2) {
-                sc.Col = static_cast<int>(rng() % GridCols);
-                Both(sc, "\x1b[" + Num(sc.Col + 1) + "G");
+                const int col = static_cast<int>(rng() % GridCols);
+                if (MoveTo(sc, sc.Row, col)) Both(sc, "\x1b[" + Num(col + 1) + "G");
             } else {
-                sc.Row = static_cast<int>(rng() % Rows);
-                Both(sc, "\x1b[" + Num(sc.Row + 1) + "d");
+                const int row = static_cast<int>(rng() % Rows);
+                if (MoveTo(sc, row, sc.Col)) Both(sc, "\x1b[" + Num(row + 1) + "d");
             }
             break;
         case 9: {  // erases
@@ -115,6 +138,7 @@ Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
                 sc.Bytes += "\x1b[2J";
                 sc.Vt += "\x1b[2J\x1b[H";
                 sc.Row = sc.Col = 0;
+                sc.Pending = false;
             }
             break;
         }
@@ -125,22 +149,23 @@ Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
                 sc.Vt += "\r\n";
                 ++sc.Row;
                 sc.Col = 0;
+                sc.Pending = false;
             }
             break;
         case 12:
-            Both(sc, "\r");
-            sc.Col = 0;
+            if (MoveTo(sc, sc.Row, 0)) Both(sc, "\r");
             break;
         case 13:
             if (rng() % 2) {
-                Both(sc, "\b");
-                sc.Col = std::max(0, sc.Col - 1);
+                if (MoveTo(sc, sc.Row, std::max(0, sc.Col - 1))) Both(sc, "\b");
             } else {
-                Both(sc, "\t");
-                sc.Col = std::min(GridCols - 1, (sc.Col / 8 + 1) * 8);
+                if (MoveTo(sc, sc.Row, std::min(GridCols - 1, (sc.Col / 8 + 1) * 8))) Both(sc, "\t");
             }
             break;
         default: {  // a macro token: no cell
+            // On the last row, a token with a wrap pending scrolls the next
+            // row in, as its text would; the terminal gets no text for it.
+            if (sc.Pending && sc.Row == Rows - 1) break;
             static const char* const macros[] = {"\x02", "\x03", "\x07", "\x15\x0e"};
             const char* const m = macros[rng() % std::size(macros)];
             if (!glyphs || *m == '\x07') {
@@ -168,14 +193,14 @@ std::string Look(const Cell& c) {
            (c.Blink ? " blink" : "");
 }
 
-// Seeded screens drawn (with --glyphs where glyphs is set) look as they do
-// on the terminal.
-void SeededScreensLookTheSame(unsigned seeds, bool glyphs) {
-    tint::RenderSize size;
+// Seeded screens drawn (late: wrapping late; glyphs: with --glyphs) look
+// as they do on the terminal.
+void RoundTrips(unsigned seeds, bool late, bool glyphs) {
+    tint::RenderSize size{GridCols, Rows, false, late};
     size.Glyphs = glyphs;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
-        const Screen sc = MakeScreen(rng, glyphs);
+        const Screen sc = MakeScreen(rng, late, glyphs);
         const tint::Conversion conv = tint::RenderText(sc.Bytes, size);
         const Grid want = Render(sc.Vt, Rows, false, glyphs);
         const Grid got = Render(ForTerminal(conv.Display), Rows, false, glyphs);
@@ -185,7 +210,7 @@ void SeededScreensLookTheSame(unsigned seeds, bool glyphs) {
         const auto& g = got[static_cast<std::size_t>(rows[0])];
         std::size_t col = 0;
         while (col + 1 < w.size() && SameLook(w[col], g[col])) ++col;
-        ADD_FAILURE() << "seed " << seed << ", row " << rows[0] << ", column " << col
+        ADD_FAILURE() << (late ? "late wrap, " : "") << "seed " << seed << ", row " << rows[0] << ", column " << col
                       << "\n screen: " << RowText(want, rows[0]) << "\n shown:  " << RowText(got, rows[0])
                       << "\n cell: " << Look(w[col]) << " against " << Look(g[col]);
         break;
@@ -194,7 +219,13 @@ void SeededScreensLookTheSame(unsigned seeds, bool glyphs) {
 
 }  // namespace
 
-TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) { SeededScreensLookTheSame(1000, false); }
+TEST(RenderRoundTrip, SeededScreensLookTheSameAsOnATerminal) { RoundTrips(1000, false, false); }
+
+// libvterm wraps late, as the screens made for it do.
+TEST(RenderRoundTrip, LateWrappingScreensLookTheSameAsOnAVtTerminal) { RoundTrips(1000, true, false); }
 
 // Pictures drawn with the macro bytes, kept by --glyphs.
-TEST(RenderRoundTrip, SeededScreensWithGlyphsLookTheSame) { SeededScreensLookTheSame(500, true); }
+TEST(RenderRoundTrip, SeededScreensWithGlyphsLookTheSame) { RoundTrips(500, false, true); }
+
+// Both at once.
+TEST(RenderRoundTrip, LateWrappingScreensWithGlyphsLookTheSame) { RoundTrips(300, true, true); }

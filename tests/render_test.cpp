@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "display.h"
 #include "dostext.h"
@@ -23,10 +24,21 @@ struct Case {
     std::string warnings;  // warning lines
 };
 
+// Each case goes three ways, which must all give what it says: whole, as
+// the program draws it; with no fast path; and fed one byte at a time.
 void Check(const Case& c, const RenderSize& size = {}) {
-    const Conversion got = RenderText(c.in, size);
-    EXPECT_EQ(got.Display, Dos(c.display)) << "input: " << c.in;
-    EXPECT_EQ(got.Warnings, Dos(c.warnings)) << "input: " << c.in;
+    const struct {
+        const char* how;
+        Conversion got;
+    } routes[] = {
+        {"whole", RenderText(c.in, size)},
+        {"reference", RenderInPieces(c.in, c.in.size() + 1, size, 0, 0, true)},
+        {"byte by byte", RenderInPieces(c.in, 1, size)},
+    };
+    for (const auto& r : routes) {
+        EXPECT_EQ(r.got.Display, Dos(c.display)) << r.how << ", input: " << c.in;
+        EXPECT_EQ(r.got.Warnings, Dos(c.warnings)) << r.how << ", input: " << c.in;
+    }
 }
 
 const std::string E = "\x1b";
@@ -156,6 +168,20 @@ TEST(Render, Colours) {
         // the colour after the last cell is carried
         {E + "[31m", "@04@", ""},
         {E + "[31mA" + E + "[0m", "@04@A@07@", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
+// Sub-parameters after 38 and 48 belong to the argument they follow.
+TEST(Render, SubParametersAfterAnExtendedColour) {
+    const Case cases[] = {
+        {E + "[38;:6mX", "X", PW + "3\n"},  // no blink from the 6
+        {E + "[38;5;1:2mX", "X", PW + "3\n"},
+        {E + "[38;5;1:2;31mX", "@04@X", PW + "3\n"},
+        {E + "[48;5:1mX", "X", PW + "4\n"},
+        {E + "[38;2;1:0;2;3;44mX", "@17@X", PW + "3\n"},
+        {E + "[38;2;85;85;255:1mX", "X", PW + "3\n"},
+        {E + "[38;5;9;1:2mX", "@0C@X", PW + "1\n"},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -383,6 +409,133 @@ TEST(Render, ScrollingWritesRowsAsTheyLeave) {
     Check({in + E + "[30A!", up, Cursor(1, 2)});
 }
 
+// A row that scrolls in comes as a terminal fills it: in the colour in
+// force at its line feed, not the clear's, and the display file begins it
+// in 07 so that any terminal fills it so.
+TEST(Render, RowsThatScrollInPastThePageClear) {
+    const std::string full(80, '#');
+    const Case cases[] = {
+        {E + "[44m" + E + "[2J" + E + "[0m" + Repeat("a\r\n", 25) + E + "[44m" + E + "[K" + E + "[0mb",
+         "@17@@CLS@@07@a" + Repeat("\na", 24) + "\nb@17@" + Sp(79) + "@07@", Cursor(25, 2)},
+        // the blue of the row's last cell ends before its line break
+        {Repeat("a\r\n", 24) + E + "[44mb\r\n" + E + "[0mc", Repeat("a\n", 24) + "@17@b@07@\nc@17@" + Sp(79) + "@07@",
+         Cursor(25, 2)},
+        {Repeat("a\r\n", 24) + E + "[44m\r\n" + E + "[0m", Repeat("a\n", 24) + "\n@17@" + Sp(80) + "@07@",
+         Cursor(25, 1)},
+        // within the page's rows, nothing changes
+        {Repeat("a\r\n", 23) + E + "[44mb\r\n" + E + "[0mc", Repeat("a\n", 23) + "@17@b\n@07@c", ""},
+    };
+    for (const auto& c : cases) Check(c);
+    // A row that comes in at the wrap of a filled row is written whole
+    // where terminals may fill it differently.
+    Check({"a\r\n" + E + "[44m" + full + E + "[0mc", "a\n@17@" + full + "@07@c" + Sp(79), Cursor(2, 2)},
+          {80, 2, false, true});
+}
+
+// --late-wrap: the last column written leaves a wrap pending, which the
+// next character takes and a move cancels.
+TEST(Render, LateWrap) {
+    const std::string full(80, '#'), most(79, '#');
+    const Case cases[] = {
+        {full + "\r\nb", full + "b", ""},
+        {full + "b", full + "b", ""},
+        {full, full, ""},  // the cursor's last place is the last column
+        {Repeat(full + "\r\n", 3), Repeat(full, 3), ""},
+        // colours and erases of part of a row keep it
+        {full + E + "[31mb", full + "@04@b", ""},
+        {most + "y" + E + "[Kb", most + "\nb", ""},
+        {most + "y" + E + "[1Xb", most + "\nb", ""},
+        // CR, BS, TAB, moves, positioning, a restore and a clear cancel it
+        {full + "\rb", "b" + most, Cursor(1, 2)},
+        {full + "\bb", std::string(78, '#') + "b#", Cursor(1, 80)},
+        {full + "\tb", most + "b", ""},  // b in the last column: a wrap pending again
+        {full + E + "[Cb", most + "b", ""},
+        // a cursor forward read before, with bytes enough after it to be looked up
+        {E + "[1C" + E + "[D" + full + E + "[1Cb" + E + "[0m" + E + "[0m", most + "b", ""},
+        {full + E + "[1;1Hb", "b" + most, Cursor(1, 2)},
+        {full + E + "[sX" + E + "[ub", most + "bX", Cursor(1, 80)},
+        {full + E + "7X" + E + "8b", most + "bX", Cursor(1, 80)},
+        {full + E + "[2Jb", full + "@CLS@b", ""},
+        // a token goes to the start of the next row, before its character
+        {full + "\x02" + "b", full + "@NOSTOP@b", ""},
+        {full + "\x02\r\nb", full + "@NOSTOP@b", ""},
+        // no wrapping at all
+        {E + "[?7l" + std::string(85, 'a') + "b", std::string(79, 'a') + "b", Cursor(1, 80)},
+        {full + E + "[?7l\x02" + "b", most + "@NOSTOP@b", Cursor(1, 80)},
+    };
+    for (const auto& c : cases) Check(c, {80, 25, false, true});
+    // On the last row the next row scrolls in for the token.
+    Check({"a\r\n" + full + "\x02\r\nb", "a\n" + full + "@NOSTOP@b", ""}, {80, 2, false, true});
+    Check({full + "\x02" + "b", full + "@NOSTOP@b", ""}, {80, 1, false, true});
+    // Other widths end every row.
+    Check({std::string(40, 'x') + "\r\ny", std::string(40, 'x') + "\ny", ""}, {40, 25, false, true});
+}
+
+// Without --late-wrap, a CR or LF straight after the last column, on three
+// rows, is a sign of a screen made for a terminal that wraps late.
+TEST(Render, LateWrapHint) {
+    const std::string full(80, '#');
+    const std::string Hint = "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap\n";
+    const Case cases[] = {
+        {Repeat(full + "\r\n", 3), Repeat(full + " \n", 3), Hint},
+        {Repeat(full + "\n", 3), Repeat(full + " \n", 3), Hint},
+        {Repeat(full + "\r\n", 2), Repeat(full + " \n", 2), ""},
+        {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), ""},
+        {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
+        {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
+         Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
+    };
+    for (const auto& c : cases) Check(c);
+    Check({Repeat(full + "\r\n", 3), Repeat(full, 3), ""}, {80, 25, false, true});
+}
+
+// --utf8 with --render: each character drawn as its CP437 byte, as the
+// default conversion reads it.
+TEST(Render, Utf8) {
+    const std::string NoChar = "no CP437 character for ";
+    const std::string Bad = "invalid UTF-8 byte: ";
+    const Case cases[] = {
+        {"\xE2\x95\x90\xE2\x96\x88 \xC3\x87", "\xCD\xDB \x80", ""},
+        {"\xE2\x98\xBBx", "\x02x", ""},
+        // the byte-order mark at the start goes, anywhere else it has no byte
+        {"\xEF\xBB\xBFHi", "Hi", ""},
+        {"a\xEF\xBB\xBF", "a?", NoChar + "U+FEFF\n"},
+        {"\xE2\x98\xBB\xE2\x99\xA5\xE2\x80\xBC", "\x02\x03\x13", ""},
+        {"a\xE2\x97\x99"
+         "b\xE2\x86\x92",
+         "a?b?", NoChar + "U+25D9\n" + NoChar + "U+2192\n"},
+        {"\xF0\x9F\x98\x80", "?", NoChar + "U+1F600\n"},
+        {"\xCE\xB2\xE2\x84\xA6", "\xE1\xEA", ""},  // look-alikes
+        {"\xE0\x80\x80", "\xE0\x80\x80", Bad + "E0\n" + Bad + "80\n" + Bad + "80\n"},
+        {"\xE2\x95", "\xE2\x95", Bad + "E2\n" + Bad + "95\n"},
+        {"\xE2\x95" + E + "[1mx", "\xE2\x95@0F@x", Bad + "E2\n" + Bad + "95\n"},
+        {"\xE2\x95\r\nx", "\xE2\x95\nx", Bad + "E2\n" + Bad + "95\n"},
+        // a Ctrl-S or Ctrl-U takes a whole character as its code
+        {"\x13\xE2\x95\x90x", "x", "invalid ^S code encountered: FFE2\n"},
+        {"\x15\xC3x", "x", "invalid ^U code encountered: FFC3\n"},
+        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", ""},
+        // one character, one cell
+        {std::string(79, 'a') + "\xE2\x96\x88\xE2\x96\x88", std::string(79, 'a') + "\xDB\xDB", ""},
+    };
+    for (const auto& c : cases) Check(c, {80, 25, false, false, true});
+}
+
+// Read as bytes, a screen whose text looks like UTF-8 gets the hint.
+TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
+    const std::string Note = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
+    const Case cases[] = {
+        {"\xE2\x95\x90 box", "\xE2\x95\x90 box", Note},
+        {"\xCD\xCD box", "\xCD\xCD box", ""},
+        {"\xE2\x95\x90 and \xCD", "\xE2\x95\x90 and \xCD", ""},
+        {"cut \xE2\x95", "cut \xE2\x95", ""},
+        // the text as it comes, whatever rows its bytes land on
+        {std::string(79, 'a') + "\xE2\x95\x90", std::string(79, 'a') + "\xE2\x95\x90", Note},
+        {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
+        {"\xE2\x01\x95\x90", "\xE2\x01\x95\x90", ""},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
 TEST(Render, SameResultWhereverTheInputIsCut) {
     const std::string screens[] = {
         "AB" + E + "[44m" + E + "[2JC\x15\r\n@1F@" + E + "[3;5HUP" + E + "]0;x\x07" + E + "[1;31;7mZ",
@@ -465,11 +618,18 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
     const int fo = mkstemp(out), fm = mkstemp(msg);
     int fi = -1, p[2] = {-1, -1};
     char in[] = "/tmp/tint-in-XXXXXX";
+    std::thread writer;
     if (piped) {
         EXPECT_EQ(pipe(p), 0);
-        // Small screens only: the pipe holds them whole.
-        EXPECT_EQ(write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        close(p[1]);
+        // Written while it is read: a screen may be more than the pipe holds.
+        writer = std::thread([&bytes, fd = p[1]] {
+            for (std::size_t at = 0; at < bytes.size();) {
+                const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+            }
+            close(fd);
+        });
         fi = p[0];
     } else {
         fi = mkstemp(in);
@@ -486,6 +646,7 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
         EXPECT_TRUE(FlushText(display) && FlushText(messages));
         got = {Contents(fo), Contents(fm)};
     }
+    if (writer.joinable()) writer.join();
     for (int fd : {fi, fo, fm}) close(fd);
     for (const char* name : {out, msg}) unlink(name);
     if (!piped) unlink(in);
@@ -523,5 +684,35 @@ TEST(Render, StreamTakesItsSizeFromTheRecord) {
                 EXPECT_EQ(got.Warnings, "") << piped << " " << limit;
             }
         }
+    }
+}
+
+// A record behind more than a pipe holds back for it comes too late to set
+// the grid: a warning says so where it would have changed the drawing.
+TEST(Render, ARecordTooLateFromAPipeIsWarnedOf) {
+    const std::string late = "the SAUCE record came after 1 MiB of screen; drawn at the options' size\n";
+    const std::string screen = Repeat(std::string(79, 'x') + "\r\n", 14000) + "\x1a";  // over 1 MiB
+    ConvertOptions render;
+    render.Render = true;
+    ConvertOptions sized = render;
+    sized.Columns = 100;
+    sized.Rows = 25;
+    const struct {
+        std::string record;
+        ConvertOptions opts;
+        bool piped;
+        std::string warnings;
+    } cases[] = {
+        {Record(100, 0, 0), render, true, late},
+        {Record(80, 0, 1), render, true, late},  // iCE colour
+        {Record(100, 0, 0), render, false, ""},  // a file's record is read first
+        {Record(100, 0, 0), sized, true, ""},    // the options gave both sizes
+        {Record(80, 25, 0), render, true, ""},   // the size it was drawn at anyway
+        {"", render, true, ""},
+    };
+    for (const auto& c : cases) {
+        const Conversion got = Stream(screen + c.record, c.opts, c.piped, 1u << 20);
+        EXPECT_EQ(got.Warnings, Dos(c.warnings)) << c.piped << " " << c.record.size();
+        EXPECT_EQ(got.Display.size(), 14000u * 81) << c.piped << " " << c.record.size();
     }
 }

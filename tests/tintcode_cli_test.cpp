@@ -393,8 +393,9 @@ TEST(TintcodeCli, HelpAndVersion) {
         // the usage, then a line for each option, in LF lines
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
-        for (const char* option : {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ",
-                                   "--ice ", "-h, --help ", "-V, --version ", "-- "})
+        for (const char* option :
+             {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ", "--ice ", "--late-wrap ",
+              "-e, --each ", "-t, --to DIR ", "-q, --quiet ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
@@ -403,7 +404,7 @@ TEST(TintcodeCli, HelpAndVersion) {
 TEST(TintcodeCli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "A.SCR", "x");
-    const std::string needsRender = "options --columns, --rows and --ice need --render";
+    const std::string needsRender = "options --columns, --rows, --ice and --late-wrap need --render";
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -420,6 +421,7 @@ TEST(TintcodeCli, UsageErrors) {
         {{"--columns", "80", "a"}, needsRender},
         {{"--rows", "50", "a"}, needsRender},
         {{"--ice", "a"}, needsRender},
+        {{"--late-wrap", "a"}, needsRender},
         {{"-r", "--columns", "0", "a"}, "option --columns needs a number from 1 to 255"},
         {{"-r", "--columns", "256", "a"}, "option --columns needs a number from 1 to 255"},
         {{"-r", "--columns=", "a"}, "option --columns needs a number from 1 to 255"},

@@ -229,12 +229,13 @@ struct TextWriter;
 enum class ReadStatus;
 // How to convert, as the command line says.
 struct ConvertOptions {
-    bool Utf8 = false;     // the screen is UTF-8: each character becomes its CP437 byte
-    bool Render = false;   // draw the screen on a grid first, then write what it shows
-    unsigned Columns = 0;  // the grid's width; 0: the SAUCE record's, else 80
-    unsigned Rows = 0;     // the grid's height; 0: 25, or the record's line count when larger
-    bool Ice = false;      // blink is a bright background
-    bool Glyphs = false;   // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
+    bool Utf8 = false;      // the screen is UTF-8: each character becomes its CP437 byte
+    bool Render = false;    // draw the screen on a grid first, then write what it shows
+    unsigned Columns = 0;   // the grid's width; 0: the SAUCE record's, else 80
+    unsigned Rows = 0;      // the grid's height; 0: 25, or the record's line count when larger
+    bool Ice = false;       // blink is a bright background
+    bool LateWrap = false;  // writing the last column leaves a wrap pending (with Render)
+    bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
 };
 ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
 

@@ -55,6 +55,7 @@ static constexpr std::string_view Options =
     "      --columns N  width of the grid, 1-255 (with --render)\n"
     "      --rows N     height of the grid, 1-10000 (with --render)\n"
     "      --ice        blink is a bright background (with --render)\n"
+    "      --late-wrap  wrap as a VT-style terminal does, when the next character comes (with --render)\n"
     "  -e, --each       convert every name given; a folder stands for its screens\n"
     "  -t, --to DIR     with --each: every display file goes in DIR\n"
     "  -q, --quiet      only the errors, and the summary of --each\n"
@@ -90,7 +91,7 @@ static unsigned Number(std::string_view text, unsigned most) {
 // Options stand before the first name, each an argument of its own.
 static CommandLine ReadCommandLine(int argc, char** argv) {
     CommandLine cl;
-    bool gridOption = false;  // --columns, --rows or --ice
+    bool gridOption = false;  // --columns, --rows, --ice or --late-wrap
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -115,6 +116,8 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             cl.Opts.Glyphs = true;
         } else if (a == "--ice") {
             cl.Opts.Ice = gridOption = true;
+        } else if (a == "--late-wrap") {
+            cl.Opts.LateWrap = gridOption = true;
         } else if (a == "-e" || a == "--each") {
             cl.Each = true;
         } else if (a == "-q" || a == "--quiet") {
@@ -153,7 +156,7 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             return cl;
         }
     }
-    if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows and --ice need --render";
+    if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows, --ice and --late-wrap need --render";
     if (!cl.To.empty() && !cl.Each && cl.Error.empty()) cl.Error = "option --to needs --each";
     for (; i < argc; ++i) cl.Names.emplace_back(argv[i]);
     if (cl.Each && cl.Error.empty()) {

@@ -3,6 +3,8 @@
 // list of parameters, drawing on the grid as a PC terminal does: it wraps
 // at once after the last column, a line feed on the last row scrolls, and
 // a positioning past the last row grows the grid, as an editor's canvas.
+// With --late-wrap it wraps as a VT-style terminal does: writing the last
+// column leaves a wrap pending, which the next character takes.
 #include "render.h"
 
 #include <algorithm>
@@ -35,6 +37,8 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     if (opts.Rows > 0) size.Rows = std::min(opts.Rows, MaxRows);
     size.Ice = size.Ice || opts.Ice;
     size.Glyphs = opts.Glyphs;
+    size.LateWrap = opts.LateWrap;
+    size.Utf8 = opts.Utf8;
     return size;
 }
 
@@ -82,6 +86,11 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Glyphs = size.Glyphs;
     r.MayBeGlyphs = r.AfterDrawing = r.Moved = false;
     r.MovedRow = r.MovedCol = 0;
+    r.Late = size.LateWrap;
+    r.Pending = false;
+    r.AtEdge = false;
+    r.EdgeBreaks = 0;
+    r.PageRows = r.Painted = size.Rows;
     r.Pen = ResetPen;
     SetDrawn(r);
     r.State = DrawState::Ground;
@@ -91,6 +100,14 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Started = r.Inter = r.Bad = false;
     r.NumParams = 0;
     r.TokensWarned = false;
+    r.Utf8 = size.Utf8;
+    r.Fresh = true;
+    r.FirstChar = r.Swallow = false;
+    r.Code = 0;
+    r.Need = r.SeenLen = 0;
+    r.Lo = r.Hi = 0;
+    r.Probe = {};
+    r.Probe.Not = size.Utf8;                          // nothing to look at
     for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
@@ -99,6 +116,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Msgs.Size = 0;
     r.OutHighWater = std::size_t{256} << 10;
     r.MsgHighWater = std::size_t{64} << 10;
+    r.ReferenceOnly = false;
 }
 
 static void Warn1(Renderer& r, std::string_view text, unsigned char b) {
@@ -110,40 +128,70 @@ static void ParamWarning(Renderer& r, const Param& p) { Warn1(r, "invalid parame
 
 // ---- The cursor ----
 
+// Row 0 leaves, written. The row that comes in at the bottom is one the
+// page's clear never painted on the board's screen: it takes the colour in
+// force, as a terminal with background-colour erase fills it.
+static void ScrollUp(Renderer& r) {
+    WriteTopRow(r);
+    Scroll(r.G, r.Drawn);
+    if (r.Painted > 0) --r.Painted;
+    // Where the writer or a clear would take the row for the blank it had.
+    if ((((r.Drawn ^ r.W.Blank) | r.Drawn) & 0xF0) != 0) Touch(r.G, r.G.Rows - 1);
+}
+
 static void LineFeed(Renderer& r) {
     r.Col = 0;
+    r.Pending = false;
     if (r.Row + 1 < r.G.Rows) {
         ++r.Row;
         return;
     }
-    WriteTopRow(r);
-    Scroll(r.G, r.W.Blank);
+    ScrollUp(r);
 }
 
-// Past the last column: at once to the next row, or stay on the last.
+// Past the last column: at once to the next row, or, wrapping late, a wrap
+// pending; or stay on the last.
 static void AfterLastColumn(Renderer& r) {
-    if (r.Wrap) {
+    if (r.Wrap && !r.Late) {
         LineFeed(r);
     } else {
         r.Col = r.G.Cols - 1;
+        r.Pending = r.Wrap;
     }
 }
 
+// A screen read as bytes: the text drawn is looked at for UTF-8.
+static void Probe(Renderer& r, const unsigned char* p, const unsigned char* end) {
+    if (!r.Probe.Not)
+        ProbeUtf8(r.Probe, reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end), FastPaths(r));
+}
+
 static void Glyph(Renderer& r, unsigned char b) {
+    Probe(r, &b, &b + 1);
+    if (r.Pending && r.Wrap) LineFeed(r);
+    r.Pending = false;
     RowCh(r.G, r.Row)[r.Col] = b;
     RowAttr(r.G, r.Row)[r.Col] = r.Drawn;
     Touch(r.G, r.Row);
+    r.AtEdge = r.Col + 1 == r.G.Cols;
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
 
 // A run of bytes 0x20-0xFF, a row's part at a time.
-// avail is how many bytes may be read from p, n of them and more.
-static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail) {
+// avail is how many bytes may be read from p, n of them and more; fast:
+// a short run is stored eight cells at once.
+static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
+    Probe(r, p, p + n);
+    if (r.Pending) {
+        if (r.Wrap) LineFeed(r);
+        r.Pending = false;
+    }
+    bool edge = false;
     while (n > 0) {
         const std::size_t k = std::min<std::size_t>(n, r.G.Cols - r.Col);
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
-        if (k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
+        if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
             // Most runs between two sequences are short: eight cells at once,
             // those past the run kept.
             const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
@@ -166,16 +214,20 @@ static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t
         n -= k;
         avail -= k;
         r.Col += static_cast<unsigned>(k);
-        if (r.Col < r.G.Cols) break;
+        edge = r.Col == r.G.Cols;
+        if (!edge) break;
         if (!r.Wrap && n > 0) {  // the rest overwrites the last column
             RowCh(r.G, r.Row)[r.G.Cols - 1] = p[n - 1];
             n = 0;
         }
         AfterLastColumn(r);
+        if (r.Pending && n > 0) LineFeed(r);  // wrapping late: the next character is here
     }
+    r.AtEdge = edge;
 }
 
 static void MoveTo(Renderer& r, unsigned row, unsigned col) {
+    r.Pending = false;
     row = std::min(row, MaxRows - 1);
     if (row >= r.G.Rows) Grow(r.G, row + 1, r.W.Blank);
     r.Row = row;
@@ -183,7 +235,20 @@ static void MoveTo(Renderer& r, unsigned row, unsigned col) {
 }
 
 static void AddMacro(Renderer& r, std::string_view token) {
-    if (AddToken(r.G, r.Row, r.Col, token.data(), token.size(), r.Drawn)) return;
+    // With a wrap pending it goes where the character after it goes: the
+    // start of the next row, which scrolls in now if there is none, as it
+    // does on the board when the token's text comes.
+    if (r.Pending && r.Wrap && r.Row + 1 == r.G.Rows) {
+        if (r.G.Rows == 1) {
+            LineFeed(r);
+        } else {
+            ScrollUp(r);
+            --r.Row;
+        }
+    }
+    const bool next = r.Pending && r.Wrap;
+    const unsigned row = next ? r.Row + 1 : r.Row, col = next ? 0 : r.Col;
+    if (AddToken(r.G, row, col, token.data(), token.size(), r.Drawn)) return;
     if (!r.TokensWarned) RenderWarn(r, "too many macro tokens on one screen");
     r.TokensWarned = true;
 }
@@ -212,6 +277,81 @@ static void PairCode(Renderer& r, unsigned char code) {
         char digits[4];
         RenderWarn(r, PairWarning(r.Intro), std::string_view(digits, ShownCode(code, digits)));
     }
+    if (r.Utf8 && code >= 0x80) {  // a character of UTF-8 is one code: the rest of it goes too
+        const LeadBytes l = LeadOf(code);
+        if (l.Need == 0) return;
+        r.Swallow = true;
+        r.SeenLen = 0;
+        r.Need = l.Need;
+        r.Lo = l.Lo;
+        r.Hi = l.Hi;
+        r.State = DrawState::Utf8;
+    }
+}
+
+// ---- A screen read as UTF-8 ----
+
+// A byte that is no part of a valid character is drawn as it is.
+static void InvalidByte(Renderer& r, unsigned char b) {
+    char shown[2];
+    RenderWarn(r, InvalidUtf8, std::string_view(shown, ShownHex(b, shown)));
+    Glyph(r, b);
+}
+
+static void Utf8Lead(Renderer& r, unsigned char b, bool first) {
+    const LeadBytes l = LeadOf(b);
+    if (l.Need == 0) {
+        InvalidByte(r, b);
+        return;
+    }
+    r.FirstChar = first;
+    r.Swallow = false;
+    r.Seen[0] = b;
+    r.SeenLen = 1;
+    r.Need = l.Need;
+    r.Code = l.Bits;
+    r.Lo = l.Lo;
+    r.Hi = l.Hi;
+    r.State = DrawState::Utf8;
+}
+
+// What came of a character cut short is invalid.
+static void FlushSeen(Renderer& r) {
+    r.State = DrawState::Ground;
+    for (unsigned i = 0; i < r.SeenLen; ++i) InvalidByte(r, r.Seen[i]);
+    r.SeenLen = 0;
+}
+
+// A whole character: its byte, or "?" when it has none that shows.
+static void Character(Renderer& r, char32_t u) {
+    if (u == ByteOrderMark && r.FirstChar) return;  // as if it were not there
+    const int b = DisplayByte(u);
+    if (b < 0) {
+        char shown[16];
+        RenderWarn(r, NoCp437, std::string_view(shown, ShownCodePoint(u, shown)));
+        Glyph(r, '?');
+    } else {
+        Glyph(r, static_cast<unsigned char>(b));
+    }
+}
+
+// A byte after the lead; false when it cut the character short and is to
+// be read again.
+static bool Utf8Byte(Renderer& r, unsigned char b) {
+    if (b < r.Lo || b > r.Hi) {
+        FlushSeen(r);
+        return false;
+    }
+    r.Seen[r.SeenLen++] = b;
+    r.Code = r.Code << 6 | (b & 0x3Fu);
+    r.Lo = 0x80;
+    r.Hi = 0xBF;
+    if (--r.Need == 0) {
+        r.State = DrawState::Ground;
+        r.SeenLen = 0;
+        if (!r.Swallow) Character(r, r.Code);
+    }
+    return true;
 }
 
 // A control byte below 0x20 as it acts in text.
@@ -239,8 +379,12 @@ static void Control(Renderer& r, unsigned char b) {
     case 0x08:
         if (r.Col > 0) --r.Col;
         r.Moved = false;
+        r.Pending = false;
         break;
-    case 0x09: r.Col = std::min((r.Col / 8 + 1) * 8, r.G.Cols - 1); break;
+    case 0x09:
+        r.Col = std::min((r.Col / 8 + 1) * 8, r.G.Cols - 1);
+        r.Pending = false;
+        break;
     case LF:
         LineFeed(r);
         r.Moved = false;
@@ -248,6 +392,7 @@ static void Control(Renderer& r, unsigned char b) {
     case CR:
         r.Col = 0;
         r.Moved = false;
+        r.Pending = false;
         break;
     case ESC: r.State = DrawState::Esc; break;
     default: Glyph(r, b); break;  // drawn as its glyph
@@ -304,6 +449,12 @@ static unsigned Value(const Renderer& r, unsigned i) { return i < r.NumParams &&
 
 static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 
+// The parameter at k as a plain argument, 0-255: there, with digits, and
+// with no sub-parameters joined to it.
+static bool ByteArg(const Renderer& r, unsigned k, unsigned n) {
+    return k < n && Byte255(r.Params[k]) && !(k + 1 < n && r.Params[k + 1].Sub);
+}
+
 static void ExtColor(Renderer& r, bool fg, unsigned index) {
     if (fg) {
         SetField(r, FgBits | NearBit, index | NearBit);
@@ -331,30 +482,41 @@ static bool ExtSub(Renderer& r, bool fg, const Param* a, unsigned n) {
     return true;
 }
 
+// Where the parameter after the one at k begins, its sub-parameters passed.
+static unsigned NextGroup(const Renderer& r, unsigned k, unsigned n) {
+    for (++k; k < n && r.Params[k].Sub;) ++k;
+    return k;
+}
+
 // 38 or 48 at i in its semicolon form; returns where the next parameter is.
+// Each argument is a parameter with its sub-parameters, if any: one that
+// has them counts as missing.
 static unsigned ExtSemi(Renderer& r, unsigned i, unsigned n) {
     const Param* p = r.Params;
     const bool fg = p[i].Val == 38;
-    if (i + 1 >= n || !p[i + 1].Digits) {
+    const unsigned sel = NextGroup(r, i, n), a1 = NextGroup(r, sel, n);
+    if (!ByteArg(r, sel, n)) {
         ParamWarning(r, p[i]);
-        return i + 2;
+        return a1;
     }
-    switch (p[i + 1].Val) {
+    const unsigned a2 = NextGroup(r, a1, n), a3 = NextGroup(r, a2, n);
+    switch (p[sel].Val) {
     case 5:
-        if (i + 2 < n && Byte255(p[i + 2])) {
-            Palette(r, fg, p[i + 2].Val);
+        if (ByteArg(r, a1, n)) {
+            Palette(r, fg, p[a1].Val);
         } else {
             ParamWarning(r, p[i]);
         }
-        return i + 3;
+        return a2;
     case 2:
-        if (i + 4 < n && Byte255(p[i + 2]) && Byte255(p[i + 3]) && Byte255(p[i + 4])) {
-            Rgb(r, fg, p + i + 2);
+        if (ByteArg(r, a1, n) && ByteArg(r, a2, n) && ByteArg(r, a3, n)) {
+            const Param c[3] = {p[a1], p[a2], p[a3]};
+            Rgb(r, fg, c);
         } else {
             ParamWarning(r, p[i]);
         }
-        return i + 5;
-    default: ParamWarning(r, p[i]); return i + 2;  // the selector goes with it
+        return NextGroup(r, a3, n);
+    default: ParamWarning(r, p[i]); return a1;  // the selector goes with it
     }
 }
 
@@ -427,7 +589,10 @@ static void EraseDisplay(Renderer& r, unsigned how) {
         for (unsigned row = 0; row < r.Row; ++row) Erase(r.G, row, 0, cols, r.Drawn);
         Erase(r.G, r.Row, 0, r.Col + 1, r.Drawn);
         break;
-    case 2: StartFlush(r, Flush::Clear); break;
+    case 2:
+        r.Pending = false;
+        StartFlush(r, Flush::Clear);
+        break;
     default: break;
     }
 }
@@ -468,6 +633,7 @@ static void SavePlace(Renderer& r) {
 static void RestorePlace(Renderer& r) {
     r.Row = std::min(r.SavedRow, r.G.Rows - 1);
     r.Col = r.SavedCol;
+    r.Pending = false;
 }
 
 // Where a cursor move or positioning left the cursor.
@@ -494,6 +660,7 @@ static void Dispatch(Renderer& r, unsigned char F) {
     }
     if (F != 'm') DropSubParameters(r);
     const unsigned n = Count(r, 0);
+    if ((F >= 'A' && F <= 'H') || F == 'd' || F == 'f') r.Pending = false;  // every move and positioning
     switch (F) {
     case 'A': r.Row -= std::min(n, r.Row); break;
     case 'B': r.Row = std::min(r.Row + n, r.G.Rows - 1); break;
@@ -582,6 +749,8 @@ static void Step(Renderer& r, unsigned char b) {
     case DrawState::Ground:
         if (b < 0x20) {
             Control(r, b);
+        } else if (b >= 0x80 && r.Utf8) {
+            Utf8Lead(r, b, false);
         } else {
             Glyph(r, b);
         }
@@ -634,6 +803,9 @@ static void Step(Renderer& r, unsigned char b) {
         r.State = DrawState::Ground;
         Step(r, b);
         break;
+    case DrawState::Utf8:
+        if (!Utf8Byte(r, b)) Step(r, b);
+        break;
     }
 }
 
@@ -642,19 +814,22 @@ static bool Waiting(const Renderer& r) {
     return (r.Out.Size >= r.OutHighWater && Ready(r) >= r.OutHighWater) || r.Msgs.Size >= r.MsgHighWater;
 }
 
-// The end of a run of bytes 0x20-0xFF from p, at most most bytes on.
-static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most) {
+// The end of a run of bytes 0x20-0xFF from p, at most most bytes on;
+// with Ascii, of bytes 0x20-0x7F. fast: eight bytes at a time.
+template <bool Ascii>
+static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most, bool fast) {
     const unsigned char* const stop = end - p > static_cast<std::ptrdiff_t>(most) ? p + most : end;
-    while (stop - p >= 8) {
+    while (fast && stop - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
         // The top bit of each byte below 0x20 (a byte above the lowest one
-        // flagged may be flagged wrongly).
-        if (const std::uint64_t low = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL)
-            return p + (__builtin_ctzll(low) >> 3);
+        // flagged may be flagged wrongly), and of each byte 0x80-0xFF.
+        std::uint64_t stops = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
+        if constexpr (Ascii) stops |= w & 0x8080808080808080ULL;
+        if (stops != 0) return p + (__builtin_ctzll(stops) >> 3);
         p += 8;
     }
-    while (p < stop && *p >= 0x20) ++p;
+    while (p < stop && *p >= 0x20 && (!Ascii || *p < 0x80)) ++p;
     return p;
 }
 
@@ -702,6 +877,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
             SetDrawn(r);
             r.Col = std::min(r.Col + memo->Forward, r.G.Cols - 1);
             if (memo->Forward > 0) NoteMove(r);
+            r.Pending = r.Pending && memo->Forward == 0;
             return true;
         }
     }
@@ -725,23 +901,37 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const unsigned char* p = begin;
     const unsigned char* const end = begin + in.size();
     if (r.Flushing == Flush::Clear && !FlushStep(r)) return 0;
+    const bool fast = FastPaths(r), utf8 = r.Utf8;
+    const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
         if (r.State == DrawState::Ground) {
             if (*p >= 0x20) {
+                if (utf8 && *p >= 0x80) {
+                    Utf8Lead(r, *p, fresh && p == begin);
+                    ++p;
+                    continue;
+                }
                 // Out may fill as rows scroll out: at most a row's worth at a time.
-                const unsigned char* q = TextEnd(p, end, r.G.Cols - r.Col);
-                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p));
+                const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, fast)
+                                              : TextEnd<false>(p, end, r.G.Cols - r.Col, fast);
+                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), fast);
                 p = q;
                 continue;
             }
-            if (*p == ESC && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
+            if (fast && *p == ESC && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
+                r.AtEdge = false;
                 if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
                 continue;
             }
         }
+        if (r.AtEdge) {  // what comes straight after a character in the last column
+            if (r.State == DrawState::Ground && (*p == CR || *p == LF)) ++r.EdgeBreaks;
+            r.AtEdge = false;
+        }
         Step(r, *p++);
         if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
     }
+    if (p != begin) r.Fresh = false;
     return static_cast<std::size_t>(p - begin);
 }
 
@@ -751,12 +941,17 @@ bool EndRender(Renderer& r) {
         // What the last bytes left open.
         if (r.State == DrawState::Pair) PairCode(r, 0);  // the code byte past the end reads as NUL
         if (r.State == DrawState::PairCR) PairCode(r, CR);
+        if (r.State == DrawState::Utf8) FlushSeen(r);
         r.State = DrawState::Ground;
         StartFlush(r, Flush::End);
     }
-    if (r.Flushing != Flush::Done && !FlushStep(r)) return false;
+    if (r.Flushing == Flush::Done) return true;
+    if (!FlushStep(r)) return false;
+    // The hints, after every warning.
     if (r.MayBeGlyphs) RenderWarn(r, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them");
-    r.MayBeGlyphs = false;  // said once
+    if (!r.Late && r.EdgeBreaks >= 3)
+        RenderWarn(r, "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap");
+    if (LooksUtf8(r.Probe)) RenderWarn(r, LooksUtf8Hint);
     return true;
 }
 

@@ -13,18 +13,22 @@
 #include "bytebuf.h"
 #include "convert.h"
 #include "grid.h"
+#include "utf8.h"
 
 namespace tint {
 
 struct Sauce;
 
 // The grid's size and colour mode: the options where given, else the SAUCE
-// record's width, line count and non-blink flag.
+// record's width, line count and non-blink flag; and how the screen is
+// read and drawn, as the options say.
 struct RenderSize {
     unsigned Columns = 80;  // 1-255
     unsigned Rows = 25;     // 1-10000
     bool Ice = false;
-    bool Glyphs = false;  // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures: drawn, not macros
+    bool LateWrap = false;  // writing the last column leaves a wrap pending, as a VT-style terminal does
+    bool Utf8 = false;      // the screen is UTF-8: each character is drawn as its CP437 byte
+    bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures: drawn, not macros
 };
 RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record);
 
@@ -39,6 +43,7 @@ enum class DrawState : unsigned char {
     Pair,       // after Ctrl-S or Ctrl-U: the code byte comes next
     PairCR,     // the code byte was a carriage return: a line feed next makes it one
     GlyphNext,  // after Ctrl-B or Ctrl-C right of a drawing character: the next byte says if it is a picture
+    Utf8,       // inside a UTF-8 character of a screen read as UTF-8
 };
 
 // The parameters of a sequence: at most MaxParams are kept.
@@ -70,6 +75,16 @@ struct Renderer {
     // and where the last cursor move left the cursor, while it is there.
     bool Glyphs, MayBeGlyphs, AfterDrawing, Moved;
     unsigned MovedRow, MovedCol;
+    bool Late;     // --late-wrap: writing the last column leaves the cursor there, a wrap pending
+    bool Pending;  // that wrap: the next character goes to the start of the next row first
+    // The late-wrap hint: a character was just drawn in the last column, and
+    // how often a CR or LF came straight after one.
+    bool AtEdge;
+    unsigned EdgeBreaks;
+    // Rows a clear paints on the board's screen (the grid's first height),
+    // and how many of the grid's top rows the page's clear painted: a row
+    // below them came in by scrolling.
+    unsigned PageRows, Painted;
 
     // The colour state, its fields packed (render.cpp has their bits): the
     // foreground and background 0-15, attribute colour indexes with the
@@ -89,6 +104,19 @@ struct Renderer {
     unsigned NumParams;    // parameters begun, kept or not
     Param Params[MaxParams];
     bool TokensWarned;
+
+    // A screen read as UTF-8: the character being decoded.
+    bool Utf8;
+    bool Fresh;             // no byte has been drawn yet: a byte-order mark may come
+    bool FirstChar;         // the character is the screen's first
+    bool Swallow;           // ... is the code byte of a pair: it goes whole, undrawn
+    char32_t Code;          // its bits so far
+    unsigned Need;          // continuation bytes still to come
+    unsigned char Lo, Hi;   // the range the next of them must be in
+    unsigned char Seen[4];  // its bytes so far
+    unsigned SeenLen;
+    // A screen read as bytes: whether the text it draws looks like UTF-8.
+    Utf8Probe Probe;
 
     RowWriter W;
     std::uint16_t Order[MaxTokens];  // a row's tokens by column, while it is written
@@ -113,7 +141,18 @@ struct Renderer {
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;
+    // Tests: every byte through the byte-by-byte interpreter and writer,
+    // with no memo and no scan of several bytes at a time.
+    bool ReferenceOnly;
 };
+
+#ifdef TINT_REFERENCE_ONLY
+inline constexpr bool HasRenderFastPaths = false;
+#else
+inline constexpr bool HasRenderFastPaths = true;
+#endif
+// Whether the fast paths may run.
+inline bool FastPaths(const Renderer& r) { return HasRenderFastPaths && !r.ReferenceOnly; }
 
 void StartRender(Renderer& r, const RenderSize& size);
 

@@ -3,7 +3,10 @@
 // screen would change; trailing blanks are left out; a filled 80-column row
 // has no line break, as the board's terminal has wrapped already. Text that
 // would read as a colour code gets a colour code that changes nothing in
-// its middle.
+// its middle. A row below those the page's clear painted comes in on the
+// board's screen by scrolling, as the terminal fills it: its blank is 07,
+// and the line break that begins it is written in a colour of black
+// background, so that every terminal fills it alike.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -85,16 +88,19 @@ static void PutCode(Renderer& r, unsigned char attr) {
     Finish(r, e);
 }
 
-// n spaces in the page's blank.
-static void BlankSpaces(Renderer& r, unsigned n) {
+// The blank of a row: the page's, or 07 below the rows its clear painted.
+static unsigned char BlankOf(const Renderer& r, unsigned row) { return row < r.Painted ? r.W.Blank : DefaultColor; }
+
+// n spaces in a blank.
+static void BlankSpaces(Renderer& r, unsigned n, unsigned char blank) {
     if (n == 0) return;
     Reserve(r.Out, MaxCellOutput + n);
-    if (((r.W.Written ^ r.W.Blank) & 0xF0) != 0) PutCode(r, r.W.Blank);
+    if (((r.W.Written ^ blank) & 0xF0) != 0) PutCode(r, blank);
     for (unsigned i = 0; i < n; ++i) TextByte(r, ' ');
 }
 
-static bool IsBlank(const Renderer& r, unsigned char ch, unsigned char attr) {
-    return ch == ' ' && ((attr ^ r.W.Blank) & 0xF0) == 0;
+static bool IsBlank(unsigned char blank, unsigned char ch, unsigned char attr) {
+    return ch == ' ' && ((attr ^ blank) & 0xF0) == 0;
 }
 
 // The top bit of each byte of x that is 0, the others clear.
@@ -108,18 +114,19 @@ static std::uint64_t ZeroBytes(std::uint64_t x) {
 static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* ch = RowCh(r.G, row);
     const unsigned char* attr = RowAttr(r.G, row);
+    const unsigned char rowBlank = BlankOf(r, row);
     unsigned end = r.G.Cols;
     // Eight cells at a time while all are blank.
     const std::uint64_t spaces = 0x2020202020202020ULL;
-    const std::uint64_t blank = (r.W.Blank & 0xF0) * 0x0101010101010101ULL;
-    while (end >= 8) {
+    const std::uint64_t blank = (rowBlank & 0xF0) * 0x0101010101010101ULL;
+    while (FastPaths(r) && end >= 8) {
         std::uint64_t c8, a8;
         std::memcpy(&c8, ch + end - 8, 8);
         std::memcpy(&a8, attr + end - 8, 8);
         if (c8 != spaces || (a8 & 0xF0F0F0F0F0F0F0F0ULL) != blank) break;
         end -= 8;
     }
-    while (end > 0 && IsBlank(r, ch[end - 1], attr[end - 1])) --end;
+    while (end > 0 && IsBlank(rowBlank, ch[end - 1], attr[end - 1])) --end;
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = r.G.Tokens[t].Next)
         if (r.G.Tokens[t].Col >= end) end = r.G.Tokens[t].Col + 1u;
     return end;
@@ -187,7 +194,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
                 if (t.Attr != e.Written) Code(e, t.Attr);
                 for (unsigned i = 0; i < t.Len; ++i) Text(e, static_cast<unsigned char>(t.Text[i]));
             }
-            if (c + 1 == end && IsBlank(r, ch[c], attr[c])) {  // only its token made it part of the row
+            if (c + 1 == end && IsBlank(BlankOf(r, row), ch[c], attr[c])) {  // only its token made it part of the row
                 Finish(r, e);
                 return c;
             }
@@ -195,7 +202,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
         // Eight cells at a time while they hold no at sign: nothing in them
         // can read as a colour code but the codes themselves.
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        while (e.Near == 0 && stop - c >= 8 && !HasAt(ch + c)) {
+        while (e.Near == 0 && stop - c >= 8 && FastPaths(r) && !HasAt(ch + c)) {
             if (!AllGo(ch + c, attr + c, e.Written)) {
                 EightCells(e, ch + c, attr + c);
             } else {
@@ -217,21 +224,31 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
 // The line break after a row, unless it filled all 80 columns; an empty
 // row after a filled one gets a space first, so that a terminal that
 // wraps late cannot take its line break for the filled row's.
-static void EndRow(Renderer& r, unsigned end) {
+static void EndRow(Renderer& r, unsigned row, unsigned end) {
     if (end == 80 && r.G.Cols == 80) {
         r.W.Filled = true;
         return;
     }
-    if (end == 0 && r.W.Filled) BlankSpaces(r, 1);
-    Reserve(r.Out, LineEndSize);
+    if (end == 0 && r.W.Filled) BlankSpaces(r, 1, BlankOf(r, row));
+    Reserve(r.Out, ColorCodeSize + LineEndSize);
+    if (row + 1 >= r.Painted && (r.W.Written & 0xF0) != 0) PutCode(r, DefaultColor);  // the next row scrolls in
     Put(r.Out, LineEnd);
     r.W.Near = 0;
     r.W.Filled = false;
 }
 
+// Where the cells of a row end. A row that scrolls in on the board's screen
+// when the filled row before it wraps is filled in the colour in force
+// there by some terminals, and in the default by others: where those
+// differ, every cell is written.
+static unsigned WrittenEnd(Renderer& r, unsigned row) {
+    if (r.W.Filled && row >= r.Painted && (r.W.Written & 0xF0) != 0) return r.G.Cols;
+    return ContentEnd(r, row);
+}
+
 void WriteTopRow(Renderer& r) {
-    const unsigned end = ContentEnd(r, 0);
-    EndRow(r, end > 0 ? WriteCells(r, 0, end) : 0);
+    const unsigned end = WrittenEnd(r, 0);
+    EndRow(r, 0, end > 0 ? WriteCells(r, 0, end) : 0);
     FreeTokens(r.G, 0);
 }
 
@@ -258,15 +275,18 @@ static void EndAtCursor(Renderer& r) {
         row = filled ? r.FlushEnd : r.FlushEnd - 1;
         col = filled ? 0 : reached;
     }
-    if (r.Row < row || (r.Row == row && r.Col < col)) {
+    if (r.Pending && r.Row + 1 == r.FlushEnd && reached == r.G.Cols) {
+        // A wrap pending after the last column written: the next character
+        // goes to the next row on the board's terminal too.
+    } else if (r.Row < row || (r.Row == row && r.Col < col)) {
         const std::string place =
             "the cursor's last place (row " + std::to_string(r.Row + 1) + ", column " + std::to_string(r.Col + 1);
         RenderWarn(r, place, ") cannot be carried");
     } else {
         // Line breaks down to the cursor's row, then spaces to its column.
-        if (r.FlushEnd > 0 && r.Row >= r.FlushEnd) EndRow(r, reached);
-        for (unsigned rr = r.FlushEnd; rr < r.Row; ++rr) EndRow(r, 0);
-        BlankSpaces(r, r.Row == row ? r.Col - col : r.Col);
+        if (r.FlushEnd > 0 && r.Row >= r.FlushEnd) EndRow(r, r.FlushEnd - 1, reached);
+        for (unsigned rr = r.FlushEnd; rr < r.Row; ++rr) EndRow(r, rr, 0);
+        BlankSpaces(r, r.Row == row ? r.Col - col : r.Col, BlankOf(r, r.Row));
     }
     Reserve(r.Out, ColorCodeSize + 1);
     if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
@@ -276,9 +296,9 @@ bool FlushStep(Renderer& r) {
     while (r.FlushRow < r.FlushEnd) {
         if (Ready(r) >= r.OutHighWater) return false;
         const unsigned row = r.FlushRow++;
-        const unsigned end = ContentEnd(r, row);
+        const unsigned end = WrittenEnd(r, row);
         r.FlushReached = end > 0 ? WriteCells(r, row, end) : 0;
-        if (r.FlushRow < r.FlushEnd) EndRow(r, r.FlushReached);
+        if (r.FlushRow < r.FlushEnd) EndRow(r, row, r.FlushReached);
         FreeTokens(r.G, row);
     }
     if (r.Flushing == Flush::Clear) {
@@ -287,6 +307,7 @@ bool FlushStep(Renderer& r) {
         for (const char b : std::string_view("@CLS@")) TextByte(r, static_cast<unsigned char>(b));
         Clear(r.G, r.Drawn, r.W.Blank);
         r.W.Blank = r.Drawn;
+        r.Painted = r.PageRows;
         r.W.Filled = false;
         r.Row = r.Col = 0;
         r.Flushing = Flush::None;

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "render.h"
+#include "renderout.h"
+#include "sauce.h"
 #include "textfile.h"
 
 namespace tint {
@@ -10,7 +12,9 @@ namespace tint {
 // A SAUCE record sets the grid's size, so the drawing waits until the
 // record is known: at the first read of a regular file, at the end of a
 // pipe. Up to this much of a pipe waits for its end; a longer screen from a
-// pipe is drawn at the size the options give, without its record.
+// pipe is drawn at the size the options give, without its record, and a
+// record found at its end then gets a warning where it would have changed
+// the drawing.
 inline constexpr std::size_t PipeHold = std::size_t{1} << 20;
 
 ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts) {
@@ -25,8 +29,10 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
         if (known() || held.size() >= PipeHold) break;
     }
 
+    const bool unknown = !known();  // drawn before the record could be known
+    const RenderSize size = SizeFor(opts, src.Record);
     Renderer r;
-    StartRender(r, SizeFor(opts, src.Record));
+    StartRender(r, size);
     auto take = [&](std::string_view text, std::string_view warnings) {
         WriteRaw(display, text);
         PutMessages(messages, warnings);
@@ -43,6 +49,10 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
     while (status == ReadStatus::Block && display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block)
         draw(block);
     if (status == ReadStatus::Block) status = ReadStatus::End;
+    if (const RenderSize would = SizeFor(opts, src.Record);
+        unknown && src.Record.Present &&
+        (would.Columns != size.Columns || would.Rows != size.Rows || would.Ice != size.Ice))
+        RenderWarn(r, "the SAUCE record came after 1 MiB of screen; drawn at the options' size");
     while (!EndRender(r)) TakeRendered(r, take);
     TakeRendered(r, take);
     return status;
