@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cp437.h"
-#include "filter.h"
+#include "termguard.h"
 
 using namespace tint;
 

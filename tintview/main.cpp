@@ -10,7 +10,7 @@
 
 #include "descriptor.h"
 #include "filename.h"
-#include "filter.h"
+#include "show.h"
 #include "shown.h"
 #include "textfile.h"
 #include "tint_version.h"

@@ -1,5 +1,6 @@
-// What tintview sends after the colour codes are expanded. On a terminal
-// the file may not command it: control strings are dropped, the cursor and
+// What a terminal is sent of a display text: tintview's, its colour codes
+// expanded, and tintcode's on standard output. On a terminal the file may
+// not command it: control strings are dropped, the cursor and
 // colour sequences of ANSI screens go out, and any other ESC is shown as
 // "^[", ENQ, SO and SI as "^E", "^N" and "^O". For a UTF-8 terminal every
 // byte becomes its CP437 character in UTF-8, but for LF, CR, BS, TAB and
@@ -45,13 +46,5 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out);
 
 // The end of the text: a sequence still open is shown as text.
 void EndFilter(TermFilter& f, ByteBuf& out);
-
-// Expands all that src delivers and writes it to out as opts say. Returns
-// how the reading ended (End or Error); it stops early when out can no
-// longer be written.
-struct TextReader;
-struct TextWriter;
-enum class ReadStatus;
-ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts);
 
 }  // namespace tint

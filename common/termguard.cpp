@@ -1,4 +1,4 @@
-#include "filter.h"
+#include "termguard.h"
 
 #include <array>
 
