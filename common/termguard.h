@@ -14,9 +14,17 @@
 
 namespace tint {
 
+// Bytes 0x80-0x9F, which a terminal of 8-bit controls takes for C1
+// controls, are shown as "?" when the bytes themselves go out: every one,
+// unless the user says the terminal shows CP437, where most are letters;
+// then only those that begin a sequence or string there, or make it answer
+// or move. Of the screen sequences, an erase of the scroll-back (a J whose
+// first parameter is 3) and a font change (an m with any parameter 10-19,
+// which on some consoles changes what the bytes draw) are not sent either.
 struct ShowOptions {
-    bool Screen = false;  // guard the terminal as above
-    bool Utf8 = false;    // write UTF-8 rather than the bytes themselves
+    bool Screen = false;         // guard the terminal as above
+    bool Utf8 = false;           // write UTF-8 rather than the bytes themselves
+    bool Cp437Terminal = false;  // the terminal is said to show CP437
 };
 
 enum class FilterState : unsigned char {
