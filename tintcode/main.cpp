@@ -12,6 +12,7 @@
 #include "filename.h"
 #include "outfile.h"
 #include "shown.h"
+#include "termguard.h"
 #include "textfile.h"
 #include "tint_version.h"
 
@@ -50,6 +51,7 @@ static constexpr std::string_view Options =
     "      --columns N  width of the grid, 1-255 (with --render)\n"
     "      --rows N     height of the grid, 1-10000 (with --render)\n"
     "      --ice        blink is a bright background (with --render)\n"
+    "      --raw        no guard: a terminal gets the display text as it is\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "      --           end of the options; a name - is standard input or output\n";
@@ -62,6 +64,7 @@ struct CommandLine {
     enum { Convert, Help, Version } Action = Convert;
     std::string Error;  // a usage error's message; empty when the line is good
     ConvertOptions Opts;
+    bool Raw = false;  // a display file on a terminal goes unguarded
     std::vector<std::string_view> Names;
 };
 
@@ -100,6 +103,8 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             cl.Opts.Utf8 = true;
         } else if (a == "-r" || a == "--render") {
             cl.Opts.Render = true;
+        } else if (a == "--raw") {
+            cl.Raw = true;
         } else if (a == "--ice") {
             cl.Opts.Ice = gridOption = true;
         } else if (const bool cols = a.starts_with("--columns"); cols || a.starts_with("--rows")) {
@@ -212,13 +217,19 @@ int main(int argc, char** argv) try {
     TextReader Screen(SrcFd);
     Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
     TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
+    // On a terminal a person reads the display text: it may not command it.
+    TermFilter Guard;
+    if (!cl.Raw && isatty(Display.FdNum) != 0) {
+        StartFilter(Guard, {.Screen = true});
+        Display.Guard = &Guard;
+    }
     const ReadStatus status = ConvertStream(Screen, Display, Out, cl.Opts);
 
     if (status == ReadStatus::Error) {
         Say("error reading file " + SrcShown + "\n");
         return Exit(1);
     }
-    if (!FlushText(Display) || (!DstDash && !CommitOutFile(Dst))) {
+    if (!EndText(Display) || (!DstDash && !CommitOutFile(Dst))) {
         Say("error writing file " + DstShown + "\n");
         return Exit(2);
     }
