@@ -358,19 +358,24 @@ TEST(TintviewCli, TheTerminalKeepsItsColours) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, Dos("\x1b[0merror reading file BAD.BBS\n"));
 
-    // Stopped by a signal while it waits for more of a pipe: some of the
+    // Stopped by a signal while it waits for more of a FIFO: some of the
     // text is out, the rest lost, and the reset follows it. (A shell's
     // background job starts with SIGINT ignored, so these are others.)
-    for (const char* sig : {"TERM", "HUP", "USR1"}) {
-        const std::string script =
-            std::string("{ printf @1F@; head -c 200000 /dev/zero | tr '\\0' x; exec sleep 1; } | \"$0\" - & ") +
-            "sleep 0.5; kill -" + sig + " $!; wait $!; echo $? >&2";
+    const struct {
+        const char* sig;
+        const char* status;  // as the shell sees it: 128 and the signal's number
+    } signals[] = {{"TERM", "143\n"}, {"HUP", "129\n"}, {"USR1", "138\n"}};
+    for (const auto& [sig, status] : signals) {
+        // The writer is done once tintview has read all but what the FIFO
+        // holds: more than a block of it.
+        const std::string script = std::string("mkfifo p; \"$0\" - < p & v=$!; exec 3> p; printf @1F@ >&3; ") +
+                                   "head -c 200000 /dev/zero | tr '\\0' x >&3; sleep 0.2; kill -" + sig +
+                                   " $v; wait $v 2> /dev/null; echo $? >&2; rm p";
         r = RunOnTerminal("/bin/sh", {"-c", script, TINTVIEW_PATH}, dir.Path, {"LC_ALL=C"});
         EXPECT_EQ(r.Out.substr(0, 14), "\x1b[0;44;1;37mxx") << sig;
         EXPECT_TRUE(r.Out.ends_with("xx\x1b[0m"))
             << sig << ": " << r.Out.substr(r.Out.size() - std::min<std::size_t>(r.Out.size(), 20));
         EXPECT_GT(r.Out.size(), std::size_t{1} << 16) << sig;  // a block was written
-        EXPECT_NE(r.Err, "0\n") << sig;                        // it died of the signal
-        EXPECT_NE(r.Err, "") << sig;
+        EXPECT_EQ(r.Err, status) << sig;                       // it died of the signal
     }
 }
