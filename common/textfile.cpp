@@ -1,6 +1,7 @@
 #include "textfile.h"
 
 #include "filename.h"
+#include "termguard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,8 +157,23 @@ bool FlushText(TextWriter& w) {
     return w.Error == 0;
 }
 
+// Through the guard a byte becomes at most three: it is fed a quarter
+// block at a time, and the buffer goes out once it holds a block.
+static void WriteGuarded(TextWriter& w, std::string_view bytes) {
+    const std::size_t piece = std::max<std::size_t>(w.BlockSize / 4, 1);
+    while (!bytes.empty() && w.Error == 0) {
+        FilterBlock(*w.Guard, bytes.substr(0, piece), w.Bfr);
+        bytes.remove_prefix(std::min(piece, bytes.size()));
+        if (w.Bfr.Size >= w.BlockSize) FlushText(w);
+    }
+}
+
 void WriteRaw(TextWriter& w, std::string_view bytes) {
     if (w.Error != 0 || bytes.empty()) return;
+    if (w.Guard != nullptr) {
+        WriteGuarded(w, bytes);
+        return;
+    }
     if (w.Bfr.Size + bytes.size() > w.BlockSize) {
         FlushText(w);
         if (bytes.size() >= w.BlockSize) {  // a large piece goes out as it is
@@ -167,6 +183,11 @@ void WriteRaw(TextWriter& w, std::string_view bytes) {
     }
     Reserve(w.Bfr, bytes.size());
     Put(w.Bfr, bytes.data(), bytes.size());
+}
+
+bool EndText(TextWriter& w) {
+    if (w.Guard != nullptr && w.Error == 0) EndFilter(*w.Guard, w.Bfr);
+    return FlushText(w);
 }
 
 void WriteText(TextWriter& w, std::string_view text) {

@@ -72,6 +72,8 @@ struct TextReader {
 // The next block of the text: never empty while the status is Block.
 ReadStatus ReadText(TextReader& r, std::string_view& block);
 
+struct TermFilter;
+
 // Writes to a descriptor in large blocks. After the first failed write
 // the rest is dropped, so a dead pipe or a full disk costs one message.
 struct TextWriter {
@@ -79,6 +81,9 @@ struct TextWriter {
     ByteBuf Bfr;
     std::size_t BlockSize;
     int Error = 0;  // errno of the first write that failed
+    // On a terminal, what is written passes this guard first (termguard.h);
+    // EndText gives back what it still holds.
+    TermFilter* Guard = nullptr;
 
     explicit TextWriter(int fd, std::size_t blockSize = TextBlockSize);
 };
@@ -91,5 +96,9 @@ void WriteText(TextWriter& w, std::string_view text);
 
 // Writes out what is buffered; false once any write has failed.
 bool FlushText(TextWriter& w);
+
+// The end of the text: a sequence the guard still holds goes out as text.
+// Then FlushText.
+bool EndText(TextWriter& w);
 
 }  // namespace tint

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cp437.h"
-#include "filter.h"
+#include "termguard.h"
 
 using namespace tint;
 
@@ -64,9 +64,49 @@ TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
         // controls that make a terminal answer or change its character set
         {"x\x05\x0e\x0fy", "x^E^N^Oy"},
         // the rest goes out as it is
-        {std::string("\a\b\t\x01\x7f\x9b\x90\xcd\0", 9), std::string("\a\b\t\x01\x7f\x9b\x90\xcd\0", 9)},
+        {std::string("\a\b\t\x01\x7f\xa0\xcd\xff\0", 9), std::string("\a\b\t\x01\x7f\xa0\xcd\xff\0", 9)},
+        // 8-bit controls, on a terminal of unknown character set
+        {"\x9d"
+         "0;OWNED\a\x9b"
+         "6n\x90$q\"p\x9c",
+         "?0;OWNED\a?6n?$q\"p?"},
+        {"\x1b\x9b"
+         "c\x1b[1\x85",
+         "^[?c^[[1?"},
+        // screen sequences that erase the scroll-back or change the font
+        {"\x1b[3J\x1b[03J\x1b[3;1J\x1b[3:1J", "^[[3J^[[03J^[[3;1J^[[3:1J"},
+        {"\x1b[J\x1b[0J\x1b[1J\x1b[2J\x1b[;3J\x1b[13J\x1b[30J", "\x1b[J\x1b[0J\x1b[1J\x1b[2J\x1b[;3J\x1b[13J\x1b[30J"},
+        {"\x1b[3K\x1b[3A\x1b[3m\x1b[3;3H", "\x1b[3K\x1b[3A\x1b[3m\x1b[3;3H"},
+        {"\x1b[10m\x1b[19m\x1b[1;12m\x1b[0;44;011m\x1b[38;5;15m\x1b[38:5:10m",
+         "^[[10m^[[19m^[[1;12m^[[0;44;011m^[[38;5;15m^[[38:5:10m"},
+        {"\x1b[9m\x1b[20m\x1b[1;9m\x1b[100;101m\x1b[0;1m\x1b[110m\x1b[0001m",
+         "\x1b[9m\x1b[20m\x1b[1;9m\x1b[100;101m\x1b[0;1m\x1b[110m\x1b[0001m"},
+        {"\x1b[" + std::string(31, '0') + "3J", "^[[" + std::string(31, '0') + "3J"},
     };
     for (const auto& c : cases) ExpectFiltered(c.in, c.out, {.Screen = true, .Utf8 = false});
+}
+
+// What a terminal of 8-bit controls reads as a C1 control, byte by byte.
+TEST(TermFilter, EightBitControlsInBothCp437Modes) {
+    // On a terminal said to show CP437 these begin a sequence or string, or
+    // make it answer or move; the others are its letters.
+    const std::string acting = "\x84\x85\x88\x8d\x8e\x8f\x90\x98\x9a\x9b\x9d\x9e\x9f";
+    for (unsigned b = 0x80; b <= 0x9F; ++b) {
+        const std::string in = "a" + std::string(1, static_cast<char>(b)) + "b";
+        const bool acts = acting.find(static_cast<char>(b)) != std::string::npos;
+        ExpectFiltered(in, "a?b", {.Screen = true, .Utf8 = false, .Cp437Terminal = false});
+        ExpectFiltered(in, acts ? "a?b" : in, {.Screen = true, .Utf8 = false, .Cp437Terminal = true});
+        // no guard, or UTF-8: the byte is no control
+        ExpectFiltered(in, in, {.Screen = false, .Utf8 = false, .Cp437Terminal = false});
+        const char32_t u = Cp437ToUnicode[b];
+        const std::string utf8 =
+            u < 0x800 ? std::string{static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))}
+                      : std::string{static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3F)),
+                                    static_cast<char>(0x80 | (u & 0x3F))};
+        ExpectFiltered(in, "a" + utf8 + "b", {.Screen = true, .Utf8 = true, .Cp437Terminal = false});
+    }
+    // inside a control string they are dropped with it
+    ExpectFiltered("\x1b]0;\x9b\x85\a.", ".", {.Screen = true, .Utf8 = false, .Cp437Terminal = true});
 }
 
 TEST(TermFilter, Utf8WritesEachByteAsItsCharacter) {

@@ -19,12 +19,15 @@ limit=16384
 failed=0
 
 # peak WHAT PROGRAM ARGS...: the peak resident KiB of one run, checked
+# against the limit, or against most when it is set
+most=""
 peak() {
     what=$1
     shift
     kib=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
-    printf '%-40s %6s KiB\n' "$what" "$kib"
+    printf '%-40s %6s KiB%s\n' "$what" "$kib" "${most:+ (at most $most)}"
     [ "$kib" -lt "$limit" ] || failed=1
+    [ -z "$most" ] || [ "$kib" -le "$most" ] || failed=1
 }
 # repeat TEXT BYTES: TEXT over and over, BYTES in all
 repeat() { LC_ALL=C awk -v s="$1" -v n="$2" 'BEGIN { while (length(s) < n) s = s s; printf "%s", substr(s, 1, n) }'; }
@@ -60,8 +63,15 @@ rm -f JOINED.SCR JOINED.BBS
 # Every cell of the largest grid in a colour of its own, and a token on
 # many: the most a drawn screen holds at once.
 LC_ALL=C awk 'BEGIN { for (i = 0; i < 10000 * 255; i++) printf "\033[%d;%dm%c%s", 30 + i % 8, 40 + i / 8 % 8, 65 + i % 26, i % 600 ? "" : "\025\016" }' > FULL.SCR
+# The README's promise: at most 7 MiB from a file, 8 MiB from a pipe (up to
+# 1 MiB of which waits for a SAUCE record).
+most=7168
 peak "a full 10000 x 255 grid, drawn" "$tintcode" --render --rows 10000 --columns 255 full.scr
-rm -f FULL.SCR FULL.BBS
+most=8192
+peak "the same from a pipe" sh -c 'cat FULL.SCR | exec "$0" --render --rows 10000 --columns 255 - PIPED.BBS' "$tintcode"
+most=""
+cmp FULL.BBS PIPED.BBS
+rm -f FULL.SCR FULL.BBS PIPED.BBS
 
 # A pack: memory grows with the names alone.
 mkdir PACK

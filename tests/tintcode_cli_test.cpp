@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "run.h"
+#include "terminal.h"
 #include "tint_version.h"
 
 namespace fs = std::filesystem;
@@ -395,7 +396,7 @@ TEST(TintcodeCli, HelpAndVersion) {
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
         for (const char* option :
              {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ", "--ice ", "--late-wrap ",
-              "-e, --each ", "-t, --to DIR ", "-q, --quiet ", "-h, --help ", "-V, --version ", "-- "})
+              "-e, --each ", "-t, --to DIR ", "-q, --quiet ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
@@ -620,4 +621,63 @@ TEST(TintcodeCli, NamesInMessagesCannotCommandTheTerminal) {
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + c.shown + "\nNo such file or directory\n")) << c.shown;
     }
+}
+
+// The display text on a terminal is for a person to read: the screen may
+// not command the terminal through it, whatever the locale. A file, a pipe
+// and --raw get it as it is.
+TEST(TintcodeCli, TheDisplayTextOnATerminalIsGuarded) {
+    TempDir dir;
+    // a title in an 8-bit OSC, a question, a reset, ENQ and SO, C1 letters
+    // of CP437, a colour, a character-set switch, an ESC at the very end
+    const std::string screen =
+        "\x9d"
+        "0;T\a\x9b"
+        "6n\x1b"
+        "c\x05\x0e\x80\xcd\x1b[1;31mred\x1b(0x\r\nend\x1b";
+    const std::string display =
+        "\x9d"
+        "0;T@BELL@\x9b"
+        "6n\x1b"
+        "c\x05\x0e\x80\xcd@0C@red\x1b(0x\r\nend\x1b";
+    const std::string guarded = "?0;T@BELL@?6n^[c^E^N?\xcd@0C@red^[(0x\r\nend^[";
+    WriteFile(dir / "C.ANS", screen);
+    // long enough to pass the guard in several pieces
+    std::string big, bigGuarded;
+    for (int i = 0; big.size() < 1000000; ++i) {
+        big += std::string(static_cast<std::size_t>(i % 53), 'x') +
+               "\x9b"
+               "c\x1b"
+               "7";
+        bigGuarded += std::string(static_cast<std::size_t>(i % 53), 'x') + "?c^[7";
+    }
+    WriteFile(dir / "BIG.ANS", big);
+    const struct {
+        std::vector<std::string> args;
+        std::string locale, out;
+    } cases[] = {
+        {{"c.ans", "-"}, "LC_ALL=C", guarded},
+        {{"c.ans", "-"}, "LC_ALL=C.UTF-8", guarded},
+        {{"--", "c.ans", "-"}, "LC_ALL=C", guarded},
+        {{"big.ans", "-"}, "LC_ALL=C", bigGuarded},
+        // drawn: the sequences that draw nothing are gone, the bytes stay
+        {{"-r", "c.ans", "-"}, "LC_ALL=C", "?0;T@BELL@?6n^E^N?\xcd@0C@redx\r\nend"},
+        {{"--raw", "c.ans", "-"}, "LC_ALL=C", display},
+        {{"--raw", "-r", "c.ans", "-"},
+         "LC_ALL=C",
+         "\x9d"
+         "0;T@BELL@\x9b"
+         "6n\x05\x0e\x80\xcd@0C@redx\r\nend"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunOnTerminal(TINTCODE_PATH, c.args, dir.Path, {c.locale});
+        EXPECT_EQ(r.Status, 0) << c.args[0] << " " << c.locale;
+        EXPECT_TRUE(r.Out == c.out) << c.args[0] << " " << c.locale << ": " << r.Out.substr(0, 80);
+    }
+    // into a file or a pipe, from a terminal's run
+    RunResult r = RunOnTerminal(TINTCODE_PATH, {"c.ans"}, dir.Path, {"LC_ALL=C"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(ReadFile(dir / "C.BBS"), display);
+    r = RunProgram(TINTCODE_PATH, {"c.ans", "-"}, dir.Path);
+    EXPECT_EQ(r.Out, display);
 }

@@ -258,9 +258,10 @@ TEST(TintviewCli, IntoAPipeBytesGoAsTheyAre) {
 TEST(TintviewCli, OnATerminal) {
     TempDir dir;
     WriteFile(dir / "T.BBS", Tricky);
-    // the title is dropped, the question shown, ENQ shown or drawn
-    const std::string guardedUtf8 = Dos("╔═☺♣\x1b[0;44;1;37mA\x1b[2J^[[6n\n" + Closing);
-    const std::string guardedCp437 = Dos("\xC9\xCD\x01^E\x1b[0;44;1;37mA\x1b[2J^[[6n\n" + Closing);
+    // the title is dropped, the question shown, ENQ shown or drawn, and the
+    // colours reset before the closing line
+    const std::string guardedUtf8 = Dos("╔═☺♣\x1b[0;44;1;37mA\x1b[2J^[[6n\n\x1b[0m" + Closing);
+    const std::string guardedCp437 = Dos("\xC9\xCD\x01^E\x1b[0;44;1;37mA\x1b[2J^[[6n\n\x1b[0m" + Closing);
     const struct {
         std::string locale;
         std::vector<std::string> options;
@@ -293,11 +294,88 @@ TEST(TintviewCli, ALargeFileOnATerminalArrivesWhole) {
     for (int i = 0; file.size() < 600000; ++i) {
         file +=
             std::string(static_cast<std::size_t>(i % 37), 'x') + "\x1b[" + std::to_string(i % 100) + "m\x1b]0;t\a\xCD";
-        want += std::string(static_cast<std::size_t>(i % 37), 'x') + "\x1b[" + std::to_string(i % 100) + "m═";
+        // the font changes 10-19 are shown
+        want += std::string(static_cast<std::size_t>(i % 37), 'x') + (i % 100 / 10 == 1 ? "^[[" : "\x1b[") +
+                std::to_string(i % 100) + "m═";
     }
     TempDir dir;
     WriteFile(dir / "BIG.BBS", file);
     const RunResult r = RunOnTerminal(TINTVIEW_PATH, {"big"}, dir.Path, {"LC_ALL=C.UTF-8"});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_TRUE(r.Out == want + Dos(Closing)) << "not the filtered text";
+    EXPECT_TRUE(r.Out == want + "\x1b[0m" + Dos(Closing)) << "not the filtered text";
+}
+
+// Bytes 0x80-0x9F, which a terminal of 8-bit controls obeys: a title, a
+// question, a control string, a hidden cursor.
+TEST(TintviewCli, EightBitControlsOnATerminal) {
+    TempDir dir;
+    WriteFile(dir / "C.BBS",
+              "\x9d"
+              "0;PWNED\a\x9b"
+              "6n\x9b"
+              "c\x90$q\"p\x9c\x9b?25l\x80\x81\x9c\xa0\r\n");
+    const std::string raw =
+        "\x9d"
+        "0;PWNED\a\x9b"
+        "6n\x9b"
+        "c\x90$q\"p\x9c\x9b?25l\x80\x81\x9c\xa0\n";
+    const struct {
+        std::string locale;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        // a locale that is not UTF-8 says nothing of the terminal: all are held back
+        {"LC_ALL=C", {}, Dos("?0;PWNED\a?6n?c?$q\"p???25l???\xa0\n\x1b[0m" + Closing)},
+        // a CP437 terminal shows 0x80, 0x81 and 0x9C as letters
+        {"LC_ALL=C", {"--cp437"}, Dos("?0;PWNED\a?6n?c?$q\"p\x9c??25l\x80\x81\x9c\xa0\n\x1b[0m" + Closing)},
+        {"LC_ALL=C.UTF-8", {"-u", "--cp437"}, Dos("?0;PWNED\a?6n?c?$q\"p\x9c??25l\x80\x81\x9c\xa0\n\x1b[0m" + Closing)},
+        {"LC_ALL=C", {"--raw"}, Dos(raw + Closing)},
+        {"LC_ALL=C", {"--cp437", "--raw"}, Dos(raw + Closing)},
+        {"LC_ALL=C.UTF-8", {}, Dos("¥0;PWNED•¢6n¢cÉ$q\"p£¢?25lÇü£á\n\x1b[0m" + Closing)},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.emplace_back("c");
+        const RunResult r = RunOnTerminal(TINTVIEW_PATH, args, dir.Path, {c.locale});
+        EXPECT_EQ(r.Status, 0) << c.locale << " " << args[0];
+        EXPECT_EQ(r.Out, c.out) << c.locale << " " << args[0];
+    }
+}
+
+// A file that ends in conceal or black on black leaves the terminal in its
+// own colours, however the view ends; a pipe gets no reset.
+TEST(TintviewCli, TheTerminalKeepsItsColours) {
+    TempDir dir;
+    WriteFile(dir / "DARK.BBS", "@00@\x1b[8mhidden");
+    fs::create_symlink("/proc/self/mem", dir / "BAD.BBS");
+    RunResult r = RunOnTerminal(TINTVIEW_PATH, {"dark"}, dir.Path, {"LC_ALL=C"});
+    EXPECT_EQ(r.Out, Dos("\x1b[0;40;30m\x1b[8mhidden\x1b[0m" + Closing));
+    r = RunOnTerminal(TINTVIEW_PATH, {"--raw", "dark"}, dir.Path, {"LC_ALL=C"});
+    EXPECT_EQ(r.Out, Dos("\x1b[0;40;30m\x1b[8mhidden" + Closing));
+    r = Tintview({"dark"}, dir.Path);
+    EXPECT_EQ(r.Out, Dos("\x1b[0;40;30m\x1b[8mhidden" + Closing));
+    r = RunOnTerminal(TINTVIEW_PATH, {"bad"}, dir.Path, {"LC_ALL=C"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos("\x1b[0merror reading file BAD.BBS\nInput/output error\n"));
+
+    // Stopped by a signal while it waits for more of a FIFO: some of the
+    // text is out, the rest lost, and the reset follows it. (A shell's
+    // background job starts with SIGINT ignored, so these are others.)
+    const struct {
+        const char* sig;
+        const char* status;  // as the shell sees it: 128 and the signal's number
+    } signals[] = {{"TERM", "143\n"}, {"HUP", "129\n"}, {"USR1", "138\n"}};
+    for (const auto& [sig, status] : signals) {
+        // The writer is done once tintview has read all but what the FIFO
+        // holds: more than a block of it.
+        const std::string script = std::string("mkfifo p; \"$0\" - < p & v=$!; exec 3> p; printf @1F@ >&3; ") +
+                                   "head -c 200000 /dev/zero | tr '\\0' x >&3; sleep 0.2; kill -" + sig +
+                                   " $v; wait $v 2> /dev/null; echo $? >&2; rm p";
+        r = RunOnTerminal("/bin/sh", {"-c", script, TINTVIEW_PATH}, dir.Path, {"LC_ALL=C"});
+        EXPECT_EQ(r.Out.substr(0, 14), "\x1b[0;44;1;37mxx") << sig;
+        EXPECT_TRUE(r.Out.ends_with("xx\x1b[0m"))
+            << sig << ": " << r.Out.substr(r.Out.size() - std::min<std::size_t>(r.Out.size(), 20));
+        EXPECT_GT(r.Out.size(), std::size_t{1} << 16) << sig;  // a block was written
+        EXPECT_EQ(r.Err, status) << sig;                       // it died of the signal
+    }
 }

@@ -16,6 +16,7 @@
 #include "filename.h"
 #include "outfile.h"
 #include "shown.h"
+#include "termguard.h"
 #include "textfile.h"
 #include "tint_version.h"
 
@@ -59,6 +60,7 @@ static constexpr std::string_view Options =
     "  -e, --each       convert every name given; a folder stands for its screens\n"
     "  -t, --to DIR     with --each: every display file goes in DIR\n"
     "  -q, --quiet      only the errors, and the summary of --each\n"
+    "      --raw        no guard: a terminal gets the display text as it is\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "      --           end of the options; a name - is standard input or output\n";
@@ -73,6 +75,7 @@ struct CommandLine {
     ConvertOptions Opts;
     bool Each = false;    // --each: every name is a source
     bool Quiet = false;   // --quiet
+    bool Raw = false;     // a display file on a terminal goes unguarded
     std::string_view To;  // --to DIR; empty when not given
     std::vector<std::string_view> Names;
 };
@@ -114,6 +117,8 @@ static CommandLine ReadCommandLine(int argc, char** argv) {
             cl.Opts.Render = true;
         } else if (a == "-g" || a == "--glyphs") {
             cl.Opts.Glyphs = true;
+        } else if (a == "--raw") {
+            cl.Raw = true;
         } else if (a == "--ice") {
             cl.Opts.Ice = gridOption = true;
         } else if (a == "--late-wrap") {
@@ -344,6 +349,12 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
     TextReader Screen(SrcFd);
     Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
     TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
+    // On a terminal a person reads the display text: it may not command it.
+    TermFilter Guard;
+    if (!cl.Raw && isatty(Display.FdNum) != 0) {
+        StartFilter(Guard, {.Screen = true});
+        Display.Guard = &Guard;
+    }
     MessageSink messages{&Out, j.Prefix, cl.Quiet};
     const ReadStatus status = ConvertStream(Screen, Display, messages, cl.Opts);
     result.Warned = messages.Warnings > 0;
@@ -354,7 +365,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         result.Status = 1;
         return result;
     }
-    if (!FlushText(Display) || (!DstDash && !CommitOutFile(Dst))) {
+    if (!EndText(Display) || (!DstDash && !CommitOutFile(Dst))) {
         SayFailure(j.Prefix, "error writing file " + DstShown,
                    Display.Error != 0 ? Failure{Display.Error, {}} : Dst.Failed);
         result.Status = 2;

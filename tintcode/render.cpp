@@ -114,7 +114,8 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
     r.Out.Size = 0;
     r.Msgs.Size = 0;
-    r.OutHighWater = std::size_t{256} << 10;
+    // A text block: taken, it goes out as it is, not through the writer's buffer.
+    r.OutHighWater = TextBlockSize;
     r.MsgHighWater = std::size_t{64} << 10;
     r.ReferenceOnly = false;
 }

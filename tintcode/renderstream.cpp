@@ -37,13 +37,16 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
         WriteRaw(display, text);
         PutMessages(messages, warnings);
     };
+    // Output is taken only once a block of it waits, so that it goes out as
+    // it is rather than through the writer's buffer too.
     auto draw = [&](std::string_view in) {
         while (!in.empty()) {
             in.remove_prefix(RenderBlock(r, in));
-            TakeRendered(r, take);
+            if (!in.empty()) TakeRendered(r, take);
         }
     };
     draw(held);
+    std::string().swap(held);  // given back before the output grows: the peak is the grid and one of them
     draw(block);
     // Once the display file cannot be written, reading on would be wasted.
     while (status == ReadStatus::Block && display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block)

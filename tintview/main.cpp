@@ -10,7 +10,8 @@
 
 #include "descriptor.h"
 #include "filename.h"
-#include "filter.h"
+#include "reset.h"
+#include "show.h"
 #include "shown.h"
 #include "textfile.h"
 #include "tint_version.h"
@@ -21,6 +22,8 @@ static TextWriter Out(STDOUT_FILENO);
 // Outlives main's locals: the out-of-memory message names it after they are
 // gone. Already in its shown form.
 static std::string SrcShown;
+// The view is on a guarded terminal, which it leaves in its own colours.
+static bool Reset = false;
 
 // What only standard error can carry: the trouble is with standard output.
 static void Complain(std::string_view text) {
@@ -127,8 +130,12 @@ int main(int argc, char** argv) try {
     ShowOptions show;
     show.Screen = !raw && isatty(STDOUT_FILENO) != 0;
     show.Utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
+    show.Cp437Terminal = charset == Charset::Cp437;
+    Reset = show.Screen;
+    if (Reset) ResetColoursOnSignals(STDOUT_FILENO);
     TextReader Display(SrcFd);
     const ReadStatus status = ShowStream(Display, Out, show);
+    if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
         WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
         return Exit(2);
@@ -140,7 +147,8 @@ int main(int argc, char** argv) try {
     // again. Short of memory before the name was made, it names nothing.
     if (FlushText(Out)) {
         for (std::string_view text :
-             {std::string_view("not enough memory to show "), std::string_view(SrcShown), std::string_view("\r\n")})
+             {Reset ? ResetColours : std::string_view(), std::string_view("not enough memory to show "),
+              std::string_view(SrcShown), std::string_view("\r\n")})
             if (write(STDOUT_FILENO, text.data(), text.size()) < 0) break;
     }
     return Exit(2);

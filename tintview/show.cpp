@@ -1,8 +1,8 @@
 // The viewer's whole path between a text reader and a text writer: the
 // colour codes expanded, then the text made fit for where it goes. Kept
 // here so tests and fuzzers drive the same path as the program.
+#include "show.h"
 #include "expand.h"
-#include "filter.h"
 #include "textfile.h"
 
 namespace tint {

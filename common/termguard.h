@@ -1,5 +1,6 @@
-// What tintview sends after the colour codes are expanded. On a terminal
-// the file may not command it: control strings are dropped, the cursor and
+// What a terminal is sent of a display text: tintview's, its colour codes
+// expanded, and tintcode's on standard output. On a terminal the file may
+// not command it: control strings are dropped, the cursor and
 // colour sequences of ANSI screens go out, and any other ESC is shown as
 // "^[", ENQ, SO and SI as "^E", "^N" and "^O". For a UTF-8 terminal every
 // byte becomes its CP437 character in UTF-8, but for LF, CR, BS, TAB and
@@ -13,9 +14,17 @@
 
 namespace tint {
 
+// Bytes 0x80-0x9F, which a terminal of 8-bit controls takes for C1
+// controls, are shown as "?" when the bytes themselves go out: every one,
+// unless the user says the terminal shows CP437, where most are letters;
+// then only those that begin a sequence or string there, or make it answer
+// or move. Of the screen sequences, an erase of the scroll-back (a J whose
+// first parameter is 3) and a font change (an m with any parameter 10-19,
+// which on some consoles changes what the bytes draw) are not sent either.
 struct ShowOptions {
-    bool Screen = false;  // guard the terminal as above
-    bool Utf8 = false;    // write UTF-8 rather than the bytes themselves
+    bool Screen = false;         // guard the terminal as above
+    bool Utf8 = false;           // write UTF-8 rather than the bytes themselves
+    bool Cp437Terminal = false;  // the terminal is said to show CP437
 };
 
 enum class FilterState : unsigned char {
@@ -45,13 +54,5 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out);
 
 // The end of the text: a sequence still open is shown as text.
 void EndFilter(TermFilter& f, ByteBuf& out);
-
-// Expands all that src delivers and writes it to out as opts say. Returns
-// how the reading ended (End or Error); it stops early when out can no
-// longer be written.
-struct TextReader;
-struct TextWriter;
-enum class ReadStatus;
-ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts);
 
 }  // namespace tint

@@ -1,6 +1,7 @@
-#include "filter.h"
+#include "termguard.h"
 
 #include <array>
+#include <cstdint>
 
 #include "cp437.h"
 
@@ -101,6 +102,35 @@ constexpr bool IsScreenFinal(unsigned char b) {
 
 constexpr bool IsScreenParam(unsigned char b) { return (b >= '0' && b <= '9') || b == ';' || b == ':'; }
 
+// Of the screen sequences, those still not sent: the erase of the
+// scroll-back, ESC[3J, and the font changes ESC[10m to ESC[19m, wherever
+// they stand among the parameters. A parameter is read as a terminal reads
+// it: leading zeros count for nothing, ":" separates as ";" does.
+bool IsWithheld(const TermFilter& f, unsigned char final) {
+    if (final != 'J' && final != 'm') return false;
+    unsigned value = 0;
+    for (unsigned i = 1; i <= f.HeldLen; ++i) {  // Held[0] is the bracket
+        const char c = i < f.HeldLen ? f.Held[i] : ';';
+        if (c >= '0' && c <= '9') {
+            value = value < 100 ? value * 10 + static_cast<unsigned>(c - '0') : value;
+            continue;
+        }
+        if (final == 'J') return value == 3;
+        if (value >= 10 && value <= 19) return true;
+        value = 0;
+    }
+    return false;
+}
+
+// The bytes 0x80-0x9F shown as "?" on a terminal said to show CP437, one bit
+// each: IND, NEL, HTS, RI, SS2, SS3, DCS, SOS, DECID, CSI, OSC, PM and APC.
+constexpr std::uint32_t ActingInCp437 = [] {
+    std::uint32_t bits = 0;
+    for (unsigned b : {0x84, 0x85, 0x88, 0x8D, 0x8E, 0x8F, 0x90, 0x98, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F})
+        bits |= std::uint32_t{1} << (b - 0x80);
+    return bits;
+}();
+
 }  // namespace
 
 void StartFilter(TermFilter& f, const ShowOptions& opts) {
@@ -115,8 +145,10 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
     // fits the slack.
     Reserve(out, 3 * in.size() + Slack);
     const bool screen = f.Opts.Screen;
-    // Under UTF-8 ENQ, SO and SI are glyphs: their bytes never go out.
+    // Under UTF-8 ENQ, SO, SI and 0x80-0x9F are characters: their bytes
+    // never go out.
     const bool controls = screen && !f.Opts.Utf8;
+    const std::uint32_t c1 = !controls ? 0 : f.Opts.Cp437Terminal ? ActingInCp437 : ~std::uint32_t{0};
     const char* Src = in.data();
     const char* const end = Src + in.size();
     char* Dst = out.Data + out.Size;
@@ -129,6 +161,8 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
             } else if (controls && (b == ENQ || b == SO || b == SI)) {
                 *Dst++ = '^';
                 *Dst++ = static_cast<char>(b + 0x40);
+            } else if ((b & 0xE0) == 0x80 && (c1 >> (b & 0x1F) & 1) != 0) {
+                *Dst++ = '?';
             } else {
                 Dst = PutChar(f, Dst, b);
             }
@@ -158,7 +192,7 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
             if (IsScreenParam(b) && f.HeldLen < sizeof f.Held) {
                 f.Held[f.HeldLen++] = static_cast<char>(b);
                 ++Src;
-            } else if (IsScreenFinal(b)) {
+            } else if (IsScreenFinal(b) && !IsWithheld(f, b)) {
                 *Dst++ = static_cast<char>(ESC);
                 for (unsigned i = 0; i < f.HeldLen; ++i) *Dst++ = f.Held[i];
                 *Dst++ = static_cast<char>(b);
