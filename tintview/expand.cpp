@@ -246,28 +246,33 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
 }
 
 // One step of the copy of text: StepSize bytes from Src stored at Dst, and
-// which of them stop the copy, one bit a byte, the first byte lowest. Bits
-// above the lowest may be set for bytes that do not stop it (the portable
-// word test), which costs a look and changes nothing: TakeStop takes any
-// byte as Step would.
+// which of them stop the copy and which are 0x80-0xFF, one bit a byte, the
+// first byte lowest. Stop bits above the lowest may be set for bytes that
+// do not stop it (the portable word test), which costs a look and changes
+// nothing: TakeStop takes any byte as Step would.
+struct StepBits {
+    unsigned Stops, High;
+};
 #ifdef TINT_SSE2_SCAN
 constexpr std::ptrdiff_t StepSize = 16;
 template <typename Stop>
-static unsigned StoreStep(const char* Src, char* Dst) {
+static StepBits StoreStep(const char* Src, char* Dst) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), v);
-    return static_cast<unsigned>(Stop::Mask(v));
+    return {static_cast<unsigned>(Stop::Mask(v)), static_cast<unsigned>(_mm_movemask_epi8(v))};
 }
 #else
 constexpr std::ptrdiff_t StepSize = 8;
+// The top bit of each byte of w to bit i.
+static unsigned TopBits(unsigned long long w) {
+    return static_cast<unsigned>(((w & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL >> 56);
+}
 template <typename Stop>
-static unsigned StoreStep(const char* Src, char* Dst) {
+static StepBits StoreStep(const char* Src, char* Dst) {
     unsigned long long w;
     std::memcpy(&w, Src, 8);
     std::memcpy(Dst, &w, 8);
-    // The flag of byte i (its top bit) to bit i.
-    const unsigned long long flags = (Stop::Word(w) & 0x8080808080808080ULL) >> 7;
-    return static_cast<unsigned>(flags * 0x0102040810204080ULL >> 56);
+    return {TopBits(Stop::Word(w)), TopBits(w)};
 }
 #endif
 
@@ -275,29 +280,26 @@ template <Encoding Enc>
 static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
     using Stop = std::conditional_t<Enc == Encoding::Utf8, AtOrNonAscii, AtOrControl>;
     // While two steps are in view, a colour code at any byte of the first
-    // is wholly in view and so is a whole step from there: the loop looks
-    // at no other bound.
+    // is wholly in view: the loop looks at no other bound. Each step ends
+    // at its first stop, or copies the whole step.
     if (end - Src >= 2 * StepSize) {
         const char* const last = end - 2 * StepSize;
         while (Src <= last) {
-            unsigned long long hit = StoreStep<Stop>(Src, Dst);
-            if (hit == 0) {
-                Src += StepSize;
-                Dst += StepSize;
+            const StepBits bits = StoreStep<Stop>(Src, Dst);
+            const auto k = static_cast<unsigned>(__builtin_ctz(bits.Stops | 1u << StepSize));
+            Src += k;
+            Dst += k;
+            if (k == StepSize) continue;
+            if (Enc == Encoding::Utf8 && static_cast<signed char>(*Src) < 0) {
+                // The bytes 0x80-0xFF from here to the step's end or the
+                // first other byte, each its character.
+                auto n = static_cast<unsigned>(__builtin_ctz(~(bits.High >> k)));
+                do {
+                    Dst = PutUtf8(Dst, static_cast<unsigned char>(*Src++));
+                } while (--n != 0);
                 continue;
             }
-            // Each stop of the step in turn: what the step showed to lie
-            // between one and the next is text, copied whole.
-            for (;;) {
-                const auto k = static_cast<unsigned>(__builtin_ctzll(hit));
-                Src += k;
-                Dst += k;
-                const char* const at = Src;
-                if (!TakeStop<Enc, true>(e, Src, end, Dst)) return;
-                const auto past = k + static_cast<unsigned long long>(Src - at);
-                if (past >= StepSize || (hit >>= past) == 0) break;
-                std::memcpy(Dst, Src, StepSize);
-            }
+            if (!TakeStop<Enc, true>(e, Src, end, Dst)) return;
         }
     }
     while (Src < end) {

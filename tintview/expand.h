@@ -72,10 +72,10 @@ struct AtOrNonAscii {
     }
 #ifdef TINT_SSE2_SCAN
     static int Mask(__m128i v) {
-        // Bytes 0x80-0xFF are negative, so below 0x20 as signed bytes.
-        return _mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('@')), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F))),
-                         _mm_cmplt_epi8(v, _mm_set1_epi8(0x20))));
+        // Printable ASCII is what stays above 0x20 as a signed byte when
+        // one is added: DEL and 0x80-0xFF become negative, 0xFF zero.
+        const __m128i plain = _mm_cmpgt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(0x20));
+        return _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('@')), plain)) ^ 0xFFFF;
     }
 #endif
 };
