@@ -162,7 +162,7 @@ static char* Step(Expander& e, char c, char* Dst) {
 // byte is no digit. A carriage return is marked too (CrMark), so the
 // digits need no second look when there is no code. Kept with a copy of
 // SeqTable, so that one base reaches both.
-constexpr unsigned NoDigit = 256 * sizeof(AnsiSeq), CrMark = 2 * NoDigit;
+constexpr unsigned SeqSize = sizeof(AnsiSeq), NoDigit = 256 * SeqSize, CrMark = 2 * NoDigit;
 struct CodeTables {
     std::array<AnsiSeq, 256> Seqs;
     unsigned High[256], Low[256];
@@ -173,8 +173,8 @@ static constexpr CodeTables Codes = [] {
     for (unsigned c = 0; c < 256; ++c) {
         const int v = HexValue(static_cast<unsigned char>(c));
         const auto d = static_cast<unsigned>(v);
-        t.High[c] = v < 0 ? NoDigit : d * 16 * sizeof(AnsiSeq);
-        t.Low[c] = v < 0 ? NoDigit : d * sizeof(AnsiSeq);
+        t.High[c] = v < 0 ? NoDigit : d * 16 * SeqSize;
+        t.Low[c] = v < 0 ? NoDigit : d * SeqSize;
         if (c == static_cast<unsigned char>(CR)) t.High[c] = t.Low[c] = NoDigit | CrMark;
     }
     return t;
