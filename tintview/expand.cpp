@@ -180,30 +180,6 @@ static constexpr CodeTables Codes = [] {
     return t;
 }();
 
-// The fast route: every speed trick of the expansion is here, and Step
-// alone says what the output is. Enc is e.Enc, fixed for the loop.
-//
-// Precondition: nothing is held (e.HeldLen == 0), the state in which Step
-// reads each byte as text. It takes bytes from Src on while that holds and
-// returns before an at sign that Step would have to hold for what comes
-// after it: fewer than three bytes follow it in view, or a carriage return
-// is among them. Until then it gives what Step would:
-// - a run of bytes that Stop lets through (no at sign, no byte below
-//   0x0E, and in UTF-8 only printable ASCII): Step copies each of them,
-//   so the run goes over whole;
-// - a carriage return: Step drops it, and a line feed straight after it
-//   is written as CR LF, as Step writes every line feed;
-// - a line feed or another byte read as text: Step's own handling, which
-//   holds nothing; in UTF-8 a run of bytes 0x80-0xFF goes out character by
-//   character;
-// - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
-//   gives the sequence at the fourth;
-// - any other at sign: Step holds it and the digits after it, then at the
-//   first other byte (one of the next three, none a carriage return) gives
-//   what it held as text and reads that byte as text. The digits are
-//   copied as text too (they are ASCII, their own character in UTF-8), so
-//   giving the at sign alone and going on from the next byte comes to the
-//   same.
 // The byte at Src that stopped the copy of text, and what follows from it;
 // false, with nothing taken, for an at sign that is Step's to judge. With
 // InView the caller has made sure that a colour code at Src is wholly in
@@ -276,6 +252,30 @@ static StepBits StoreStep(const char* Src, char* Dst) {
 }
 #endif
 
+// The fast route: every speed trick of the expansion is here, and Step
+// alone says what the output is. Enc is e.Enc, fixed for the loop.
+//
+// Precondition: nothing is held (e.HeldLen == 0), the state in which Step
+// reads each byte as text. It takes bytes from Src on while that holds and
+// returns before an at sign that Step would have to hold for what comes
+// after it: fewer than three bytes follow it in view, or a carriage return
+// is among them. Until then it gives what Step would:
+// - a run of bytes that Stop lets through (no at sign, no byte below
+//   0x0E, and in UTF-8 only printable ASCII): Step copies each of them,
+//   so the run goes over whole;
+// - a carriage return: Step drops it, and a line feed straight after it
+//   is written as CR LF, as Step writes every line feed;
+// - a line feed or another byte read as text: Step's own handling, which
+//   holds nothing; in UTF-8 a run of bytes 0x80-0xFF goes out character by
+//   character;
+// - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
+//   gives the sequence at the fourth;
+// - any other at sign: Step holds it and the digits after it, then at the
+//   first other byte (one of the next three, none a carriage return) gives
+//   what it held as text and reads that byte as text. The digits are
+//   copied as text too (they are ASCII, their own character in UTF-8), so
+//   giving the at sign alone and going on from the next byte comes to the
+//   same.
 template <Encoding Enc>
 static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
     using Stop = std::conditional_t<Enc == Encoding::Utf8, AtOrNonAscii, AtOrControl>;
