@@ -136,7 +136,7 @@ TEST(ExpandText, TheFastRouteGivesTheReferenceWhereverATextLies) {
         "\xb0@1F@\xb1@\xb2@1\xb3",
         "@@@@1F@@",
         "@FF@FF@FF@",
-        std::string("\0@0\0@\x7f\x1f@", 10),
+        std::string("\0@0\0@\x7f\x1f@", 8),
         "@1F@@1F@@1F@@1F@@1F@@1F@@1F@@1F@@1F@",
     };
     const std::string filler =
