@@ -192,7 +192,8 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
         const unsigned at =
             Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
         if (at < NoDigit && Src[3] == '@') {
-            const char* const seq = Codes.Seqs[0].Bytes + at;
+            // at is a byte offset into the whole table, not into one entry
+            const char* const seq = reinterpret_cast<const char*>(Codes.Seqs.data()) + at;
             std::memcpy(Dst, seq, sizeof(AnsiSeq));
             Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
             Src += ColorCodeSize;  // the closing at sign is not looked at again
