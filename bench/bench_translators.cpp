@@ -47,12 +47,14 @@ void BM_Convert(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// range(1): 0 writes the bytes as they are, 1 each as its character in UTF-8
 void BM_Expand(benchmark::State& state) {
     const std::string display = tint::ConvertText(Screen(static_cast<int>(state.range(0)))).Display;
+    const auto enc = state.range(1) != 0 ? tint::Encoding::Utf8 : tint::Encoding::Cp437;
     tint::ByteBuf out;
     for (auto _ : state) {
         out.Size = 0;
-        tint::ExpandText(display, out);
+        tint::ExpandText(display, out, tint::Route::Fast, enc);
         benchmark::DoNotOptimize(out.Data);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * display.size()));
@@ -62,5 +64,5 @@ void BM_Expand(benchmark::State& state) {
 
 // 0 plain text, 1 colour-dense, 2 cursor-heavy
 BENCHMARK(BM_Convert)->Arg(0)->Arg(1)->Arg(2);
-BENCHMARK(BM_Expand)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_Expand)->ArgsProduct({{0, 1, 2}, {0, 1}});
 BENCHMARK_MAIN();

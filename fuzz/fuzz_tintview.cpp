@@ -3,17 +3,46 @@
 // fast route or the reference alone, whole, in small blocks, or read in
 // small chunks into a writer with a small buffer; and expanding the output
 // again must change nothing: an expansion never leaves a complete colour
-// code behind.
+// code behind. The same holds for the UTF-8 output, which must also be
+// what the terminal filter makes of the CP437 output.
 #include <cstdint>
 
 #include "expand.h"
 #include "harness.h"
 #include "pieces.h"
+#include "termguard.h"
 
-static std::string Expand(std::string_view text, tint::Route way = tint::Route::Fast) {
+static std::string Expand(std::string_view text, tint::Route way = tint::Route::Fast,
+                          tint::Encoding enc = tint::Encoding::Cp437) {
     tint::ByteBuf out;
-    tint::ExpandText(text, out, way);
+    tint::ExpandText(text, out, way, enc);
     return std::string(tint::View(out));
+}
+
+// What the terminal filter writes for UTF-8 where no terminal is guarded.
+static std::string Utf8Filtered(std::string_view text) {
+    tint::TermFilter f;
+    tint::StartFilter(f, {.Screen = false, .Utf8 = true});
+    tint::ByteBuf out;
+    tint::FilterBlock(f, text, out);
+    tint::EndFilter(f, out);
+    return std::string(tint::View(out));
+}
+
+// The program's loop on the display file, read in chunks into a writer
+// with a small buffer.
+static std::string Streamed(const std::string& display, const std::uint8_t* data, tint::Encoding enc) {
+    const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
+    {
+        tint::TextReader r(src);
+        fuzz::Chunked(r, data[1]);
+        tint::TextWriter out(dst, 1 + data[1] % 32);
+        fuzz::Check(tint::ExpandStream(r, out, enc) == tint::ReadStatus::End, "read to the end");
+        fuzz::Check(tint::FlushText(out), "written");
+    }
+    std::string got = fuzz::Contents(dst);
+    close(src), close(dst);
+    return got;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,18 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Expand(text, tint::Route::Reference) == whole, "the fast route gives what the reference gives");
     fuzz::Check(Expand(Cleaned(display)) == whole, "carriage returns dropped wherever they stand");
     fuzz::Check(Expand(whole) == whole, "expansion is idempotent");
-
     fuzz::Check(ExpandInPieces(text, 1 + data[0] % 8) == whole, "expansion independent of blocks");
+    fuzz::Check(Streamed(display, data, tint::Encoding::Cp437) == whole, "output independent of reads");
 
-    const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
-    {
-        tint::TextReader r(src);
-        fuzz::Chunked(r, data[1]);
-        tint::TextWriter out(dst, 1 + data[1] % 32);
-        fuzz::Check(tint::ExpandStream(r, out) == tint::ReadStatus::End, "read to the end");
-        fuzz::Check(tint::FlushText(out), "written");
-    }
-    fuzz::Check(fuzz::Contents(dst) == whole, "output independent of reads");
-    close(src), close(dst);
+    const auto utf8 = tint::Encoding::Utf8;
+    const std::string shown = Expand(text, tint::Route::Fast, utf8);
+    fuzz::Check(Expand(text, tint::Route::Reference, utf8) == shown, "in UTF-8 too");
+    fuzz::Check(Utf8Filtered(whole) == shown, "UTF-8 written as the terminal filter writes it");
+    fuzz::Check(ExpandInPieces(text, 1 + data[0] % 64, utf8) == shown, "UTF-8 independent of blocks");
+    fuzz::Check(Streamed(display, data, utf8) == shown, "UTF-8 independent of reads");
     return 0;
 }

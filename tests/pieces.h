@@ -40,9 +40,10 @@ inline tint::Conversion ConvertInPieces(std::string_view text, std::size_t piece
 }
 
 // Expands text fed piece bytes at a time.
-inline std::string ExpandInPieces(std::string_view text, std::size_t piece) {
+inline std::string ExpandInPieces(std::string_view text, std::size_t piece,
+                                  tint::Encoding enc = tint::Encoding::Cp437) {
     tint::Expander e;
-    tint::StartExpansion(e);
+    tint::StartExpansion(e, tint::Route::Fast, enc);
     tint::ByteBuf out;
     for (std::size_t at = 0; at < text.size(); at += piece) tint::ExpandBlock(e, text.substr(at, piece), out);
     tint::EndExpansion(e, out);

@@ -19,6 +19,11 @@ struct AtOrControlScan {
     static bool Stops(unsigned char b) { return b == '@' || b <= '\r'; }  // at signs, and line ends and below
 };
 
+struct AtOrNonAsciiScan {
+    using Stop = tint::AtOrNonAscii;
+    static bool Stops(unsigned char b) { return b == '@' || b < 0x20 || b > 0x7E; }  // all but printable ASCII
+};
+
 template <typename Scan>
 struct SimdScan : testing::Test {};
 struct ControlScan {
@@ -29,7 +34,7 @@ struct ControlOrHighScan {
     using Stop = tint::ControlOrHighBytes;
     static bool Stops(unsigned char b) { return b < 0x20 || b >= 0x80; }
 };
-using Scans = testing::Types<AtOrControlScan, ControlScan, ControlOrHighScan>;
+using Scans = testing::Types<AtOrControlScan, AtOrNonAsciiScan, ControlScan, ControlOrHighScan>;
 TYPED_TEST_SUITE(SimdScan, Scans);
 
 using CopyFn = void (*)(const char*&, const char*, char*&);

@@ -9,30 +9,35 @@
 
 #include <array>
 #include <cstring>
+#include <type_traits>
 
+#include "cp437.h"
 #include "display.h"
 #include "textfile.h"
 
 namespace tint {
 
-// Padded to 16 bytes so a whole entry is copied in one move; Size says how
-// many of them count.
-struct AnsiSeq {
+// One entry of 16 bytes, aligned, so that a whole entry is copied in one
+// move: the sequence (at most 14 bytes) in front, its size in the last
+// byte.
+struct alignas(16) AnsiSeq {
     char Bytes[16];
-    unsigned char Size;
 };
+constexpr std::size_t SeqSizeAt = 15;
 
 // ESC[0;(5;)4b;(1;)3fm for one attribute: reset, blink, background, bright,
 // foreground. A digit above 7 sets blink (high digit) or bright (low digit).
 static constexpr AnsiSeq MakeSeq(unsigned attr) {
     AnsiSeq s{};
-    auto put = [&s](char c) { s.Bytes[s.Size++] = c; };
+    unsigned char n = 0;
+    auto put = [&s, &n](char c) { s.Bytes[n++] = c; };
     const unsigned hi = attr >> 4, lo = attr & 0xF;
     put('\x1b'), put('['), put('0'), put(';');
     if (hi > 7) put('5'), put(';');
     put('4'), put(WCtoANSI[hi & 7]), put(';');
     if (lo > 7) put('1'), put(';');
     put('3'), put(WCtoANSI[lo & 7]), put('m');
+    s.Bytes[SeqSizeAt] = static_cast<char>(n);
     return s;
 }
 
@@ -45,17 +50,66 @@ static constexpr std::array<AnsiSeq, 256> SeqTable = [] {
 static char* PutSeq(char* Dst, unsigned attr) {
     const AnsiSeq& s = SeqTable[attr];
     std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
-    return Dst + s.Size;
+    return Dst + static_cast<unsigned char>(s.Bytes[SeqSizeAt]);
 }
 
-void StartExpansion(Expander& e, Route way) {
+// A byte's character in UTF-8, at most three bytes (CP437 lies in the Basic
+// Multilingual Plane), and its size in the fourth byte: an entry is stored
+// whole.
+struct Utf8Char {
+    char Bytes[4];
+};
+constexpr std::size_t Utf8SizeAt = 3;
+
+static constexpr Utf8Char Encode(char32_t u) {
+    Utf8Char c{};
+    if (u < 0x80) {
+        c.Bytes[0] = static_cast<char>(u);
+        c.Bytes[Utf8SizeAt] = 1;
+    } else if (u < 0x800) {
+        c.Bytes[0] = static_cast<char>(0xC0 | u >> 6);
+        c.Bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+        c.Bytes[Utf8SizeAt] = 2;
+    } else {
+        c.Bytes[0] = static_cast<char>(0xE0 | u >> 12);
+        c.Bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        c.Bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+        c.Bytes[Utf8SizeAt] = 3;
+    }
+    return c;
+}
+
+static constexpr std::array<Utf8Char, 256> Utf8Of = [] {
+    std::array<Utf8Char, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        switch (b) {
+        case 0x00: t[b] = Encode(' '); break;
+        case '\n':
+        case '\r':
+        case '\b':
+        case '\t':
+        case 0x1B: t[b] = Encode(b); break;
+        default: t[b] = Encode(Cp437ToUnicode[b]); break;
+        }
+    }
+    return t;
+}();
+
+static char* PutUtf8(char* Dst, unsigned char b) {
+    const Utf8Char& c = Utf8Of[b];
+    std::memcpy(Dst, c.Bytes, sizeof c.Bytes);
+    return Dst + static_cast<unsigned char>(c.Bytes[Utf8SizeAt]);
+}
+
+void StartExpansion(Expander& e, Route way, Encoding enc) {
     e.HeldLen = 0;
     e.Way = way;
+    e.Enc = enc;
 }
 
 // A byte read as text: an at sign may begin a colour code and is held, a
 // line feed becomes CR LF, a carriage return is dropped, and every other
-// byte is copied.
+// byte goes out as text: copied, or its character in UTF-8.
 static char* TextByte(Expander& e, char c, char* Dst) {
     switch (c) {
     case '@':
@@ -64,7 +118,10 @@ static char* TextByte(Expander& e, char c, char* Dst) {
         return Dst;
     case LF: return PutLineEnd(Dst);
     case CR: return Dst;
-    default: *Dst++ = c; return Dst;
+    default:
+        if (e.Enc == Encoding::Utf8) return PutUtf8(Dst, static_cast<unsigned char>(c));
+        *Dst++ = c;
+        return Dst;
     }
 }
 
@@ -91,55 +148,172 @@ static char* Step(Expander& e, char c, char* Dst) {
         break;
     }
     if (b == CR) return Dst;
-    // No colour code after all: what was held is text, and so is b.
+    // No colour code after all: what was held is text, and so is b. The
+    // held bytes are ASCII, their own character in UTF-8 too.
     Dst = static_cast<char*>(std::memcpy(Dst, e.Held, e.HeldLen)) + e.HeldLen;
     e.HeldLen = 0;
     return TextByte(e, c, Dst);
 }
 
 #ifndef TINT_REFERENCE_ONLY
+// Where a byte as a colour code's high and low digit puts the code's entry
+// in SeqTable, or NoDigit for a byte that is no hexadecimal digit: the two
+// or'd together are the entry's offset, or at least NoDigit when either
+// byte is no digit. A carriage return is marked too (CrMark), so the
+// digits need no second look when there is no code. Kept with a copy of
+// SeqTable, so that one base reaches both.
+constexpr unsigned SeqSize = sizeof(AnsiSeq), NoDigit = 256 * SeqSize, CrMark = 2 * NoDigit;
+struct CodeTables {
+    std::array<AnsiSeq, 256> Seqs;
+    unsigned High[256], Low[256];
+};
+static constexpr CodeTables Codes = [] {
+    CodeTables t{};
+    t.Seqs = SeqTable;
+    for (unsigned c = 0; c < 256; ++c) {
+        const int v = HexValue(static_cast<unsigned char>(c));
+        const auto d = static_cast<unsigned>(v);
+        t.High[c] = v < 0 ? NoDigit : d * 16 * SeqSize;
+        t.Low[c] = v < 0 ? NoDigit : d * SeqSize;
+        if (c == static_cast<unsigned char>(CR)) t.High[c] = t.Low[c] = NoDigit | CrMark;
+    }
+    return t;
+}();
+
+// The byte at Src that stopped the copy of text, and what follows from it;
+// false, with nothing taken, for an at sign that is Step's to judge. With
+// InView the caller has made sure that a colour code at Src is wholly in
+// view, so no bound is looked at for it.
+template <Encoding Enc, bool InView>
+static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst) {
+    auto b = static_cast<unsigned char>(*Src);
+    if (b == '@') {
+        if (!InView && end - Src < 4) return false;
+        const unsigned at =
+            Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
+        if (at < NoDigit && Src[3] == '@') {
+            // at is a byte offset into the whole table, not into one entry
+            const char* const seq = reinterpret_cast<const char*>(Codes.Seqs.data()) + at;
+            std::memcpy(Dst, seq, sizeof(AnsiSeq));
+            Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
+            Src += ColorCodeSize;  // the closing at sign is not looked at again
+            return true;
+        }
+        if ((at & CrMark) != 0 || Src[3] == CR) return false;
+        *Dst++ = *Src++;
+        return true;
+    }
+    if (b == CR) {
+        if ((InView || end - Src >= 2) && Src[1] == LF) {
+            Dst = PutLineEnd(Dst);
+            Src += 2;
+        } else {
+            ++Src;
+        }
+        return true;
+    }
+    if (Enc == Encoding::Utf8 && b >= 0x80) {
+        do {
+            Dst = PutUtf8(Dst, b);
+        } while (++Src < end && (b = static_cast<unsigned char>(*Src)) >= 0x80);
+        return true;
+    }
+    Dst = TextByte(e, *Src++, Dst);
+    return true;
+}
+
+// One step of the copy of text: StepSize bytes from Src stored at Dst, and
+// which of them stop the copy and which are 0x80-0xFF, one bit a byte, the
+// first byte lowest. Stop bits above the lowest may be set for bytes that
+// do not stop it (the portable word test), which costs a look and changes
+// nothing: TakeStop takes any byte as Step would.
+struct StepBits {
+    unsigned Stops, High;
+};
+#ifdef TINT_SSE2_SCAN
+constexpr std::ptrdiff_t StepSize = 16;
+template <typename Stop>
+static StepBits StoreStep(const char* Src, char* Dst) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), v);
+    return {static_cast<unsigned>(Stop::Mask(v)), static_cast<unsigned>(_mm_movemask_epi8(v))};
+}
+#else
+constexpr std::ptrdiff_t StepSize = 8;
+// The top bit of each byte of w to bit i.
+static unsigned TopBits(unsigned long long w) {
+    return static_cast<unsigned>(((w & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL >> 56);
+}
+template <typename Stop>
+static StepBits StoreStep(const char* Src, char* Dst) {
+    unsigned long long w;
+    std::memcpy(&w, Src, 8);
+    std::memcpy(Dst, &w, 8);
+    return {TopBits(Stop::Word(w)), TopBits(w)};
+}
+#endif
+
 // The fast route: every speed trick of the expansion is here, and Step
-// alone says what the output is.
+// alone says what the output is. Enc is e.Enc, fixed for the loop.
 //
 // Precondition: nothing is held (e.HeldLen == 0), the state in which Step
 // reads each byte as text. It takes bytes from Src on while that holds and
 // returns before an at sign that Step would have to hold for what comes
 // after it: fewer than three bytes follow it in view, or a carriage return
 // is among them. Until then it gives what Step would:
-// - a run of bytes other than at signs and those below 0x0E: Step copies
-//   each of them, so the run goes over whole;
-// - a line feed, a carriage return or another control byte: Step's own
-//   handling of a byte read as text, which holds nothing;
+// - a run of bytes that Stop lets through (no at sign, no byte below
+//   0x0E, and in UTF-8 only printable ASCII): Step copies each of them,
+//   so the run goes over whole;
+// - a carriage return: Step drops it, and a line feed straight after it
+//   is written as CR LF, as Step writes every line feed;
+// - a line feed or another byte read as text: Step's own handling, which
+//   holds nothing; in UTF-8 a run of bytes 0x80-0xFF goes out character by
+//   character;
 // - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
 //   gives the sequence at the fourth;
 // - any other at sign: Step holds it and the digits after it, then at the
 //   first other byte (one of the next three, none a carriage return) gives
 //   what it held as text and reads that byte as text. The digits are
-//   copied as text too, so giving the at sign alone and going on from the
-//   next byte comes to the same.
+//   copied as text too (they are ASCII, their own character in UTF-8), so
+//   giving the at sign alone and going on from the next byte comes to the
+//   same.
+template <Encoding Enc>
 static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
+    using Stop = std::conditional_t<Enc == Encoding::Utf8, AtOrNonAscii, AtOrControl>;
+    // While two steps are in view, a colour code at any byte of the first
+    // is wholly in view: the loop looks at no other bound. Each step ends
+    // at its first stop, or copies the whole step.
+    if (end - Src >= 2 * StepSize) {
+        const char* const last = end - 2 * StepSize;
+        while (Src <= last) {
+            const StepBits bits = StoreStep<Stop>(Src, Dst);
+            const auto k = static_cast<unsigned>(__builtin_ctz(bits.Stops | 1u << StepSize));
+            Src += k;
+            Dst += k;
+            if (k == StepSize) continue;
+            if (Enc == Encoding::Utf8 && static_cast<signed char>(*Src) < 0) {
+                // The bytes 0x80-0xFF from here to the step's end or the
+                // first other byte, each its character.
+                auto n = static_cast<unsigned>(__builtin_ctz(~(bits.High >> k)));
+                do {
+                    Dst = PutUtf8(Dst, static_cast<unsigned char>(*Src++));
+                } while (--n != 0);
+                continue;
+            }
+            if (!TakeStop<Enc, true>(e, Src, end, Dst)) return;
+        }
+    }
     while (Src < end) {
-        CopyUntil<AtOrControl>(Src, end, Dst);
-        if (Src == end) break;
-        if (*Src != '@') {
-            Dst = TextByte(e, *Src++, Dst);
-            continue;
-        }
-        if (end - Src < 4) break;  // Step's to judge
-        if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
-            Dst = PutSeq(Dst, static_cast<unsigned>(attr));
-            Src += ColorCodeSize;  // the closing at sign is not looked at again
-            continue;
-        }
-        if (Src[1] == CR || Src[2] == CR || Src[3] == CR) break;  // Step's to judge
-        *Dst++ = *Src++;
+        CopyUntil<Stop>(Src, end, Dst);
+        if (Src == end || !TakeStop<Enc, false>(e, Src, end, Dst)) return;
     }
 }
 #endif
 
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     // A four-byte colour code grows to at most fourteen bytes, a line feed
-    // to two; the slack takes the whole words and entries stored past the end.
+    // to two, a byte in UTF-8 to three; the slack takes what an earlier
+    // block left held and the whole words and entries stored past the end.
     Reserve(out, in.size() * 4 + 32);
     // Writing through a local pointer: stores of bytes could otherwise
     // alias out's own fields and force them to be reloaded every time.
@@ -149,7 +323,11 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     while (Src < end) {
 #ifndef TINT_REFERENCE_ONLY
         if (e.HeldLen == 0 && e.Way == Route::Fast) {
-            ExpandFast(e, Src, end, Dst);
+            if (e.Enc == Encoding::Utf8) {
+                ExpandFast<Encoding::Utf8>(e, Src, end, Dst);
+            } else {
+                ExpandFast<Encoding::Cp437>(e, Src, end, Dst);
+            }
             if (Src == end) break;
         }
 #endif
@@ -164,9 +342,9 @@ void EndExpansion(Expander& e, ByteBuf& out) {
     e.HeldLen = 0;
 }
 
-void ExpandText(std::string_view text, ByteBuf& out, Route way) {
+void ExpandText(std::string_view text, ByteBuf& out, Route way, Encoding enc) {
     Expander e;
-    StartExpansion(e, way);
+    StartExpansion(e, way, enc);
     ExpandBlock(e, text, out);
     EndExpansion(e, out);
 }

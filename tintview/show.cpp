@@ -8,7 +8,9 @@
 namespace tint {
 
 ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts) {
-    if (!opts.Screen && !opts.Utf8) return ExpandStream(src, out);  // the bytes as they are
+    // Off a terminal the filter guards nothing and changes no byte but for
+    // writing UTF-8, which the expansion does itself in the same pass.
+    if (!opts.Screen) return ExpandStream(src, out, opts.Utf8 ? Encoding::Utf8 : Encoding::Cp437);
     Expander e;
     StartExpansion(e);
     TermFilter f;
