@@ -24,33 +24,42 @@ struct AnsiSeq {
 
 // ESC[0;(5;)4b;(1;)3fm for one attribute: reset, blink, background, bright,
 // foreground. A digit above 7 sets blink (high digit) or bright (low digit).
-static constexpr AnsiSeq MakeSeq(unsigned attr) {
+// For iCE colours the blink bit is a bright background instead:
+// ESC[0;10b;(1;)3fm.
+static constexpr AnsiSeq MakeSeq(unsigned attr, bool ice) {
     AnsiSeq s{};
     auto put = [&s](char c) { s.Bytes[s.Size++] = c; };
     const unsigned hi = attr >> 4, lo = attr & 0xF;
     put('\x1b'), put('['), put('0'), put(';');
-    if (hi > 7) put('5'), put(';');
-    put('4'), put(WCtoANSI[hi & 7]), put(';');
+    if (hi > 7 && ice) {
+        put('1'), put('0');
+    } else {
+        if (hi > 7) put('5'), put(';');
+        put('4');
+    }
+    put(WCtoANSI[hi & 7]), put(';');
     if (lo > 7) put('1'), put(';');
     put('3'), put(WCtoANSI[lo & 7]), put('m');
     return s;
 }
 
-static constexpr std::array<AnsiSeq, 256> SeqTable = [] {
-    std::array<AnsiSeq, 256> t{};
-    for (unsigned a = 0; a < 256; ++a) t[a] = MakeSeq(a);
+// The sequences of the 256 attributes, then their iCE forms.
+static constexpr std::array<AnsiSeq, 512> SeqTable = [] {
+    std::array<AnsiSeq, 512> t{};
+    for (unsigned a = 0; a < 512; ++a) t[a] = MakeSeq(a & 0xFF, a > 0xFF);
     return t;
 }();
 
-static char* PutSeq(char* Dst, unsigned attr) {
-    const AnsiSeq& s = SeqTable[attr];
+static char* PutSeq(const Expander& e, char* Dst, unsigned attr) {
+    const AnsiSeq& s = SeqTable[e.Ice ? attr | 0x100 : attr];
     std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
     return Dst + s.Size;
 }
 
-void StartExpansion(Expander& e, Route way) {
+void StartExpansion(Expander& e, Route way, bool ice) {
     e.HeldLen = 0;
     e.Way = way;
+    e.Ice = ice;
 }
 
 // A byte read as text: an at sign may begin a colour code and is held, a
@@ -86,7 +95,7 @@ static char* Step(Expander& e, char c, char* Dst) {
     default:  // "@XY": an at sign closes the colour code
         if (b == '@') {
             e.HeldLen = 0;
-            return PutSeq(Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
+            return PutSeq(e, Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
         }
         break;
     }
@@ -127,7 +136,7 @@ static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Ds
         }
         if (end - Src < 4) break;  // Step's to judge
         if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
-            Dst = PutSeq(Dst, static_cast<unsigned>(attr));
+            Dst = PutSeq(e, Dst, static_cast<unsigned>(attr));
             Src += ColorCodeSize;  // the closing at sign is not looked at again
             continue;
         }
@@ -164,9 +173,9 @@ void EndExpansion(Expander& e, ByteBuf& out) {
     e.HeldLen = 0;
 }
 
-void ExpandText(std::string_view text, ByteBuf& out, Route way) {
+void ExpandText(std::string_view text, ByteBuf& out, Route way, bool ice) {
     Expander e;
-    StartExpansion(e, way);
+    StartExpansion(e, way, ice);
     ExpandBlock(e, text, out);
     EndExpansion(e, out);
 }

@@ -22,9 +22,10 @@ struct Expander {
     char Held[3];  // an at sign and the hexadecimal digits after it so far
     unsigned HeldLen;
     Route Way;
+    bool Ice;  // iCE colours: the blink bit is a bright background
 };
 
-void StartExpansion(Expander& e, Route way = Route::Fast);
+void StartExpansion(Expander& e, Route way = Route::Fast, bool ice = false);
 
 // Appends the expansion of the bytes in to out.
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out);
@@ -33,7 +34,7 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out);
 void EndExpansion(Expander& e, ByteBuf& out);
 
 // The expansion of a whole text.
-void ExpandText(std::string_view text, ByteBuf& out, Route way = Route::Fast);
+void ExpandText(std::string_view text, ByteBuf& out, Route way = Route::Fast, bool ice = false);
 
 // The bytes that end a run of text for the fast route's copy (CopyUntil):
 // at signs, line feeds and carriage returns, and with them every byte
@@ -57,6 +58,6 @@ struct AtOrControl {
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
-ReadStatus ExpandStream(TextReader& src, TextWriter& out);
+ReadStatus ExpandStream(TextReader& src, TextWriter& out, bool ice = false);
 
 }  // namespace tint

@@ -16,6 +16,7 @@ namespace tint {
 struct ShowOptions {
     bool Screen = false;  // guard the terminal as above
     bool Utf8 = false;    // write UTF-8 rather than the bytes themselves
+    bool Ice = false;     // iCE colours: the blink bit is a bright background
 };
 
 enum class FilterState : unsigned char {

@@ -8,9 +8,9 @@
 namespace tint {
 
 ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts) {
-    if (!opts.Screen && !opts.Utf8) return ExpandStream(src, out);  // the bytes as they are
+    if (!opts.Screen && !opts.Utf8) return ExpandStream(src, out, opts.Ice);  // the bytes as they are
     Expander e;
-    StartExpansion(e);
+    StartExpansion(e, Route::Fast, opts.Ice);
     TermFilter f;
     StartFilter(f, opts);
     ByteBuf expanded, shown;

@@ -5,9 +5,9 @@
 
 namespace tint {
 
-ReadStatus ExpandStream(TextReader& src, TextWriter& out) {
+ReadStatus ExpandStream(TextReader& src, TextWriter& out, bool ice) {
     Expander e;
-    StartExpansion(e);
+    StartExpansion(e, Route::Fast, ice);
     ByteBuf DstBfr;
     std::string_view block;
     ReadStatus status;
