@@ -16,10 +16,11 @@ namespace tint {
 
 namespace {
 
+// Glyph and Space come first: the run loop takes every kind up to Space.
 enum class Kind : unsigned char { Glyph, Space, At, Lf, Cr, Tab, Bell };
 
 struct PageByte {
-    char Bytes[15];  // the glyph as UTF-8 or a reference; whole entries are copied
+    char Bytes[14];  // the glyph as UTF-8 or a reference; whole entries are copied
     unsigned char Size;
     Kind What;
 };
@@ -77,12 +78,13 @@ constexpr std::array<PageByte, 256> PageBytes = [] {
 }();
 
 // The opening of a span for each attribute, and for each in iCE colours,
-// without its closing quote and bracket: a class for the foreground (f0 to
+// in two forms: whole, and without its closing quote and bracket (for a
+// token's span, which has more to say): a class for the foreground (f0 to
 // fF, the attribute's low digit), one for the background (b0 to b7, or to
 // bF in iCE colours) and k for blink.
 struct SpanTag {
-    char Bytes[24];
-    unsigned char Size;
+    char Bytes[23];      // whole entries are copied
+    unsigned char Size;  // of the whole tag; two less without its end
 };
 
 constexpr std::array<SpanTag, 512> SpanTags = [] {
@@ -97,6 +99,8 @@ constexpr std::array<SpanTag, 512> SpanTags = [] {
         s.Bytes[s.Size++] = 'b';
         s.Bytes[s.Size++] = HexChars[bg];
         if (!ice && (a & BlinkBit) != 0) s.Bytes[s.Size++] = ' ', s.Bytes[s.Size++] = 'k';
+        s.Bytes[s.Size++] = '"';
+        s.Bytes[s.Size++] = '>';
     }
     return t;
 }();
@@ -179,8 +183,8 @@ char* OpenRun(HtmlWriter& w, char* Dst, unsigned attr) {
     if (!w.PreOpen) Dst = OpenPre(w, Dst);
     if (attr != DefaultColor) {
         const SpanTag& s = SpanTags[w.Ice ? attr | 0x100 : attr];
-        Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size));
-        Dst = PutStr(Dst, "\">");
+        std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
+        Dst += s.Size;
         w.SpanOpen = true;
     }
     w.SpanColor = attr;
@@ -204,7 +208,7 @@ char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view
     Dst = CloseSpan(w, Dst);
     if (!w.PreOpen) Dst = OpenPre(w, Dst);
     const SpanTag& s = SpanTags[w.Ice ? w.Color | 0x100 : w.Color];
-    Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size));
+    Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size - 2u));
     Dst = PutStr(Dst, " token\" title=\"");
     Dst = PutStr(Dst, meaning);
     Dst = PutStr(Dst, "\">");
@@ -390,11 +394,60 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
 
 void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
     Reserve(out, in.size() * PerByte + Slack);
+    const char* Src = in.data();
+    const char* const end = Src + in.size();
     char* Dst = out.Data + out.Size;
-    for (const char c : in) {
-        const auto b = static_cast<unsigned char>(c);
+    // The common steps (a glyph or space in the colour written, a colour
+    // code, a change of span) keep the state in locals, which the stores
+    // through Dst cannot touch; every other byte goes to TextByte or Feed
+    // with the state back in w.
+    const unsigned bgMask = w.Ice ? 0xF : 0x7;
+    const unsigned tagBase = w.Ice ? 0x100 : 0;
+    unsigned Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col;
+    bool SpanOpen = w.SpanOpen;
+    bool Plain = w.HeldLen == 0 && w.PreOpen;  // nothing held, the screen's <pre> written
+    // The span of what is written now becomes attr's.
+    auto run = [&](unsigned attr) {
+        if (SpanOpen) Dst = PutStr(Dst, "</span>");
+        SpanOpen = attr != DefaultColor;
+        if (SpanOpen) {
+            const SpanTag& t = SpanTags[attr | tagBase];
+            std::memcpy(Dst, t.Bytes, sizeof t.Bytes);
+            Dst += t.Size;
+        }
+        SpanColor = attr;
+        SpanBg = attr >> 4 & bgMask;
+    };
+    while (Src < end) {
+        if (Plain) {
+            const PageByte& p = PageBytes[static_cast<unsigned char>(*Src)];
+            if (p.What == Kind::Glyph || p.What == Kind::Space) {
+                if (p.What == Kind::Glyph) {
+                    if (SpanColor != Color) run(Color);
+                } else if (const unsigned bg = Color >> 4 & bgMask; SpanBg != bg) {
+                    run(bg == 0 ? DefaultColor : Color);
+                }
+                std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
+                Dst += p.Size;
+                ++Col;
+                ++Src;
+                continue;
+            }
+            if (p.What == Kind::At && end - Src >= 4) {
+                if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
+                    Color = static_cast<unsigned>(attr);  // as Settle takes it, a byte at a time
+                    Src += ColorCodeSize;
+                    continue;
+                }
+            }
+        }
+        w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
+        const auto b = static_cast<unsigned char>(*Src++);
         Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+        Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col, SpanOpen = w.SpanOpen;
+        Plain = w.HeldLen == 0 && w.PreOpen;
     }
+    w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 

@@ -6,8 +6,10 @@
 namespace tint {
 
 ReadStatus HtmlStream(TextReader& src, TextWriter& out, HtmlWriter& w) {
-    // A block is taken in pieces, so the page's buffer stays small.
-    constexpr std::size_t Piece = std::size_t{16} << 10;
+    // A block is taken in pieces: the buffer has room for the most a piece
+    // could become, but only what it does become is ever written to. A
+    // page of a whole block is large enough to go out without a copy.
+    constexpr std::size_t Piece = TextBlockSize;
     ByteBuf page;
     std::string_view block;
     ReadStatus status;
