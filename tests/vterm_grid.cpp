@@ -30,8 +30,16 @@ constexpr char16_t Cp437Low[32] = {
 };
 
 // Whether a PC terminal draws the control byte as its glyph: all but NUL
-// (a space), BS, TAB, LF, CR and ESC, and those that stand for macros.
-bool DrawnControl(unsigned char b) {
+// (a space), BS, TAB, LF, CR and ESC, and those that stand for macros
+// unless macros is false.
+bool DrawnControl(unsigned char b, bool macros = true) {
+    switch (b) {
+    case 0x02:
+    case 0x03:
+    case 0x13:
+    case 0x15: return !macros;
+    default: break;
+    }
     switch (b) {
     case 0x02:
     case 0x03:
@@ -145,10 +153,11 @@ static std::string ForVterm(std::string_view bytes) {
 }
 
 // Writes bytes as a PC terminal would take them: after text written to the
-// last column, a line break (libvterm would wait for the next character);
-// after ESC[2J, the home; control bytes that do not act as their glyphs.
-// A rough reading of escapes tells text from them.
-static void WritePc(VTerm* vt, std::string_view bytes) {
+// last column, a line break (libvterm would wait for the next character)
+// unless late; after ESC[2J, the home; control bytes that do not act as
+// their glyphs (with late, the macro bytes too). A rough reading of
+// escapes tells text from them.
+static void WritePc(VTerm* vt, std::string_view bytes, int cols = GridCols, bool late = false) {
     VTermState* state = vterm_obtain_state(vt);
     enum { Text, Esc, Csi, Str } st = Text;
     std::size_t csiAt = 0;
@@ -169,10 +178,10 @@ static void WritePc(VTerm* vt, std::string_view bytes) {
         case Text:
             if (b == 0x1B) {
                 st = Esc;
-            } else if ((b >= 0x20 && b != 0x7F) || DrawnControl(b)) {
+            } else if (!late && ((b >= 0x20 && b != 0x7F) || DrawnControl(b))) {
                 VTermPos pos;
                 vterm_state_get_cursorpos(state, &pos);
-                lastColumn = pos.col == GridCols - 1;
+                lastColumn = pos.col == cols - 1;
             }
             break;
         case Esc:
@@ -187,8 +196,10 @@ static void WritePc(VTerm* vt, std::string_view bytes) {
             break;
         }
         std::string one;
-        if (st == Text && DrawnControl(b)) {
+        if (st == Text && DrawnControl(b, !late)) {
             PutUtf8(one, Cp437Low[b]);
+        } else if (st == Text && late && b == 0x7F) {
+            PutUtf8(one, 0x2302);  // a PC draws DEL too
         } else {
             one = ForVterm(bytes.substr(i, 1));
         }
@@ -198,8 +209,8 @@ static void WritePc(VTerm* vt, std::string_view bytes) {
     }
 }
 
-Grid Render(std::string_view bytes, int rows, bool pc) {
-    VTerm* vt = vterm_new(rows, GridCols);
+static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool late) {
+    VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);
     VTermScreen* screen = vterm_obtain_screen(vt);
@@ -212,15 +223,15 @@ Grid Render(std::string_view bytes, int rows, bool pc) {
     vterm_state_set_bold_highbright(state, 0);
     vterm_screen_reset(screen, 1);
     if (pc) {
-        WritePc(vt, bytes);
+        WritePc(vt, bytes, cols, late);
     } else {
         const std::string utf8 = ForVterm(bytes);
         vterm_input_write(vt, utf8.data(), utf8.size());
     }
 
-    Grid g(static_cast<std::size_t>(rows), std::vector<Cell>(GridCols));
+    Grid g(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(cols)));
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < GridCols; ++c) {
+        for (int c = 0; c < cols; ++c) {
             VTermScreenCell vc;
             vterm_screen_get_cell(screen, VTermPos{r, c}, &vc);
             Cell& cell = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -228,6 +239,7 @@ Grid Render(std::string_view bytes, int rows, bool pc) {
             const Colour16 fg = Reduce(state, vc.fg, 16);
             cell.Fg = fg.Ansi;
             cell.Bg = Reduce(state, vc.bg, 8).Ansi;
+            cell.BgBright = VTERM_COLOR_IS_INDEXED(&vc.bg) && vc.bg.indexed.idx >= 8 && vc.bg.indexed.idx < 16;
             cell.Bright = fg.Bright || (vc.attrs.bold && fg.Basic);
             cell.Blink = vc.attrs.blink;
             if (vc.attrs.reverse) std::swap(cell.Fg, cell.Bg);
@@ -235,6 +247,10 @@ Grid Render(std::string_view bytes, int rows, bool pc) {
     vterm_free(vt);
     return g;
 }
+
+Grid Render(std::string_view bytes, int rows, bool pc) { return RenderOn(bytes, rows, GridCols, pc, false); }
+
+Grid RenderSized(std::string_view bytes, int rows, int cols) { return RenderOn(bytes, rows, cols, true, true); }
 
 bool SameLook(const Cell& a, const Cell& b) {
     if (a.Glyph != b.Glyph || a.Bg != b.Bg) return false;
