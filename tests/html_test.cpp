@@ -99,6 +99,7 @@ TEST(HtmlPage, NamesAndTitleAreText) {
     ByteBuf page;
     StartPage(page, "<b>My board</b>", false);
     EXPECT_NE(View(page).find("<title>&lt;b&gt;My board&lt;/b&gt;</title>"), std::string_view::npos);
+    EXPECT_NE(View(page).find("<h1>&lt;b&gt;My board&lt;/b&gt;</h1>"), std::string_view::npos);
 
     EXPECT_EQ(SectionId("ART/MENU.BBS"), "ART-MENU.BBS");
     EXPECT_EQ(SectionId("../a b\"c"), "..-a-b-c");

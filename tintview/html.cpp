@@ -361,15 +361,18 @@ void StartPage(ByteBuf& out, std::string_view title, bool ice) {
         ".token{cursor:help}\n"
         "</style>\n"
         "</head>\n"
-        "<body>\n";
+        "<body>\n"
+        "<h1>";
     const std::string t = HtmlText(title);
-    Reserve(out, Head.size() + t.size() + Style.size() + IceStyle.size() + BlinkStyle.size() + Body.size());
+    Reserve(out, Head.size() + 2 * t.size() + Style.size() + IceStyle.size() + BlinkStyle.size() + Body.size() + 8);
     Put(out, Head.data(), Head.size());
     Put(out, t.data(), t.size());
     Put(out, Style.data(), Style.size());
     const std::string_view extra = ice ? IceStyle : BlinkStyle;
     Put(out, extra.data(), extra.size());
     Put(out, Body.data(), Body.size());
+    Put(out, t.data(), t.size());
+    Put(out, "</h1>\n");
 }
 
 void EndPage(ByteBuf& out) {
@@ -397,10 +400,17 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
     const char* Src = in.data();
     const char* const end = Src + in.size();
     char* Dst = out.Data + out.Size;
+#ifdef TINT_REFERENCE_ONLY
+    for (; Src < end; ++Src) {
+        const auto b = static_cast<unsigned char>(*Src);
+        Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+    }
+#else
     // The common steps (a glyph or space in the colour written, a colour
     // code, a change of span) keep the state in locals, which the stores
     // through Dst cannot touch; every other byte goes to TextByte or Feed
-    // with the state back in w.
+    // with the state back in w. Those two alone are the whole behaviour: a
+    // build with TINT_REFERENCE_ONLY takes every byte through them.
     const unsigned bgMask = w.Ice ? 0xF : 0x7;
     const unsigned tagBase = w.Ice ? 0x100 : 0;
     unsigned Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col;
@@ -448,6 +458,7 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
         Plain = w.HeldLen == 0 && w.PreOpen;
     }
     w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
+#endif
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 
