@@ -3,12 +3,36 @@
 // fast route or the reference alone, whole, in small blocks, or read in
 // small chunks into a writer with a small buffer; and expanding the output
 // again must change nothing: an expansion never leaves a complete colour
-// code behind.
+// code behind. Its page form (--html) must not depend on the blocks or the
+// carriage returns either, and holds no tag but the page's own.
 #include <cstdint>
 
 #include "expand.h"
 #include "harness.h"
+#include "html.h"
 #include "pieces.h"
+
+// The section of text fed in blocks of piece bytes.
+static std::string Page(std::string_view text, std::size_t piece) {
+    tint::HtmlWriter w;
+    tint::ByteBuf out;
+    tint::StartSection(w, "id", "NAME", false, out);
+    for (std::size_t at = 0; at < text.size(); at += piece) tint::HtmlBlock(w, text.substr(at, piece), out);
+    tint::EndSection(w, out);
+    return std::string(tint::View(out));
+}
+
+// Whether every '<' opens one of the tags the page writes itself.
+static bool OwnTagsOnly(std::string_view page) {
+    static constexpr std::string_view Tags[] = {"<section id=\"", "</section>",      "<h2>",    "</h2>", "<pre>",
+                                                "</pre>",         "<span class=\"f", "</span>", "<i>",   "</i>"};
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        bool own = false;
+        for (const std::string_view t : Tags) own = own || page.substr(at, t.size()) == t;
+        if (!own) return false;
+    }
+    return true;
+}
 
 static std::string Expand(std::string_view text, tint::Route way = tint::Route::Fast) {
     tint::ByteBuf out;
@@ -27,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Expand(whole) == whole, "expansion is idempotent");
 
     fuzz::Check(ExpandInPieces(text, 1 + data[0] % 8) == whole, "expansion independent of blocks");
+
+    const std::string page = Page(text, text.size() + 1);
+    fuzz::Check(Page(text, 1 + data[0] % 8) == page, "page independent of blocks");
+    fuzz::Check(Page(Cleaned(text), text.size() + 1) == page, "page: carriage returns dropped wherever they stand");
+    fuzz::Check(OwnTagsOnly(page), "no tag from the file");
 
     const int src = fuzz::MemFile(display), dst = fuzz::MemFile();
     {
