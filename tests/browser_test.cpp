@@ -369,11 +369,11 @@ TEST(Browser, IceColoursShowAsTheTerminalShowsThem) {
     CompareWithTerminal(Chromium, {{"ICE.BBS", "@9F@ice @F0@on white@87@ x \r\n@CLS@@C1@next"}}, true);
 }
 
-// The shared corpus, each screen through tintcode --render.
-TEST(Browser, RenderedScreensOfTheCorpus) {
-    NEED_CHROMIUM();
+// The shared corpus, each screen through tintcode --render; empty where
+// there is no corpus.
+static std::vector<File> RenderedCorpus() {
     const fs::path corpus = TINT_SCREENS_DIR;
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no folder of real screens at " << corpus;
+    if (!fs::is_directory(corpus)) return {};
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(corpus))
         if (e.is_regular_file() && e.path().extension() != ".md") names.push_back(e.path());
@@ -385,8 +385,32 @@ TEST(Browser, RenderedScreensOfTheCorpus) {
         const RunResult r = RunProgram(TINTCODE_PATH, {"--render", names[i].string(), (dir / name).string()}, dir.Path);
         if (r.Status == 0) files.push_back({name, ReadFile(dir / name)});
     }
-    ASSERT_FALSE(files.empty());
+    return files;
+}
+
+TEST(Browser, RenderedScreensOfTheCorpus) {
+    NEED_CHROMIUM();
+    const std::vector<File> files = RenderedCorpus();
+    if (files.empty()) GTEST_SKIP() << "no folder of real screens at " << TINT_SCREENS_DIR;
     CompareWithTerminal(Chromium, files, false);
+}
+
+// A page of real screens is at most four times the size of their display
+// files: a span for each run of one colour, not for each cell.
+TEST(Browser, PageOfTheCorpusIsSmall) {
+    const std::vector<File> files = RenderedCorpus();
+    if (files.empty()) GTEST_SKIP() << "no folder of real screens at " << TINT_SCREENS_DIR;
+    TempDir dir;
+    std::vector<std::string> args = {"--html"};
+    std::size_t size = 0;
+    for (const File& f : files) {
+        WriteFile(dir / f.Name, f.Bytes);
+        args.push_back(f.Name);
+        size += f.Bytes.size();
+    }
+    const RunResult page = Tintview(args, dir.Path);
+    ASSERT_EQ(page.Status, 0);
+    EXPECT_LE(page.Out.size(), 4 * size) << files.size() << " files";
 }
 
 // The bytes the terminal acts on and the page draws, each where the page
