@@ -352,10 +352,11 @@ TEST(TintviewCli, HtmlPage) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "--utf8", "one"},
                                                  {"--html", "--cp437", "one"},
                                                  {"--raw", "--html", "one"},
-                                                 {"--html"}}) {
+                                                 {"--html"},
+                                                 {"--html", "--bogus", "one"}}) {
         r = Tintview(args, dir.Path);
-        EXPECT_EQ(r.Status, 1) << args[1];
-        EXPECT_EQ(r.Out, "") << args[1];
-        EXPECT_NE(r.Err.find("Usage: TINTVIEW"), std::string::npos) << args[1];
+        EXPECT_EQ(r.Status, 1) << args.back();
+        EXPECT_EQ(r.Out, "") << args.back();
+        EXPECT_NE(r.Err.find("Usage: TINTVIEW"), std::string::npos) << args.back();
     }
 }

@@ -170,7 +170,12 @@ int main(int argc, char** argv) try {
         } else if (a.starts_with("--title=")) {
             title = argv[i] + 8;
         } else {
-            WriteText(Out, "unknown option " + Shown(a) + "\n");
+            const std::string message = "unknown option " + Shown(a) + "\n";
+            if (ToPage) {
+                Complain(message);
+            } else {
+                WriteText(Out, message);
+            }
             i = argc;  // the usage follows
             break;
         }
