@@ -167,7 +167,8 @@ TEST(TintviewCli, HelpAndVersion) {
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
-        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
+        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "--ice ", "--html ", "--title TEXT ",
+                                   "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V", "x"}, {"-u", "-V"}}) {

@@ -51,14 +51,14 @@ static constexpr std::string_view NameLine = "\nTINTVIEW v1.0\n";
 static constexpr std::string_view Usage =
     "Usage: TINTVIEW SrcFile[.src]\n"
     "Where: SrcFile = name of input file (default extension is BBS)\n";
-static constexpr std::string_view PageUsage = "       tintview --html [--ice] [--title TEXT] FILE...\n";
+static constexpr std::string_view PageUsage = "  or:  tintview --html [--ice] [--title TEXT] FILE...\n";
 static constexpr std::string_view Options =
     "  -u, --utf8     write each character in UTF-8 (the default on a UTF-8 terminal)\n"
     "      --cp437    write the bytes as they are (the default elsewhere)\n"
     "      --raw      send a terminal every sequence and control of the file\n"
     "      --ice      iCE colours: the blink bit is a bright background\n"
     "      --html     write one web page of all the files named\n"
-    "      --title TEXT  the page's title (default: the first file's name)\n"
+    "      --title TEXT  with --html, the page's title (default: the first file's name)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
@@ -146,6 +146,7 @@ int main(int argc, char** argv) try {
         if (a.size() < 2 || a[0] != '-') break;  // the name, - included
         if (a == "-h" || a == "--help") {
             WriteRaw(Out, Usage);
+            WriteRaw(Out, PageUsage);
             WriteRaw(Out, Options);
             return Exit(0);
         }
