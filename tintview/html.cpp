@@ -354,7 +354,7 @@ void StartPage(ByteBuf& out, std::string_view title, bool ice) {
         ".bC{background:#F55}.bD{background:#F5F}.bE{background:#FF5}.bF{background:#FFF}\n";
     // Blink is the text's colour coming and going; the background stays.
     static constexpr std::string_view BlinkStyle =
-        ".k{animation:k 1.066s step-end infinite}\n"
+        ".k{animation:k 1s step-end infinite}\n"
         "@keyframes k{50%{color:transparent}}\n"
         "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
     static constexpr std::string_view Body =
