@@ -111,7 +111,8 @@ struct PageScreen {
 };
 
 // The page as chromium laid it out, read back by the injected script.
-std::vector<PageScreen> ReadBack(const std::string& chromium, const std::string& page, std::string& trouble) {
+std::vector<PageScreen> ReadBack(const std::string& chromium, const std::string& page, std::string& trouble,
+                                 const std::vector<std::string>& options = {}) {
     TempDir dir;
     std::string copy = page;
     const std::size_t body = copy.rfind("</body>");
@@ -121,7 +122,10 @@ std::vector<PageScreen> ReadBack(const std::string& chromium, const std::string&
     }
     copy.insert(body, Readout);
     WriteFile(dir / "page.html", copy);
-    const RunResult r = RunChromium(chromium, dir, {"--dump-dom", "file://" + (dir / "page.html").string()});
+    std::vector<std::string> what = options;
+    what.emplace_back("--dump-dom");
+    what.push_back("file://" + (dir / "page.html").string());
+    const RunResult r = RunChromium(chromium, dir, what);
     const std::size_t start = r.Out.find("<pre id=\"readout\">");
     const std::size_t end = r.Out.find("</pre>", start);
     if (r.Status != 0 || start == std::string::npos || end == std::string::npos) {
@@ -367,6 +371,26 @@ TEST(Browser, PageShowsWhatTheTerminalShows) {
 TEST(Browser, IceColoursShowAsTheTerminalShowsThem) {
     NEED_CHROMIUM();
     CompareWithTerminal(Chromium, {{"ICE.BBS", "@9F@ice @F0@on white@87@ x \r\n@CLS@@C1@next"}}, true);
+}
+
+// Blink stops where the reader asks for reduced motion; the colours stay.
+TEST(Browser, BlinkStopsForReducedMotion) {
+    NEED_CHROMIUM();
+    TempDir dir;
+    WriteFile(dir / "BLINK.BBS", "@9F@blink@07@ still");
+    const RunResult page = Tintview({"--html", "blink"}, dir.Path);
+    for (const bool reduced : {false, true}) {
+        std::string trouble;
+        const std::vector<PageScreen> shown =
+            ReadBack(Chromium, page.Out, trouble,
+                     reduced ? std::vector<std::string>{"--force-prefers-reduced-motion"} : std::vector<std::string>{});
+        ASSERT_TRUE(trouble.empty()) << trouble;
+        ASSERT_EQ(shown.size(), 1u);
+        const Grid g = PageGrid(shown[0], 1, 11, trouble);
+        EXPECT_EQ(g[0][0].Blink, !reduced);
+        EXPECT_TRUE(g[0][0].Bright && g[0][0].Fg == 7 && g[0][0].Bg == 4);
+        EXPECT_FALSE(g[0][6].Blink);
+    }
 }
 
 // The shared corpus, each screen through tintcode --render; empty where
