@@ -25,6 +25,7 @@ struct ShowOptions {
     bool Screen = false;         // guard the terminal as above
     bool Utf8 = false;           // write UTF-8 rather than the bytes themselves
     bool Cp437Terminal = false;  // the terminal is said to show CP437
+    bool Ice = false;            // iCE colours: the blink bit is a bright background
 };
 
 enum class FilterState : unsigned char {

@@ -5,12 +5,37 @@
 // again must change nothing: an expansion never leaves a complete colour
 // code behind. The same holds for the UTF-8 output, which must also be
 // what the terminal filter makes of the CP437 output.
+// Its page form (--html) must not depend on the blocks or the carriage
+// returns either, and holds no tag but the page\'s own.
 #include <cstdint>
 
 #include "expand.h"
 #include "harness.h"
+#include "html.h"
 #include "pieces.h"
 #include "termguard.h"
+
+// The section of text fed in blocks of piece bytes.
+static std::string Page(std::string_view text, std::size_t piece) {
+    tint::HtmlWriter w;
+    tint::ByteBuf out;
+    tint::StartSection(w, "id", "NAME", false, out);
+    for (std::size_t at = 0; at < text.size(); at += piece) tint::HtmlBlock(w, text.substr(at, piece), out);
+    tint::EndSection(w, out);
+    return std::string(tint::View(out));
+}
+
+// Whether every '<' opens one of the tags the page writes itself.
+static bool OwnTagsOnly(std::string_view page) {
+    static constexpr std::string_view Tags[] = {"<section id=\"", "</section>",      "<h2>",    "</h2>", "<pre>",
+                                                "</pre>",         "<span class=\"f", "</span>", "<i>",   "</i>"};
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        bool own = false;
+        for (const std::string_view t : Tags) own = own || page.substr(at, t.size()) == t;
+        if (!own) return false;
+    }
+    return true;
+}
 
 static std::string Expand(std::string_view text, tint::Route way = tint::Route::Fast,
                           tint::Encoding enc = tint::Encoding::Cp437) {
@@ -63,5 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Utf8Filtered(whole) == shown, "UTF-8 written as the terminal filter writes it");
     fuzz::Check(ExpandInPieces(text, 1 + data[0] % 64, utf8) == shown, "UTF-8 independent of blocks");
     fuzz::Check(Streamed(display, data, utf8) == shown, "UTF-8 independent of reads");
+
+    const std::string page = Page(text, text.size() + 1);
+    fuzz::Check(Page(text, 1 + data[0] % 8) == page, "page independent of blocks");
+    fuzz::Check(Page(Cleaned(text), text.size() + 1) == page, "page: carriage returns dropped wherever they stand");
+    fuzz::Check(OwnTagsOnly(page), "no tag from the file");
+
     return 0;
 }

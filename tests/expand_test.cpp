@@ -161,6 +161,39 @@ TEST(ExpandText, TheFastRouteGivesTheReferenceWhereverATextLies) {
     }
 }
 
+// iCE colours: the blink bit is the bright background (100-107), and a
+// code without it reads as without --ice. Both routes, cut anywhere.
+TEST(ExpandText, IceColoursMakeTheBlinkBitABrightBackground) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"@9F@", "\x1b[0;104;1;37m"},
+        {"@F0@", "\x1b[0;107;30m"},
+        {"@8F@", "\x1b[0;100;1;37m"},
+        {"@c7@", "\x1b[0;101;37m"},
+        {"@1F@", "\x1b[0;44;1;37m"},
+        {"@07@", "\x1b[0;40;37m"},
+        {"a@9F@b\n@CLS@", "a\x1b[0;104;1;37mb\r\n@CLS@"},
+    };
+    for (const auto& c : cases) {
+        for (const Route way : {Route::Fast, Route::Reference})
+            for (const Encoding enc : {Encoding::Cp437, Encoding::Utf8}) {
+                ByteBuf out;
+                ExpandText(c.in, out, way, enc, true);
+                EXPECT_EQ(View(out), c.out) << c.in;
+            }
+        for (std::size_t piece = 1; piece <= 3; ++piece) {
+            Expander e;
+            StartExpansion(e, Route::Fast, Encoding::Cp437, true);
+            ByteBuf out;
+            for (std::size_t at = 0; at < c.in.size(); at += piece)
+                ExpandBlock(e, std::string_view(c.in).substr(at, piece), out);
+            EndExpansion(e, out);
+            EXPECT_EQ(View(out), c.out) << piece << ": " << c.in;
+        }
+    }
+}
+
 // The converter reads the sequence of every colour code back as that code,
 // in capitals however it was written.
 TEST(ExpandText, EveryColourCodeComesBackThroughTheConverter) {

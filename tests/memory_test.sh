@@ -3,7 +3,8 @@
 # input: many short lines, one huge line, a line of long cursor moves,
 # a flood of warnings, lines joined without end, each converted and drawn
 # (--render, on the largest grid too), a pack of 20,000 screens through
-# --each, and for tintview a huge line of colour codes.
+# --each, and for tintview a huge line of colour codes, shown and as a page
+# (--html) with cells, tokens and clears.
 #   memory_test.sh TINTCODE TINTVIEW
 set -eu
 tintcode=$1
@@ -82,7 +83,16 @@ rm -rf PACK
 
 repeat '@1F@text' 67108864 > WIDE.BBS
 peak "tintview, a 64 MiB line of colour codes" "$tintview" wide
+peak "the same, as a page" "$tintview" --html wide
 rm -f WIDE.BBS
+
+# Every cell in a colour of its own, a token and a clear among them, and
+# a flood of at signs and line breaks before a screen's first cell.
+repeat '@1F@A@2E@ @USER@@4E@B@CLS@@@' 67108864 > CELLS.BBS
+peak "tintview, 64 MiB of cells, as a page" "$tintview" --html cells
+repeat "$(printf '@\n')" 67108864 > ATS.BBS
+peak "tintview, 64 MiB of at signs, as a page" "$tintview" --html ats
+rm -f CELLS.BBS ATS.BBS
 
 echo "limit $limit KiB"
 exit $failed

@@ -167,7 +167,8 @@ TEST(TintviewCli, HelpAndVersion) {
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
-        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
+        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "--ice ", "--html ", "--title TEXT ",
+                                   "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V", "x"}, {"-u", "-V"}}) {
@@ -377,5 +378,64 @@ TEST(TintviewCli, TheTerminalKeepsItsColours) {
             << sig << ": " << r.Out.substr(r.Out.size() - std::min<std::size_t>(r.Out.size(), 20));
         EXPECT_GT(r.Out.size(), std::size_t{1} << 16) << sig;  // a block was written
         EXPECT_EQ(r.Err, status) << sig;                       // it died of the signal
+    }
+}
+
+// --ice on every way out: the blink bit is the bright background.
+TEST(TintviewCli, IceColours) {
+    TempDir dir;
+    WriteFile(dir / "ICE.BBS", "@9F@x\r\n");
+    const std::string ice = "\x1b[0;104;1;37mx\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--ice", "ice"}, {"--ice", "--raw", "--utf8", "ice"}, {"--cp437", "--ice", "ice"}}) {
+        const RunResult r = Tintview(args, dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Dos(ice + Closing)) << args[1];
+    }
+    EXPECT_EQ(Tintview({"ice"}, dir.Path).Out, Dos("\x1b[0;5;44;1;37mx\n" + Closing));
+}
+
+// --html: one page of every file named, messages on standard error only.
+TEST(TintviewCli, HtmlPage) {
+    TempDir dir;
+    WriteFile(dir / "ONE.BBS", "@1F@one\r\n");
+    WriteFile(dir / "TWO.BBS",
+              "two\x1a"
+              "after the end");
+    WriteFile(dir / "IN.BBS", "@4E@piped");
+    // the files in order, the missing one left out and said
+    RunResult r = TintviewShell("exec \"$0\" --html one nofile two - < IN.BBS", dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "error opening file NOFILE.BBS\nNo such file or directory\n");
+    EXPECT_TRUE(r.Out.starts_with("<!DOCTYPE html>\n")) << r.Out;
+    EXPECT_TRUE(r.Out.ends_with("</html>\n"));
+    EXPECT_NE(r.Out.find("<title>ONE.BBS</title>"), std::string::npos);
+    const std::size_t one =
+        r.Out.find("<section id=\"ONE.BBS\">\n<h2>ONE.BBS</h2>\n<pre>\n<span class=\"fF b1\">one</span>\n</pre>");
+    const std::size_t two = r.Out.find("<section id=\"TWO.BBS\">\n<h2>TWO.BBS</h2>\n<pre>\ntwo</pre>");
+    const std::size_t in = r.Out.find("<h2>standard input</h2>\n<pre>\n<span class=\"fE b4\">piped</span></pre>");
+    EXPECT_TRUE(one != std::string::npos && two > one && in > two && in != std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("NOFILE"), std::string::npos);
+    EXPECT_EQ(r.Out.find("TINTVIEW v1.0"), std::string::npos);
+    EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+
+    // the title, escaped; two files of one name get ids of their own; --ice
+    r = Tintview({"--html", "--ice", "--title", "My <board>", "one", "ONE.BBS"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_NE(r.Out.find("<title>My &lt;board&gt;</title>"), std::string::npos);
+    EXPECT_NE(r.Out.find("<section id=\"ONE.BBS-2\">"), std::string::npos);
+    EXPECT_NE(r.Out.find(".bF{background:#FFF}"), std::string::npos);
+
+    // usage errors, on standard error
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "--utf8", "one"},
+                                                 {"--html", "--cp437", "one"},
+                                                 {"--raw", "--html", "one"},
+                                                 {"--html"},
+                                                 {"--html", "--bogus", "one"}}) {
+        r = Tintview(args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << args.back();
+        EXPECT_EQ(r.Out, "") << args.back();
+        EXPECT_NE(r.Err.find("Usage: TINTVIEW"), std::string::npos) << args.back();
     }
 }

@@ -152,10 +152,11 @@ static std::string ForVterm(std::string_view bytes, bool glyphs = false) {
 }
 
 // Writes bytes as a PC terminal would take them: after text written to the
-// last column, a line break (libvterm would wait for the next character);
-// after ESC[2J, the home; control bytes that do not act as their glyphs.
-// A rough reading of escapes tells text from them.
-static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs) {
+// last column, a line break (libvterm would wait for the next character)
+// unless late; after ESC[2J, the home; control bytes that do not act as
+// their glyphs (with glyphs, the macro bytes too; with late, DEL too). A
+// rough reading of escapes tells text from them.
+static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = GridCols, bool late = false) {
     auto drawn = [glyphs](unsigned char b) { return DrawnControl(b) || (glyphs && PictureControl(b)); };
     VTermState* state = vterm_obtain_state(vt);
     enum { Text, Esc, Csi, Str } st = Text;
@@ -177,10 +178,10 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs) {
         case Text:
             if (b == 0x1B) {
                 st = Esc;
-            } else if ((b >= 0x20 && b != 0x7F) || drawn(b)) {
+            } else if (!late && ((b >= 0x20 && b != 0x7F) || drawn(b))) {
                 VTermPos pos;
                 vterm_state_get_cursorpos(state, &pos);
-                lastColumn = pos.col == GridCols - 1;
+                lastColumn = pos.col == cols - 1;
             }
             break;
         case Esc:
@@ -197,6 +198,8 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs) {
         std::string one;
         if (st == Text && drawn(b)) {
             PutUtf8(one, Cp437Low[b]);
+        } else if (st == Text && late && b == 0x7F) {
+            PutUtf8(one, 0x2302);  // a PC draws DEL too
         } else {
             one = ForVterm(bytes.substr(i, 1));
         }
@@ -206,8 +209,8 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs) {
     }
 }
 
-Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
-    VTerm* vt = vterm_new(rows, GridCols);
+static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool glyphs, bool late) {
+    VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);
     VTermScreen* screen = vterm_obtain_screen(vt);
@@ -220,15 +223,15 @@ Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
     vterm_state_set_bold_highbright(state, 0);
     vterm_screen_reset(screen, 1);
     if (pc) {
-        WritePc(vt, bytes, glyphs);
+        WritePc(vt, bytes, glyphs, cols, late);
     } else {
         const std::string utf8 = ForVterm(bytes, glyphs);
         vterm_input_write(vt, utf8.data(), utf8.size());
     }
 
-    Grid g(static_cast<std::size_t>(rows), std::vector<Cell>(GridCols));
+    Grid g(static_cast<std::size_t>(rows), std::vector<Cell>(static_cast<std::size_t>(cols)));
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < GridCols; ++c) {
+        for (int c = 0; c < cols; ++c) {
             VTermScreenCell vc;
             vterm_screen_get_cell(screen, VTermPos{r, c}, &vc);
             Cell& cell = g[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -236,6 +239,7 @@ Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
             const Colour16 fg = Reduce(state, vc.fg, 16);
             cell.Fg = fg.Ansi;
             cell.Bg = Reduce(state, vc.bg, 8).Ansi;
+            cell.BgBright = VTERM_COLOR_IS_INDEXED(&vc.bg) && vc.bg.indexed.idx >= 8 && vc.bg.indexed.idx < 16;
             cell.Bright = fg.Bright || (vc.attrs.bold && fg.Basic);
             cell.Blink = vc.attrs.blink;
             if (vc.attrs.reverse) std::swap(cell.Fg, cell.Bg);
@@ -243,6 +247,12 @@ Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
     vterm_free(vt);
     return g;
 }
+
+Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
+    return RenderOn(bytes, rows, GridCols, pc, glyphs, false);
+}
+
+Grid RenderSized(std::string_view bytes, int rows, int cols) { return RenderOn(bytes, rows, cols, true, true, true); }
 
 bool SameLook(const Cell& a, const Cell& b) {
     if (a.Glyph != b.Glyph || a.Bg != b.Bg) return false;

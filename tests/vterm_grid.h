@@ -14,6 +14,7 @@ struct Cell {
     bool Bright = false;
     int Bg = 0;
     bool Blink = false;
+    bool BgBright = false;  // a bright background (100-107), which SameLook leaves out
 };
 
 using Grid = std::vector<std::vector<Cell>>;
@@ -27,6 +28,12 @@ inline constexpr int GridCols = 80;
 // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U show as their glyphs too, as a board
 // shows them when they are no macros.
 Grid Render(std::string_view bytes, int rows, bool pc = false, bool glyphs = false);
+
+// Renders bytes on a screen of rows by cols as a PC terminal that wraps
+// late shows them (a row of exactly cols cells and a line break make one
+// row): control bytes that do not act as their glyphs, the macro bytes
+// among them, and ESC[2J homes.
+Grid RenderSized(std::string_view bytes, int rows, int cols);
 
 // Cells compare as a viewer sees them: a space shows only its background.
 bool SameLook(const Cell& a, const Cell& b);

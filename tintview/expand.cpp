@@ -27,28 +27,36 @@ constexpr std::size_t SeqSizeAt = 15;
 
 // ESC[0;(5;)4b;(1;)3fm for one attribute: reset, blink, background, bright,
 // foreground. A digit above 7 sets blink (high digit) or bright (low digit).
-static constexpr AnsiSeq MakeSeq(unsigned attr) {
+// For iCE colours the blink bit is a bright background instead:
+// ESC[0;10b;(1;)3fm.
+static constexpr AnsiSeq MakeSeq(unsigned attr, bool ice) {
     AnsiSeq s{};
     unsigned char n = 0;
     auto put = [&s, &n](char c) { s.Bytes[n++] = c; };
     const unsigned hi = attr >> 4, lo = attr & 0xF;
     put('\x1b'), put('['), put('0'), put(';');
-    if (hi > 7) put('5'), put(';');
-    put('4'), put(WCtoANSI[hi & 7]), put(';');
+    if (hi > 7 && ice) {
+        put('1'), put('0');
+    } else {
+        if (hi > 7) put('5'), put(';');
+        put('4');
+    }
+    put(WCtoANSI[hi & 7]), put(';');
     if (lo > 7) put('1'), put(';');
     put('3'), put(WCtoANSI[lo & 7]), put('m');
     s.Bytes[SeqSizeAt] = static_cast<char>(n);
     return s;
 }
 
-static constexpr std::array<AnsiSeq, 256> SeqTable = [] {
-    std::array<AnsiSeq, 256> t{};
-    for (unsigned a = 0; a < 256; ++a) t[a] = MakeSeq(a);
+// The sequences of the 256 attributes, then their iCE forms.
+static constexpr std::array<AnsiSeq, 512> SeqTable = [] {
+    std::array<AnsiSeq, 512> t{};
+    for (unsigned a = 0; a < 512; ++a) t[a] = MakeSeq(a & 0xFF, a > 0xFF);
     return t;
 }();
 
-static char* PutSeq(char* Dst, unsigned attr) {
-    const AnsiSeq& s = SeqTable[attr];
+static char* PutSeq(const Expander& e, char* Dst, unsigned attr) {
+    const AnsiSeq& s = SeqTable[e.Ice ? attr | 0x100 : attr];
     std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
     return Dst + static_cast<unsigned char>(s.Bytes[SeqSizeAt]);
 }
@@ -101,10 +109,11 @@ static char* PutUtf8(char* Dst, unsigned char b) {
     return Dst + static_cast<unsigned char>(c.Bytes[Utf8SizeAt]);
 }
 
-void StartExpansion(Expander& e, Route way, Encoding enc) {
+void StartExpansion(Expander& e, Route way, Encoding enc, bool ice) {
     e.HeldLen = 0;
     e.Way = way;
     e.Enc = enc;
+    e.Ice = ice;
 }
 
 // A byte read as text: an at sign may begin a colour code and is held, a
@@ -143,7 +152,7 @@ static char* Step(Expander& e, char c, char* Dst) {
     default:  // "@XY": an at sign closes the colour code
         if (b == '@') {
             e.HeldLen = 0;
-            return PutSeq(Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
+            return PutSeq(e, Dst, static_cast<unsigned>(HexValue(e.Held[1]) << 4 | HexValue(e.Held[2])));
         }
         break;
     }
@@ -161,10 +170,11 @@ static char* Step(Expander& e, char c, char* Dst) {
 // or'd together are the entry's offset, or at least NoDigit when either
 // byte is no digit. A carriage return is marked too (CrMark), so the
 // digits need no second look when there is no code. Kept with a copy of
-// SeqTable, so that one base reaches both.
+// SeqTable, so that one base reaches both; the iCE half of the copy lies
+// NoDigit bytes further on.
 constexpr unsigned SeqSize = sizeof(AnsiSeq), NoDigit = 256 * SeqSize, CrMark = 2 * NoDigit;
 struct CodeTables {
-    std::array<AnsiSeq, 256> Seqs;
+    std::array<AnsiSeq, 512> Seqs;
     unsigned High[256], Low[256];
 };
 static constexpr CodeTables Codes = [] {
@@ -193,7 +203,7 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
             Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
         if (at < NoDigit && Src[3] == '@') {
             // at is a byte offset into the whole table, not into one entry
-            const char* const seq = reinterpret_cast<const char*>(Codes.Seqs.data()) + at;
+            const char* const seq = reinterpret_cast<const char*>(Codes.Seqs.data()) + (e.Ice ? NoDigit : 0) + at;
             std::memcpy(Dst, seq, sizeof(AnsiSeq));
             Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
             Src += ColorCodeSize;  // the closing at sign is not looked at again
@@ -342,9 +352,9 @@ void EndExpansion(Expander& e, ByteBuf& out) {
     e.HeldLen = 0;
 }
 
-void ExpandText(std::string_view text, ByteBuf& out, Route way, Encoding enc) {
+void ExpandText(std::string_view text, ByteBuf& out, Route way, Encoding enc, bool ice) {
     Expander e;
-    StartExpansion(e, way, enc);
+    StartExpansion(e, way, enc, ice);
     ExpandBlock(e, text, out);
     EndExpansion(e, out);
 }

@@ -30,9 +30,10 @@ struct Expander {
     unsigned HeldLen;
     Route Way;
     Encoding Enc;
+    bool Ice;  // iCE colours: the blink bit is a bright background
 };
 
-void StartExpansion(Expander& e, Route way = Route::Fast, Encoding enc = Encoding::Cp437);
+void StartExpansion(Expander& e, Route way = Route::Fast, Encoding enc = Encoding::Cp437, bool ice = false);
 
 // Appends the expansion of the bytes in to out.
 void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out);
@@ -41,7 +42,8 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out);
 void EndExpansion(Expander& e, ByteBuf& out);
 
 // The expansion of a whole text.
-void ExpandText(std::string_view text, ByteBuf& out, Route way = Route::Fast, Encoding enc = Encoding::Cp437);
+void ExpandText(std::string_view text, ByteBuf& out, Route way = Route::Fast, Encoding enc = Encoding::Cp437,
+                bool ice = false);
 
 // The bytes that end a run of text for the fast route's copy (CopyUntil):
 // at signs, line feeds and carriage returns, and with them every byte
@@ -85,6 +87,6 @@ struct AtOrNonAscii {
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
-ReadStatus ExpandStream(TextReader& src, TextWriter& out, Encoding enc = Encoding::Cp437);
+ReadStatus ExpandStream(TextReader& src, TextWriter& out, Encoding enc = Encoding::Cp437, bool ice = false);
 
 }  // namespace tint

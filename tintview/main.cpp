@@ -3,13 +3,16 @@
 #include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "descriptor.h"
 #include "filename.h"
+#include "html.h"
 #include "reset.h"
 #include "show.h"
 #include "shown.h"
@@ -24,6 +27,9 @@ static TextWriter Out(STDOUT_FILENO);
 static std::string SrcShown;
 // The view is on a guarded terminal, which it leaves in its own colours.
 static bool Reset = false;
+// With --html standard output is the page: every message goes to standard
+// error.
+static bool ToPage = false;
 
 // What only standard error can carry: the trouble is with standard output.
 static void Complain(std::string_view text) {
@@ -48,10 +54,14 @@ static constexpr std::string_view NameLine = "\nTINTVIEW v1.0\n";
 static constexpr std::string_view Usage =
     "Usage: TINTVIEW SrcFile[.src]\n"
     "Where: SrcFile = name of input file (default extension is BBS)\n";
+static constexpr std::string_view PageUsage = "  or:  tintview --html [--ice] [--title TEXT] FILE...\n";
 static constexpr std::string_view Options =
     "  -u, --utf8     write each character in UTF-8 (the default on a UTF-8 terminal)\n"
     "      --cp437    write the bytes as they are (the default elsewhere)\n"
     "      --raw      send a terminal every sequence and control of the file\n"
+    "      --ice      iCE colours: the blink bit is a bright background\n"
+    "      --html     write one web page of all the files named\n"
+    "      --title TEXT  with --html, the page's title (default: the first file's name)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
@@ -66,12 +76,71 @@ static bool WantsUtf8() {
     return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
 }
 
+// The page of the files named: one section each, in the order named. A
+// file that cannot be opened gets no section: its error goes to standard
+// error and the others are still written, with status 2.
+static int WritePage(char** names, int count, const char* title, bool ice, unsigned closed) {
+    // A file's name as the page shows it, as messages name it.
+    auto shownName = [](std::string_view arg) {
+        return arg == "-" ? std::string("standard input") : UpperName(WithDefaultExt(arg, ".BBS"));
+    };
+    HtmlWriter w;
+    ByteBuf page;
+    StartPage(page, title != nullptr ? std::string(title) : shownName(names[0]), ice);
+    WriteRaw(Out, View(page));
+    std::vector<std::string> ids;
+    int status = 0;
+    for (int n = 0; n < count && Out.Error == 0; ++n) {
+        const std::string_view SrcArg = names[n];
+        const bool SrcDash = SrcArg == "-";
+        const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
+        const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
+        SrcShown = Shown(SrcFile);
+        Failure why{EBADF, {}};
+        // The extension added is no byte the user typed.
+        const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, why));
+        const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+        if (SrcFd < 0) {
+            Complain("error opening file " + SrcShown + "\n" + Reason(why) + "\n");
+            status = 2;
+            continue;
+        }
+        if (SameRegularFile(SrcFd, STDOUT_FILENO)) {
+            Complain("input file " + SrcShown + " is standard output\n");
+            status = 2;
+            continue;
+        }
+        // Ids stay apart when two files have one name.
+        const std::string name = shownName(SrcArg);
+        std::string id = SectionId(name);
+        for (int k = 2; std::find(ids.begin(), ids.end(), id) != ids.end(); ++k)
+            id = SectionId(name) + "-" + std::to_string(k);
+        ids.push_back(id);
+        page.Size = 0;
+        StartSection(w, id, name, ice, page);
+        WriteRaw(Out, View(page));
+        TextReader Display(SrcFd);
+        if (HtmlStream(Display, Out, w) == ReadStatus::Error) {
+            Complain("error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
+            status = 2;
+        }
+        page.Size = 0;
+        EndSection(w, page);
+        WriteRaw(Out, View(page));
+    }
+    page.Size = 0;
+    EndPage(page);
+    WriteRaw(Out, View(page));
+    return Exit(status);
+}
+
 int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardDescriptors();
 
     // Options stand before the name, each an argument of its own.
     Charset charset = Charset::Auto;
-    bool raw = false;
+    bool raw = false, ice = false, html = false, charsetGiven = false;
+    const char* title = nullptr;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -82,6 +151,7 @@ int main(int argc, char** argv) try {
         if (a.size() < 2 || a[0] != '-') break;  // the name, - included
         if (a == "-h" || a == "--help") {
             WriteRaw(Out, Usage);
+            WriteRaw(Out, PageUsage);
             WriteRaw(Out, Options);
             return Exit(0);
         }
@@ -91,15 +161,48 @@ int main(int argc, char** argv) try {
         }
         if (a == "-u" || a == "--utf8") {
             charset = Charset::Utf8;
+            charsetGiven = true;
         } else if (a == "--cp437") {
             charset = Charset::Cp437;
+            charsetGiven = true;
         } else if (a == "--raw") {
             raw = true;
+        } else if (a == "--ice") {
+            ice = true;
+        } else if (a == "--html") {
+            html = ToPage = true;
+        } else if (a == "--title" && i + 1 < argc) {
+            title = argv[++i];
+        } else if (a.starts_with("--title=")) {
+            title = argv[i] + 8;
         } else {
-            WriteText(Out, "unknown option " + Shown(a) + "\n");
+            const std::string message = "unknown option " + Shown(a) + "\n";
+            if (ToPage) {
+                Complain(message);
+            } else {
+                WriteText(Out, message);
+            }
             i = argc;  // the usage follows
             break;
         }
+    }
+    if (html && (charsetGiven || raw)) {
+        Complain("--html writes a page: it goes with no --utf8, --cp437 or --raw\n");
+        Complain(Usage);
+        Complain(PageUsage);
+        return Exit(1);
+    }
+    if (html && i < argc) return WritePage(argv + i, argc - i, title, ice, closed);
+    if (title != nullptr && i < argc) {
+        WriteText(Out, "--title goes with --html\n");
+        i = argc;  // the usage follows
+    }
+    if (i >= argc && html) {
+        Complain(NameLine);
+        Complain("\n");
+        Complain(Usage);
+        Complain(PageUsage);
+        return Exit(1);
     }
     if (i >= argc) {
         WriteText(Out, NameLine);
@@ -131,6 +234,7 @@ int main(int argc, char** argv) try {
     show.Screen = !raw && isatty(STDOUT_FILENO) != 0;
     show.Utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
     show.Cp437Terminal = charset == Charset::Cp437;
+    show.Ice = ice;
     Reset = show.Screen;
     if (Reset) ResetColoursOnSignals(STDOUT_FILENO);
     TextReader Display(SrcFd);
@@ -149,7 +253,7 @@ int main(int argc, char** argv) try {
         for (std::string_view text :
              {Reset ? ResetColours : std::string_view(), std::string_view("not enough memory to show "),
               std::string_view(SrcShown), std::string_view("\r\n")})
-            if (write(STDOUT_FILENO, text.data(), text.size()) < 0) break;
+            if (write(ToPage ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size()) < 0) break;
     }
     return Exit(2);
 }

@@ -10,9 +10,9 @@ namespace tint {
 ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts) {
     // Off a terminal the filter guards nothing and changes no byte but for
     // writing UTF-8, which the expansion does itself in the same pass.
-    if (!opts.Screen) return ExpandStream(src, out, opts.Utf8 ? Encoding::Utf8 : Encoding::Cp437);
+    if (!opts.Screen) return ExpandStream(src, out, opts.Utf8 ? Encoding::Utf8 : Encoding::Cp437, opts.Ice);
     Expander e;
-    StartExpansion(e);
+    StartExpansion(e, Route::Fast, Encoding::Cp437, opts.Ice);
     TermFilter f;
     StartFilter(f, opts);
     ByteBuf expanded, shown;

@@ -5,9 +5,9 @@
 
 namespace tint {
 
-ReadStatus ExpandStream(TextReader& src, TextWriter& out, Encoding enc) {
+ReadStatus ExpandStream(TextReader& src, TextWriter& out, Encoding enc, bool ice) {
     Expander e;
-    StartExpansion(e, Route::Fast, enc);
+    StartExpansion(e, Route::Fast, enc, ice);
     ByteBuf DstBfr;
     std::string_view block;
     ReadStatus status;

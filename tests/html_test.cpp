@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "html.h"
+#include "macros.h"
+
+using namespace tint;
+
+// The screens of one file's section, between its heading and its end;
+// the file fed in blocks of piece bytes (all at once for 0).
+static std::string Screens(std::string_view file, bool ice = false, std::size_t piece = 0) {
+    HtmlWriter w;
+    ByteBuf out;
+    StartSection(w, "id", "NAME", ice, out);
+    const std::size_t head = out.Size;
+    if (piece == 0) piece = file.size() + 1;
+    for (std::size_t at = 0; at < file.size(); at += piece) HtmlBlock(w, file.substr(at, piece), out);
+    EndSection(w, out);
+    std::string s(View(out).substr(head));
+    const std::string end = "</section>\n";
+    EXPECT_TRUE(s.ends_with(end)) << s;
+    return s.substr(0, s.size() - end.size());
+}
+
+static std::string Pre(std::string_view body) { return "<pre>\n" + std::string(body) + "</pre>\n"; }
+
+TEST(HtmlPage, ScreensSpansAndGlyphs) {
+    const std::string user = "<span class=\"f7 b0 token\" title=\"the caller's name\">@USER@</span>";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"@1F@Hi@07@ x\n", Pre("<span class=\"fF b1\">Hi</span> x\n")},
+        // a space shows only its background: it joins the span open
+        {"@1F@A@1E@ B@0E@ ", Pre("<span class=\"fF b1\">A </span><span class=\"fE b1\">B</span> ")},
+        {"@1f@a", Pre("<span class=\"fF b1\">a</span>")},
+        // a row ends its span; the next row opens one again
+        {"@1F@a\nb", Pre("<span class=\"fF b1\">a</span>\n<span class=\"fF b1\">b</span>")},
+        // a clear begins the next screen, in the colour in force
+        {"A@CLS@B", Pre("A") + Pre("B")},
+        {"@1F@A@CLS@B", Pre("<span class=\"fF b1\">A</span>") + Pre("<span class=\"fF b1\">B</span>")},
+        {"@CLS@A@CLS@", Pre("A")},
+        {"@CLS@@1F@", ""},
+        {"", ""},
+        // rows before the first cell stay
+        {"\n\nA\n", Pre("\n\nA\n")},
+        {"<script>&amp;\"'", Pre("&lt;script&gt;&amp;amp;&quot;&#39;")},
+        {"@USER@!", Pre(user + "!")},
+        {"@1F@@BELL@", Pre("<span class=\"fF b1 token\" title=\"rings the caller's bell\">@BELL@</span>")},
+        // a token's closing at sign that opens a colour code is the code's
+        {"@CLS@1F@x", Pre("@CLS<span class=\"fF b1\">x</span>")},
+        {"@USER@1F", Pre(user + "1F")},
+        {"@XYZW@ @AB @USERX@ @1G@", Pre("@XYZW@ @AB @USERX@ @1G@")},
+        {"@@1F@x@", Pre("@<span class=\"fF b1\">x@</span>")},
+        {"x@1F", Pre("x@1F")},
+        {"x@USE", Pre("x@USE")},
+        {"x@USER@", Pre("x" + user)},
+        // carriage returns are dropped, inside a code or a token too
+        {"@1\rF@a\r\n@07@@US\rER@", Pre("<span class=\"fF b1\">a</span>\n" + user)},
+        // the bytes that act on a terminal are drawn, but the bell
+        {std::string("\x01\x08\x1b\x07\x7f\x00\xff\xdb\xb0", 9), Pre("<i>☺</i><i>◘</i><i>←</i><i>⌂</i> \xc2\xa0█░")},
+        {"ab\tc\t\td", Pre("ab      c               d")},
+        {"@1F@\tx", Pre("<span class=\"fF b1\">        x</span>")},
+        {"@9F@x", Pre("<span class=\"fF b1 k\">x</span>")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Screens(c.in), c.out) << c.in;
+        for (std::size_t piece = 1; piece <= 3; ++piece) EXPECT_EQ(Screens(c.in, false, piece), c.out) << piece << c.in;
+    }
+}
+
+TEST(HtmlPage, IceColoursAreBrightBackgrounds) {
+    EXPECT_EQ(Screens("@9F@x@F0@ y", true), Pre("<span class=\"fF b9\">x</span><span class=\"f0 bF\"> y</span>"));
+    ByteBuf blink, ice;
+    StartPage(blink, "t", false);
+    StartPage(ice, "t", true);
+    EXPECT_NE(View(blink).find("@keyframes"), std::string_view::npos);
+    EXPECT_NE(View(blink).find("prefers-reduced-motion"), std::string_view::npos);
+    EXPECT_EQ(View(ice).find("@keyframes"), std::string_view::npos);
+    EXPECT_NE(View(ice).find(".bF{background:#FFF}"), std::string_view::npos);
+}
+
+TEST(HtmlPage, NamesAndTitleAreText) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"MENU.BBS", "MENU.BBS"},
+        {"<script>\"x\"&'", "&lt;script&gt;&quot;x&quot;&amp;&#39;"},
+        {"a\x1b]0;x\x07", "a?]0;x?"},
+        {"\xc2\x9b"
+         "1m \x7f",
+         "?1m ?"},
+        {"caf\xc3\xa9 \xe2\x96\x88", "caf\xc3\xa9 \xe2\x96\x88"},
+        {"\xe9t\xe9", "\xef\xbf\xbdt\xef\xbf\xbd"},
+        {"\xe2\x96", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xc0\xaf \xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
+    ByteBuf page;
+    StartPage(page, "<b>My board</b>", false);
+    EXPECT_NE(View(page).find("<title>&lt;b&gt;My board&lt;/b&gt;</title>"), std::string_view::npos);
+    EXPECT_NE(View(page).find("<h1>&lt;b&gt;My board&lt;/b&gt;</h1>"), std::string_view::npos);
+
+    EXPECT_EQ(SectionId("ART/MENU.BBS"), "ART-MENU.BBS");
+    EXPECT_EQ(SectionId("../a b\"c"), "..-a-b-c");
+    EXPECT_EQ(SectionId("\"<>"), "file");
+}
+
+// Nothing in a file becomes markup: the page's only tags are its own.
+TEST(HtmlPage, NoFileMakesMarkup) {
+    ByteBuf page;
+    StartPage(page, "</title><script>alert(1)</script>", false);
+    HtmlWriter w;
+    StartSection(w, "\"><img src=x>", "<script>alert(1)</script>", false, page);
+    HtmlBlock(w, "<script>alert(1)</script>\"><img src=x onerror=alert(1)>&amp;<style>@1F@</pre>", page);
+    EndSection(w, page);
+    EndPage(page);
+    const std::string_view p = View(page);
+    EXPECT_EQ(p.find("<script"), std::string_view::npos);
+    EXPECT_EQ(p.find("<img"), std::string_view::npos);
+    EXPECT_EQ(p.find("<style", p.find("</style>")), std::string_view::npos);
+    EXPECT_NE(p.find("&lt;/pre&gt;"), std::string_view::npos);
+}
+
+// Every token tintcode writes is one the page knows.
+TEST(HtmlPage, EveryTokenHasAMeaning) {
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        for (const std::string_view m : {SingleMacro(c), PairMacro(CtrlS, c), PairMacro(CtrlU, c)})
+            if (!m.empty()) {
+                EXPECT_FALSE(TokenMeaning(m).empty()) << m;
+            }
+    }
+    EXPECT_FALSE(TokenMeaning("@CLS@").empty());
+    EXPECT_TRUE(TokenMeaning("@NOBODY@").empty());
+}

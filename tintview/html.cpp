@@ -1,0 +1,539 @@
+// The page form of display files. A byte goes through one table: what it
+// is (a glyph, a space, an at sign, a line end, a tab, a bell, a carriage
+// return) and, for what shows, the bytes of its glyph in the page. A run of
+// cells in one colour is one span; a space goes into whatever span is open
+// when that span's background is its own, as it shows only its background.
+#include "html.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "cp437.h"
+#include "display.h"
+
+namespace tint {
+
+namespace {
+
+// Glyph and Space come first: the run loop takes every kind up to Space.
+enum class Kind : unsigned char { Glyph, Space, At, Lf, Cr, Tab, Bell };
+
+struct PageByte {
+    char Bytes[14];  // the glyph as UTF-8 or a reference; whole entries are copied
+    unsigned char Size;
+    Kind What;
+};
+
+constexpr void Append(PageByte& p, std::string_view s) {
+    for (const char c : s) p.Bytes[p.Size++] = c;
+}
+
+constexpr void AppendUtf8(PageByte& p, char32_t u) {
+    if (u < 0x80) {
+        p.Bytes[p.Size++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+        p.Bytes[p.Size++] = static_cast<char>(0xC0 | u >> 6);
+        p.Bytes[p.Size++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        p.Bytes[p.Size++] = static_cast<char>(0xE0 | u >> 12);
+        p.Bytes[p.Size++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        p.Bytes[p.Size++] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// Glyphs that monospaced fonts other than DejaVu Sans Mono often lack:
+// each stands in a box one cell wide, so a glyph from a fallback font
+// cannot move the rest of its row.
+constexpr bool Boxed(unsigned b) {
+    return (b > 0 && b < 0x20) || b == 0x7F || b == 0x9E || b == 0xA9 || b == 0xF4 || b == 0xF5;
+}
+
+constexpr std::array<PageByte, 256> PageBytes = [] {
+    std::array<PageByte, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        PageByte& p = t[b];
+        p.What = Kind::Glyph;
+        switch (b) {
+        case 0x00:
+        case ' ': Append(p, " "), p.What = Kind::Space; continue;
+        case 0xFF: AppendUtf8(p, 0xA0), p.What = Kind::Space; continue;
+        case '@': p.What = Kind::At; continue;
+        case '\n': p.What = Kind::Lf; continue;
+        case '\r': p.What = Kind::Cr; continue;
+        case '\t': p.What = Kind::Tab; continue;
+        case 0x07: p.What = Kind::Bell; continue;
+        case '&': Append(p, "&amp;"); continue;
+        case '<': Append(p, "&lt;"); continue;
+        case '>': Append(p, "&gt;"); continue;
+        case '"': Append(p, "&quot;"); continue;
+        case '\'': Append(p, "&#39;"); continue;
+        default: break;
+        }
+        if (Boxed(b)) Append(p, "<i>");
+        AppendUtf8(p, Cp437ToUnicode[b]);
+        if (Boxed(b)) Append(p, "</i>");
+    }
+    return t;
+}();
+
+// The opening of a span for each attribute, and for each in iCE colours,
+// in two forms: whole, and without its closing quote and bracket (for a
+// token's span, which has more to say): a class for the foreground (f0 to
+// fF, the attribute's low digit), one for the background (b0 to b7, or to
+// bF in iCE colours) and k for blink.
+struct SpanTag {
+    char Bytes[23];      // whole entries are copied
+    unsigned char Size;  // of the whole tag; two less without its end
+};
+
+constexpr std::array<SpanTag, 512> SpanTags = [] {
+    std::array<SpanTag, 512> t{};
+    for (unsigned a = 0; a < 512; ++a) {
+        SpanTag& s = t[a];
+        const bool ice = a > 0xFF;
+        const unsigned bg = ice ? a >> 4 & 0xF : a >> 4 & 7;
+        for (const char c : std::string_view("<span class=\"f")) s.Bytes[s.Size++] = c;
+        s.Bytes[s.Size++] = HexChars[a & 0xF];
+        s.Bytes[s.Size++] = ' ';
+        s.Bytes[s.Size++] = 'b';
+        s.Bytes[s.Size++] = HexChars[bg];
+        if (!ice && (a & BlinkBit) != 0) s.Bytes[s.Size++] = ' ', s.Bytes[s.Size++] = 'k';
+        s.Bytes[s.Size++] = '"';
+        s.Bytes[s.Size++] = '>';
+    }
+    return t;
+}();
+
+struct Token {
+    std::string_view Text, Meaning;
+};
+
+// The macro tokens a board expands, with what it puts in their place.
+constexpr Token Tokens[] = {
+    {"@CLS@", "clears the screen"},
+    {"@NOSTOP@", "the caller cannot stop the screen"},
+    {"@NOPAUSE@", "no pause at the end of each page"},
+    {"@BELL@", "rings the caller's bell"},
+    {"@TIME@", "the time of day"},
+    {"@NODE@", "the caller's node number"},
+    {"@DATE@", "today's date"},
+    {"@BBS@", "the board's name"},
+    {"@TFILE@", "files uploaded today"},
+    {"@PREVON@", "when the caller was on before"},
+    {"@TMSG@", "messages posted today"},
+    {"@PAUSE@", "waits for a key"},
+    {"@SYSOP@", "the sysop's name"},
+    {"@TCALLS@", "calls today"},
+    {"@TUSER@", "new users today"},
+    {"@VER@", "the board's version"},
+    {"@BDATE@", "the caller's birth date"},
+    {"@CPU@", "the caller's computer"},
+    {"@CALLS@", "the caller's number of calls"},
+    {"@LEFT@", "the caller's time left"},
+    {"@FROM@", "where the caller calls from"},
+    {"@UPK@", "kilobytes the caller uploaded"},
+    {"@DOWNK@", "kilobytes the caller downloaded"},
+    {"@DOWNS@", "files the caller downloaded"},
+    {"@FIRST@", "the caller's first name"},
+    {"@LASTON@", "when the caller was last on"},
+    {"@USER@", "the caller's name"},
+    {"@UPS@", "files the caller uploaded"},
+    {"@PHONE@", "the caller's phone number"},
+    {"@MEMO@", "the caller's memo"},
+    {"@MAXDL@", "the caller's download limit"},
+    {"@SINCE@", "when the caller first called"},
+    {"@TIMEON@", "the caller's time on today"},
+    {"@LASTNEW@", "when the caller last looked for new files"},
+    {"@SEC@", "the caller's security level"},
+};
+
+constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool IsHex(char c) { return HexValue(static_cast<unsigned char>(c)) >= 0; }
+
+constexpr unsigned TokenLimit = 7;  // most capitals in a token's name
+constexpr unsigned HeldRows = 64;   // line feeds held before a screen's first cell at most
+
+unsigned BgOf(const HtmlWriter& w, unsigned attr) { return w.Ice ? attr >> 4 : attr >> 4 & 7; }
+
+char* PutStr(char* Dst, std::string_view s) {
+    return static_cast<char*>(std::memcpy(Dst, s.data(), s.size())) + s.size();
+}
+
+char* OpenPre(HtmlWriter& w, char* Dst) {
+    Dst = PutStr(Dst, "<pre>\n");  // the parser drops this line break, and only this one
+    std::memset(Dst, '\n', w.PendingRows);
+    Dst += w.PendingRows;
+    w.PendingRows = 0;
+    w.PreOpen = true;
+    return Dst;
+}
+
+char* CloseSpan(HtmlWriter& w, char* Dst) {
+    if (w.SpanOpen) Dst = PutStr(Dst, "</span>");
+    w.SpanOpen = false;
+    w.SpanColor = w.SpanBg = NoSpan;
+    return Dst;
+}
+
+// Makes what is written now the colour attr: a span of its own, or none
+// for 07.
+char* OpenRun(HtmlWriter& w, char* Dst, unsigned attr) {
+    Dst = CloseSpan(w, Dst);
+    if (!w.PreOpen) Dst = OpenPre(w, Dst);
+    if (attr != DefaultColor) {
+        const SpanTag& s = SpanTags[w.Ice ? attr | 0x100 : attr];
+        std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
+        Dst += s.Size;
+        w.SpanOpen = true;
+    }
+    w.SpanColor = attr;
+    w.SpanBg = BgOf(w, attr);
+    return Dst;
+}
+
+// The colour a run of spaces is written in: on black, the page's own.
+unsigned SpaceColor(const HtmlWriter& w) { return BgOf(w, w.Color) == 0 ? DefaultColor : w.Color; }
+
+char* EndScreen(HtmlWriter& w, char* Dst) {
+    Dst = CloseSpan(w, Dst);
+    if (w.PreOpen) Dst = PutStr(Dst, "</pre>\n");
+    w.PreOpen = false;
+    w.PendingRows = 0;
+    w.Col = 0;
+    return Dst;
+}
+
+char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view meaning) {
+    Dst = CloseSpan(w, Dst);
+    if (!w.PreOpen) Dst = OpenPre(w, Dst);
+    const SpanTag& s = SpanTags[w.Ice ? w.Color | 0x100 : w.Color];
+    Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size - 2u));
+    Dst = PutStr(Dst, " token\" title=\"");
+    Dst = PutStr(Dst, meaning);
+    Dst = PutStr(Dst, "\">");
+    Dst = PutStr(Dst, text);
+    Dst = PutStr(Dst, "</span>");
+    w.Col += static_cast<unsigned>(text.size());
+    return Dst;
+}
+
+char* Feed(HtmlWriter& w, char* Dst, unsigned char b);
+
+// A byte read as text, with nothing held.
+inline char* TextByte(HtmlWriter& w, char* Dst, unsigned char b) {
+    const PageByte& p = PageBytes[b];
+    switch (p.What) {
+    case Kind::Glyph:
+        if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
+        std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
+        ++w.Col;
+        return Dst + p.Size;
+    case Kind::Space:
+        if (w.SpanBg != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
+        std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
+        ++w.Col;
+        return Dst + p.Size;
+    case Kind::At:
+        w.Held[0] = '@';
+        w.HeldLen = 1;
+        return Dst;
+    case Kind::Lf:
+        w.Col = 0;
+        if (!w.PreOpen) {
+            if (++w.PendingRows == HeldRows) Dst = OpenPre(w, Dst);
+            return Dst;
+        }
+        Dst = CloseSpan(w, Dst);
+        *Dst++ = '\n';
+        return Dst;
+    case Kind::Tab: {
+        if (w.SpanBg != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
+        const unsigned n = 8 - w.Col % 8;
+        std::memset(Dst, ' ', n);
+        w.Col += n;
+        return Dst + n;
+    }
+    case Kind::Cr:
+    case Kind::Bell: return Dst;
+    }
+    return Dst;
+}
+
+// Decides what the held bytes are, as far as they show it; with final set
+// no byte follows them. A colour code comes first, as the expansion reads
+// it; a token counts only when its closing at sign opens no colour code.
+char* Settle(HtmlWriter& w, char* Dst, bool final) {
+    const char* h = w.Held;
+    const unsigned n = w.HeldLen;
+    const bool code = (n < 2 || IsHex(h[1])) && (n < 3 || IsHex(h[2])) && (n < 4 || h[3] == '@');
+    if (code && n == ColorCodeSize) {
+        w.Color = static_cast<unsigned>(HexValue(static_cast<unsigned char>(h[1])) << 4 |
+                                        HexValue(static_cast<unsigned char>(h[2])));
+        w.HeldLen = 0;
+        return Dst;
+    }
+    if (code && !final) return Dst;
+    unsigned caps = 1;
+    while (caps < n && IsCapital(h[caps])) ++caps;
+    --caps;                                                         // capitals after the at sign
+    if (caps + 1 == n && caps <= TokenLimit && !final) return Dst;  // still a name
+    if (caps >= 3 && caps <= TokenLimit && n > caps + 1 && h[caps + 1] == '@') {
+        const std::string_view text(h, caps + 2);
+        for (const Token& t : Tokens) {
+            if (t.Text != text) continue;
+            const char* a = h + caps + 1;  // the closing at sign
+            const unsigned after = n - (caps + 2);
+            const bool codeAfter =
+                (after < 1 || IsHex(a[1])) && (after < 2 || IsHex(a[2])) && (after < 3 || a[3] == '@');
+            if (codeAfter && after < 3 && !final) return Dst;
+            if (codeAfter && after == 3) break;  // the at sign is the code's
+            Dst = text == "@CLS@" ? EndScreen(w, Dst) : PutToken(w, Dst, text, t.Meaning);
+            char rest[sizeof w.Held];
+            std::memcpy(rest, a + 1, after);
+            w.HeldLen = 0;
+            for (unsigned i = 0; i < after; ++i) Dst = Feed(w, Dst, static_cast<unsigned char>(rest[i]));
+            return Dst;
+        }
+    }
+    // No code and no token: the at sign is text, and the bytes after it are
+    // read again.
+    char rest[sizeof w.Held];
+    std::memcpy(rest, h + 1, n - 1);
+    w.HeldLen = 0;
+    if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
+    *Dst++ = '@';
+    ++w.Col;
+    for (unsigned i = 0; i + 1 < n; ++i) Dst = Feed(w, Dst, static_cast<unsigned char>(rest[i]));
+    return Dst;
+}
+
+char* Feed(HtmlWriter& w, char* Dst, unsigned char b) {
+    if (w.HeldLen == 0) return TextByte(w, Dst, b);
+    if (b == '\r') return Dst;  // dropped inside a code or token too
+    w.Held[w.HeldLen++] = static_cast<char>(b);
+    return Settle(w, Dst, false);
+}
+
+// Room for what one byte may give: a span closed and one opened, a glyph;
+// what a token adds, and the rows held before a screen.
+constexpr std::size_t PerByte = 48;
+constexpr std::size_t Slack = 256 + HeldRows;
+
+}  // namespace
+
+void StartPage(ByteBuf& out, std::string_view title, bool ice) {
+    static constexpr std::string_view Head =
+        "<!DOCTYPE html>\n"
+        "<html lang=\"en\">\n"
+        "<head>\n"
+        "<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width\">\n"
+        "<title>";
+    // Every screen is a grid of 10 by 19 pixels a cell: DejaVu Sans Mono
+    // advances 10 pixels at 16.61 pixels, and its block glyphs are 19 high
+    // there. Every size is whole pixels, so rows start on whole pixels.
+    static constexpr std::string_view Style =
+        "</title>\n"
+        "<style>\n"
+        "body{margin:16px;background:#222;color:#ddd;font:16px/20px sans-serif}\n"
+        "h1{font-size:20px;line-height:24px;margin:0 0 16px}\n"
+        "h2{font-size:16px;line-height:20px;margin:24px 0 8px}\n"
+        "pre{margin:0 0 16px;padding:0;width:max-content;background:#000;color:#AAA;"
+        "font:16.61px/19px \"DejaVu Sans Mono\",monospace;white-space:pre;"
+        "font-kerning:none;font-variant-ligatures:none;letter-spacing:0;tab-size:8}\n"
+        "pre i{display:inline-block;width:10px;font-style:normal;overflow:visible}\n"
+        ".f0{color:#000}.f1{color:#00A}.f2{color:#0A0}.f3{color:#0AA}"
+        ".f4{color:#A00}.f5{color:#A0A}.f6{color:#A50}.f7{color:#AAA}\n"
+        ".f8{color:#555}.f9{color:#55F}.fA{color:#5F5}.fB{color:#5FF}"
+        ".fC{color:#F55}.fD{color:#F5F}.fE{color:#FF5}.fF{color:#FFF}\n"
+        ".b0{background:#000}.b1{background:#00A}.b2{background:#0A0}.b3{background:#0AA}"
+        ".b4{background:#A00}.b5{background:#A0A}.b6{background:#A50}.b7{background:#AAA}\n";
+    static constexpr std::string_view IceStyle =
+        ".b8{background:#555}.b9{background:#55F}.bA{background:#5F5}.bB{background:#5FF}"
+        ".bC{background:#F55}.bD{background:#F5F}.bE{background:#FF5}.bF{background:#FFF}\n";
+    // Blink is the text's colour coming and going; the background stays.
+    static constexpr std::string_view BlinkStyle =
+        ".k{animation:k 1s step-end infinite}\n"
+        "@keyframes k{50%{color:transparent}}\n"
+        "@media (prefers-reduced-motion:reduce){.k{animation:none}}\n";
+    static constexpr std::string_view Body =
+        ".token{cursor:help}\n"
+        "</style>\n"
+        "</head>\n"
+        "<body>\n"
+        "<h1>";
+    const std::string t = HtmlText(title);
+    Reserve(out, Head.size() + 2 * t.size() + Style.size() + IceStyle.size() + BlinkStyle.size() + Body.size() + 8);
+    Put(out, Head.data(), Head.size());
+    Put(out, t.data(), t.size());
+    Put(out, Style.data(), Style.size());
+    const std::string_view extra = ice ? IceStyle : BlinkStyle;
+    Put(out, extra.data(), extra.size());
+    Put(out, Body.data(), Body.size());
+    Put(out, t.data(), t.size());
+    Put(out, "</h1>\n");
+}
+
+void EndPage(ByteBuf& out) {
+    Reserve(out, 16);
+    Put(out, "</body>\n</html>\n");
+}
+
+void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, ByteBuf& out) {
+    w.Ice = ice;
+    w.Color = DefaultColor;
+    w.SpanColor = w.SpanBg = NoSpan;
+    w.SpanOpen = w.PreOpen = false;
+    w.PendingRows = w.Col = w.HeldLen = 0;
+    const std::string i = HtmlText(id), n = HtmlText(name);
+    Reserve(out, i.size() + n.size() + 32);
+    Put(out, "<section id=\"");
+    Put(out, i.data(), i.size());
+    Put(out, "\">\n<h2>");
+    Put(out, n.data(), n.size());
+    Put(out, "</h2>\n");
+}
+
+void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
+    Reserve(out, in.size() * PerByte + Slack);
+    const char* Src = in.data();
+    const char* const end = Src + in.size();
+    char* Dst = out.Data + out.Size;
+#ifdef TINT_REFERENCE_ONLY
+    for (; Src < end; ++Src) {
+        const auto b = static_cast<unsigned char>(*Src);
+        Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+    }
+#else
+    // The common steps (a glyph or space in the colour written, a colour
+    // code, a change of span) keep the state in locals, which the stores
+    // through Dst cannot touch; every other byte goes to TextByte or Feed
+    // with the state back in w. Those two alone are the whole behaviour: a
+    // build with TINT_REFERENCE_ONLY takes every byte through them.
+    const unsigned bgMask = w.Ice ? 0xF : 0x7;
+    const unsigned tagBase = w.Ice ? 0x100 : 0;
+    unsigned Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col;
+    bool SpanOpen = w.SpanOpen;
+    bool Plain = w.HeldLen == 0 && w.PreOpen;  // nothing held, the screen's <pre> written
+    // The span of what is written now becomes attr's.
+    auto run = [&](unsigned attr) {
+        if (SpanOpen) Dst = PutStr(Dst, "</span>");
+        SpanOpen = attr != DefaultColor;
+        if (SpanOpen) {
+            const SpanTag& t = SpanTags[attr | tagBase];
+            std::memcpy(Dst, t.Bytes, sizeof t.Bytes);
+            Dst += t.Size;
+        }
+        SpanColor = attr;
+        SpanBg = attr >> 4 & bgMask;
+    };
+    while (Src < end) {
+        if (Plain) {
+            const PageByte& p = PageBytes[static_cast<unsigned char>(*Src)];
+            if (p.What == Kind::Glyph || p.What == Kind::Space) {
+                if (p.What == Kind::Glyph) {
+                    if (SpanColor != Color) run(Color);
+                } else if (const unsigned bg = Color >> 4 & bgMask; SpanBg != bg) {
+                    run(bg == 0 ? DefaultColor : Color);
+                }
+                std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
+                Dst += p.Size;
+                ++Col;
+                ++Src;
+                continue;
+            }
+            if (p.What == Kind::At && end - Src >= 4) {
+                if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
+                    Color = static_cast<unsigned>(attr);  // as Settle takes it, a byte at a time
+                    Src += ColorCodeSize;
+                    continue;
+                }
+            }
+        }
+        w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
+        const auto b = static_cast<unsigned char>(*Src++);
+        Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+        Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col, SpanOpen = w.SpanOpen;
+        Plain = w.HeldLen == 0 && w.PreOpen;
+    }
+    w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
+#endif
+    out.Size = static_cast<std::size_t>(Dst - out.Data);
+}
+
+void EndSection(HtmlWriter& w, ByteBuf& out) {
+    Reserve(out, Slack + sizeof w.Held * PerByte);
+    char* Dst = out.Data + out.Size;
+    while (w.HeldLen > 0) Dst = Settle(w, Dst, true);
+    Dst = EndScreen(w, Dst);
+    Dst = PutStr(Dst, "</section>\n");
+    out.Size = static_cast<std::size_t>(Dst - out.Data);
+}
+
+std::string HtmlText(std::string_view text) {
+    std::string s;
+    s.reserve(text.size() + 16);
+    while (!text.empty()) {
+        const auto b = static_cast<unsigned char>(text[0]);
+        std::size_t n = b < 0x80                 ? 1
+                        : b >= 0xC2 && b < 0xE0  ? 2
+                        : b >= 0xE0 && b < 0xF0  ? 3
+                        : b >= 0xF0 && b <= 0xF4 ? 4
+                                                 : 0;
+        bool whole = n > 0 && n <= text.size();
+        for (std::size_t i = 1; whole && i < n; ++i) whole = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (whole && n == 3) {  // no overlong form, no surrogate
+            const auto c = static_cast<unsigned char>(text[1]);
+            whole = !(b == 0xE0 && c < 0xA0) && !(b == 0xED && c >= 0xA0);
+        }
+        if (whole && n == 4) {
+            const auto c = static_cast<unsigned char>(text[1]);
+            whole = !(b == 0xF0 && c < 0x90) && !(b == 0xF4 && c >= 0x90);
+        }
+        if (!whole) {
+            s += "\xEF\xBF\xBD";  // U+FFFD
+            text.remove_prefix(1);
+            continue;
+        }
+        if (n == 1) {
+            switch (b) {
+            case '&': s += "&amp;"; break;
+            case '<': s += "&lt;"; break;
+            case '>': s += "&gt;"; break;
+            case '"': s += "&quot;"; break;
+            case '\'': s += "&#39;"; break;
+            default: s += b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b); break;
+            }
+        } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F) {
+            s += '?';  // a C1 control
+        } else {
+            s.append(text.substr(0, n));
+        }
+        text.remove_prefix(n);
+    }
+    return s;
+}
+
+std::string SectionId(std::string_view name) {
+    std::string id;
+    bool gap = false;
+    for (const char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+            c == '-') {
+            if (gap && !id.empty()) id += '-';
+            gap = false;
+            id += c;
+        } else {
+            gap = true;
+        }
+    }
+    return id.empty() ? std::string("file") : id;
+}
+
+std::string_view TokenMeaning(std::string_view token) {
+    for (const Token& t : Tokens)
+        if (t.Text == token) return t.Meaning;
+    return {};
+}
+}  // namespace tint

@@ -1,0 +1,29 @@
+// The page writer's path from a text reader to a text writer, kept here so
+// the program and the tests drive the same loop.
+#include "html.h"
+#include "textfile.h"
+
+namespace tint {
+
+ReadStatus HtmlStream(TextReader& src, TextWriter& out, HtmlWriter& w) {
+    // A block is taken in pieces: the buffer has room for the most a piece
+    // could become, but only what it does become is ever written to. A
+    // page of a whole block is large enough to go out without a copy.
+    constexpr std::size_t Piece = TextBlockSize;
+    ByteBuf page;
+    std::string_view block;
+    ReadStatus status;
+    while ((status = ReadText(src, block)) == ReadStatus::Block && out.Error == 0) {
+        while (!block.empty()) {
+            const std::string_view piece = block.substr(0, Piece);
+            page.Size = 0;
+            HtmlBlock(w, piece, page);
+            WriteRaw(out, View(page));
+            block.remove_prefix(piece.size());
+        }
+    }
+    if (status == ReadStatus::Block) status = ReadStatus::End;
+    return status;
+}
+
+}  // namespace tint
