@@ -336,6 +336,11 @@ TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
         "38:5",
         "38;5",
         "3:1",
+        // sub-parameters where 38 or 48 want a plain argument
+        "38;:6",
+        "38;5;1:2",
+        "38;5;1:2;44",
+        "48;2;1:2;3;4;5",
         "",
     };
     for (const std::string& pre : before) {
@@ -353,14 +358,6 @@ TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
             EXPECT_EQ(DrawnColor(h, seq.size(), c.Color, c.Bold), want) << "before: " << pre << ", sequence: " << seq;
         }
     }
-    // A parameter with sub-parameters where 38 or 48 wants a plain
-    // argument counts as a missing argument, and goes with them.
-    const auto ask = [](const std::string& seq) {
-        return DrawnColor(reinterpret_cast<const unsigned char*>(seq.data()), seq.size(), 7, false);
-    };
-    EXPECT_EQ(ask("38;:6"), 0x07u);
-    EXPECT_EQ(ask("38;5;1:2"), 0x07u);
-    EXPECT_EQ(ask("38;5;1:2;44"), 0x17u);
 }
 
 TEST(Render, TextThatReadsAsAColourCode) {
