@@ -72,9 +72,9 @@ struct Walk {
     // The folders the walk came through, from where it began: ".." goes
     // back to the last of them, not to wherever the folder has been moved.
     std::vector<Came> Path;
-    // Backslashes are bytes of names: an entry with one in its name was
-    // found in a shared folder, and its owner is not trusted there.
-    bool Literal = false;
+    bool Literal = false;  // backslashes are bytes of names, not ends of folder parts
+    // An entry with a backslash in its name was found in a shared folder,
+    // and its owner is not trusted there.
     bool ForeignBackslash = false;
     bool SharedLink = false;  // a link in a shared folder was followed
     bool PassedOver = false;  // an entry of the part being looked up was passed over
@@ -510,10 +510,11 @@ bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Pla
     // part: the last failed open says whether it was missing or could not
     // be searched.
     const int err = errno;
-    if (p.Failed.Words.empty())
+    if (p.Failed.Words.empty()) {
         p.Failed = s == Step::Untrusted ? Failure{0, OthersLink}
                    : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
                                         : Failure{err != 0 ? err : EACCES, {}};
+    }
     return false;
 }
 
