@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tint {
@@ -57,10 +58,24 @@ bool Own(uid_t owner) { return owner == geteuid() || owner == 0; }
 // folder.
 bool OwnerTrusted(uid_t owner, const struct stat& dir) { return Own(owner) || owner == dir.st_uid; }
 
+// A folder the walk went through on its way to the one it is in, and how
+// far the walk trusted what it met there.
+struct Came {
+    std::shared_ptr<const Fd> Dir;
+    bool Beneath = false;
+};
+
 // How far the lookup may take the entries it meets at their word, and what
 // it has gone through.
 struct Walk {
-    bool Beneath = false;     // beneath a folder of another user in a shared folder
+    bool Beneath = false;  // beneath a folder of another user in a shared folder
+    // The folders the walk came through, from where it began: ".." goes
+    // back to the last of them, not to wherever the folder has been moved.
+    std::vector<Came> Path;
+    bool Literal = false;  // backslashes are bytes of names, not ends of folder parts
+    // An entry with a backslash in its name was found in a shared folder,
+    // and its owner is not trusted there.
+    bool ForeignBackslash = false;
     bool SharedLink = false;  // a link in a shared folder was followed
     bool PassedOver = false;  // an entry of the part being looked up was passed over
     std::string_view Why;     // the words of a refusal the walk made on its own account
@@ -91,8 +106,59 @@ bool MayFollow(uid_t owner, const struct stat& dir, Walk& w) {
 // A folder of someone untrusted in a shared folder makes everything
 // beneath it untrusted.
 void EnterFolder(Fd& dir, const struct stat& ds, Fd& entry, const struct stat& st, Walk& w) {
+    w.Path.push_back(Came{std::make_shared<const Fd>(std::move(dir)), w.Beneath});
     if (Shared(ds) && !OwnerTrusted(st.st_uid, ds)) w.Beneath = true;
     dir = std::move(entry);
+}
+
+// Whether the folder open at dir lies beneath a folder of someone not
+// trusted in a shared folder: its parents, up to the root, judged as a
+// lookup from the root judges the folders it enters. One whose parent
+// cannot be opened counts as beneath.
+bool BeneathOthers(const Fd& dir) {
+    Fd at(fcntl(dir.Num, F_DUPFD_CLOEXEC, 0));
+    struct stat st;
+    if (at.Num < 0 || fstat(at.Num, &st) != 0) return true;
+    for (int depth = 0; depth < PATH_MAX; ++depth) {
+        Fd up(openat(at.Num, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat us;
+        if (up.Num < 0 || fstat(up.Num, &us) != 0) return true;
+        if (us.st_dev == st.st_dev && us.st_ino == st.st_ino) return false;  // the root
+        if (Shared(us) && !OwnerTrusted(st.st_uid, us)) return true;
+        at = std::move(up);
+        st = us;
+    }
+    return true;
+}
+
+// Where the working folder lies, judged once for a run that keeps its
+// listings (KeepFolderListings), which looks up many names from it.
+bool Keeping = false;
+int StartKnown = -1;  // -1 not judged yet, else whether it is beneath
+
+bool StartBeneath(const Fd& dir) {
+    if (Keeping && StartKnown >= 0) return StartKnown != 0;
+    const bool beneath = BeneathOthers(dir);
+    if (Keeping) StartKnown = beneath ? 1 : 0;
+    return beneath;
+}
+
+// Moves dir to its parent: the folder the walk came through, or, above
+// where it began, the parent the kernel has, judged by where it lies.
+Step Up(Fd& dir, Walk& w) {
+    if (!w.Path.empty()) {
+        Fd back(fcntl(w.Path.back().Dir->Num, F_DUPFD_CLOEXEC, 0));
+        if (back.Num < 0) return Step::Refused;
+        w.Beneath = w.Path.back().Beneath;
+        w.Path.pop_back();
+        dir = std::move(back);
+        return Step::Found;
+    }
+    Fd up(openat(dir.Num, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (up.Num < 0) return Step::Refused;
+    w.Beneath = BeneathOthers(up);
+    dir = std::move(up);
+    return Step::Found;
 }
 
 bool OnProcfs(int dir) {
@@ -121,7 +187,10 @@ Step Enter(Fd& dir, std::string_view part, Walk& w);
 // Moves dir along the folder parts of path (a link's text), exactly as
 // spelt; leaves the last part in last.
 Step EnterFolders(Fd& dir, std::string_view path, std::string_view& last, Walk& w) {
-    if (path.front() == '/') dir = OpenRoot();
+    if (path.front() == '/') {
+        dir = OpenRoot();
+        w.Path.clear();
+    }
     std::size_t slash;
     while ((slash = path.find('/')) != std::string_view::npos) {
         if (const Step s = Enter(dir, path.substr(0, slash), w); s != Step::Found) return s;
@@ -145,6 +214,7 @@ Step LinkToFolder(Fd& dir, const struct stat& ds, const std::string& name, const
         Fd to(openat(dir.Num, name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (to.Num < 0) return errno == ENOTDIR ? Step::Missing : Step::Refused;
         dir = std::move(to);
+        w.Path.clear();  // the kernel's parent is the way up from there
         return Step::Found;
     }
     const std::string text = LinkText(entry);
@@ -157,15 +227,12 @@ Step LinkToFolder(Fd& dir, const struct stat& ds, const std::string& name, const
 // Moves dir into the folder part, spelt exactly, its links followed.
 Step Enter(Fd& dir, std::string_view part, Walk& w) {
     if (part.empty() || part == ".") return Step::Found;
+    if (part == "..") return Up(dir, w);
     const std::string name(part);
     Fd entry;
     struct stat ds, st;
     if (fstat(dir.Num, &ds) != 0) return Step::Refused;
     if (!OpenEntry(dir.Num, name, entry, st)) return Step::Missing;
-    if (name == "..") {  // the folder the lookup came from, or its parent: nothing new to trust
-        dir = std::move(entry);
-        return Step::Found;
-    }
     if (!Usable(st.st_uid, ds, true, w)) {
         w.PassedOver = true;
         return Step::Missing;
@@ -190,6 +257,8 @@ Step Try(Fd& dir, const struct stat& ds, const std::string& name, bool typed, bo
         w.PassedOver = true;
         return Step::Missing;
     }
+    if (w.Literal && name.find('\\') != std::string::npos && Shared(ds) && !OwnerTrusted(st.st_uid, ds))
+        w.ForeignBackslash = true;
     if (!folder) return Step::Found;
     if (S_ISDIR(st.st_mode)) {
         EnterFolder(dir, ds, entry, st, w);
@@ -234,7 +303,6 @@ struct KeptFolder {
     ino_t Ino;
     std::vector<std::string> Names;
 };
-bool Keeping = false;
 std::vector<KeptFolder> Kept;
 
 const std::vector<std::string>* KeptNames(const Fd& dir) {
@@ -320,11 +388,17 @@ Step FollowLast(Place& p, Walk& w) {
             errno = EISDIR;
             return Step::Refused;
         }
-        p.Name = last;
-        p.Exists = OpenEntry(p.Dir.Num, p.Name, p.Entry, p.St);
-        if (!p.Exists && errno != ENOENT) return Step::Refused;
-        if (p.Exists && (fstat(p.Dir.Num, &ds) != 0 || !Usable(p.St.st_uid, ds, true, w))) {
-            p.Exists = false;  // passed over: its name is taken all the same
+        // The link's own spelling counts as typed; another case of it is
+        // found, or passed over, as for a name typed, and a new file is
+        // not made beside one passed over.
+        const std::string name(last), upper = UpperName(last);
+        std::string found;
+        w.PassedOver = false;
+        const Step s = FindPart(p.Dir, name, upper, true, false, false, found, p.Entry, p.St, w);
+        if (s == Step::Refused || s == Step::Untrusted) return s;
+        p.Exists = s == Step::Found;
+        p.Name = p.Exists ? found : name;
+        if (!p.Exists && w.PassedOver) {
             p.Clash = true;
             w.Why = BelongsToAnother;
         }
@@ -339,6 +413,9 @@ Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::
     const bool absolute = !typed.empty() && seps.find(typed.front()) != std::string_view::npos;
     p.Dir = absolute ? OpenRoot() : Fd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (p.Dir.Num < 0) return Step::Refused;
+    // A name from the working folder is judged as the same name from the
+    // root would be.
+    w.Beneath = !absolute && StartBeneath(p.Dir);
     std::string found;
     std::size_t at = 0;
     for (std::size_t end; (end = typed.find_first_of(seps, at)) != std::string_view::npos; at = end + 1) {
@@ -370,26 +447,47 @@ Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::
     return FollowLast(p, w);
 }
 
-// One lookup, with what the walk learnt kept in p.
+// One lookup, with what the walk learnt kept in p. foreign, when given,
+// says whether an entry with a backslash in its name was found where its
+// owner is not trusted.
 Step LookupPlace(std::string_view typed, std::string_view upper, bool extAdded, std::string_view seps, bool exactOnly,
-                 Place& p) {
+                 Place& p, bool* foreign = nullptr) {
     Walk w;
+    w.Literal = seps == "/";
     const Step s = Lookup(typed, upper, extAdded, seps, exactOnly, p, w);
     p.Beneath = w.Beneath;
     p.SharedLink = w.SharedLink;
     p.Failed.Words = w.Why;
+    if (foreign != nullptr) *foreign = w.ForeignBackslash;
     return s;
 }
 
-Step Find(std::string_view typed, std::string_view upper, bool extAdded, Place& p) {
+Step Find(std::string_view typed, std::string_view upper, bool extAdded, Backslashes how, Place& p) {
     if (typed.find('\\') == std::string_view::npos) return LookupPlace(typed, upper, extAdded, "/", false, p);
-    Place exact;
-    const Step s = LookupPlace(typed, upper, extAdded, "/", true, exact);
-    if (s == Step::Refused || s == Step::Untrusted || (s == Step::Found && exact.Exists)) {
-        p = std::move(exact);
+    if (how == Backslashes::InNames) {
+        const Step s = LookupPlace(typed, upper, extAdded, "/", false, p);
+        p.Literal = true;
         return s;
     }
-    return LookupPlace(typed, upper, extAdded, "/\\", false, p);
+    // The whole name as typed, backslashes and all, unless someone not
+    // trusted made an entry of that name where others may write: that
+    // cannot take the place of the folders the name also spells.
+    Place exact;
+    bool foreign = false;
+    const Step s = LookupPlace(typed, upper, extAdded, "/", true, exact, &foreign);
+    if (!foreign && (s == Step::Refused || s == Step::Untrusted || (s == Step::Found && exact.Exists))) {
+        p = std::move(exact);
+        p.Literal = s == Step::Found;
+        return s;
+    }
+    const Step t = LookupPlace(typed, upper, extAdded, "/\\", false, p);
+    if (foreign && t == Step::Found && !p.Exists) {  // the name is taken all the same
+        p.Clash = true;
+        p.Failed.Words = BelongsToAnother;
+    } else if (foreign && t == Step::Missing) {
+        p.Failed.Words = BelongsToAnother;
+    }
+    return t;
 }
 
 }  // namespace
@@ -404,9 +502,9 @@ std::string Reason(const Failure& why) {
     return C != static_cast<locale_t>(nullptr) ? strerror_l(why.Errno, C) : "unknown error";
 }
 
-bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p) {
+bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p, Backslashes how) {
     errno = 0;
-    const Step s = Find(typed, upper, extAdded, p);
+    const Step s = Find(typed, upper, extAdded, how, p);
     if (s == Step::Found) return true;
     // A refusal of the walk's own says so in its words; a missing folder
     // part: the last failed open says whether it was missing or could not

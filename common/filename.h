@@ -62,8 +62,16 @@ struct Place {
     // may write to: only the user's and root's entries were used there.
     bool Beneath = false;
     bool SharedLink = false;  // a link in a folder others may write to was followed
-    Failure Failed;           // why FindFile returned false, or why Clash
+    // The name has backslashes, and they were read as bytes of its parts'
+    // names, not as ends of folder parts.
+    bool Literal = false;
+    Failure Failed;  // why FindFile returned false, or why Clash
 };
+
+// How a name's backslashes are read: Either, as below; InNames, as bytes
+// of the names of its parts, as they were for the file a name was made
+// from (the display file beside its screen).
+enum class Backslashes { Either, InNames };
 
 // Finds what typed (the name as typed, default extension included) and
 // upper (the same name upper-cased) stand for, part by part from the
@@ -86,13 +94,23 @@ struct Place {
 //   are used, only as typed, no link is followed, and no folder's owner is
 //   trusted.
 // - When the whole name has no entry under its typed spelling, each
-//   backslash in it ends a folder part as a slash does.
+//   backslash in it ends a folder part as a slash does; so it does when
+//   that entry is in a shared folder and its owner is not trusted there,
+//   and if the folders it spells lead to nothing, the name is taken by
+//   that entry (Clash) all the same.
+// - ".." goes back to the folder the lookup came through; above the
+//   folder where it began, to the kernel's parent, judged by where that
+//   lies, as is the working folder for a name that starts there: beneath
+//   another user's folder in a shared folder, all is untrusted.
+// - A link's last part is looked up as a typed last part is: its own
+//   spelling first, then other cases, an untrusted entry passed over.
 //
 // False, with p.Failed saying why, when the lookup is refused or a folder
 // part is missing; true, with p.Exists false,
 // when only the last part is missing: p.Name is then its upper-cased
 // spelling, or the end of the link that led there.
-bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p);
+bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p,
+              Backslashes how = Backslashes::Either);
 
 // Whether the entry FindFile found, of status st, may be written; why says
 // why not.

@@ -13,7 +13,7 @@
 
 namespace tint {
 
-int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why) {
+int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why, bool* literal) {
     // A file another run put in its place between the lookup and the open
     // is looked up again.
     int fd = -1;
@@ -28,6 +28,7 @@ int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, 
             return -1;
         }
         fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
+        if (literal != nullptr) *literal = p.Literal;
         if (fd >= 0 || errno != ESTALE) break;
     }
     if (fd < 0) {

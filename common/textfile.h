@@ -35,8 +35,9 @@ inline char* PutLineEnd(char* dst) {
 // text: found as FindFile finds it (extAdded: the extension was not
 // typed), its links followed. A descriptor, or -1 when there is no such
 // file, the lookup is refused, it cannot be opened or it is a folder, with
-// why saying which.
-int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why);
+// why saying which. literal, when given, says whether the name's
+// backslashes were read as bytes of its parts' names (see Place).
+int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why, bool* literal = nullptr);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 

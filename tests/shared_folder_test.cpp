@@ -144,6 +144,41 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          "echo art > T/a.ans && ln -s ../../home/notes.txt T/link.ans", "mkdir T/art && mv T/a.ans T/link.ans T/art/",
          Victim, "tintcode T/art/a.ans home/a && tintcode T/art/link.ans home/b", 1,
          Converted("T/ART/A.ANS", "HOME/A.BBS") + Foreign("T/ART/LINK.ANS"), "ls home", "A.BBS\nnotes.txt\n"},
+        // Where the working folder lies counts as a path from the root
+        // does, and ".." from it leads where the kernel says, judged there:
+        // the member moved the user's folder into one of their own (the
+        // state a move during the run leaves).
+        {"the working folder moved beneath another user's folder", 02775,
+         "echo art > home/s.ans && mkdir -m2775 T/work T/work/sub",
+         "mkdir T/maldir && ln -s ../../home/notes.txt T/maldir/OUT.BBS && mv T/work/sub T/maldir/", Victim,
+         "S=$PWD/home/s.ans; cd T/maldir/sub && tintcode $S ../OUT.BBS", 2, Foreign("../OUT.BBS"), "cat home/notes.txt",
+         "notes\n"},
+        {"working in another user's sticky folder within a sticky folder", 01777, "",
+         "mkdir -m1777 T/mal && ln -s ../../home/notes.txt T/mal/MENU.BBS", Victim,
+         "cd T/mal && echo art > menu.ans && tintcode menu.ans", 2, Foreign("MENU.BBS"), "cat home/notes.txt",
+         "notes\n"},
+        // A name with a backslash that another user made does not stand in
+        // for the folders it spells; the display file's backslashes are
+        // read as the source's were.
+        {"another user's name with a backslash", 01777, "mkdir -m700 T/art && echo art > T/art/menu.ans",
+         R"(echo evil > 'T/art\menu.ans')", Victim, R"(tintcode "T/art\menu.ans")", 0,
+         Converted("T/ART\\MENU.ANS", "T/ART\\MENU.BBS"), "cat T/art/MENU.BBS", "art\r\n"},
+        {"the user's own name with a backslash", 01777,
+         R"(mkdir T/art && echo folder > T/art/menu.ans && echo whole > 'T/art\menu.ans' && echo old > 'T/art\menu.bbs')",
+         "", Victim, R"(tintcode "T/art\menu.ans")", 0, Converted("T/ART\\MENU.ANS", "T/ART\\MENU.BBS"),
+         R"(cat 'T/art\menu.bbs'; ls T/art)", "whole\r\nmenu.ans\n"},
+        // Set-user-ID stays only with the owner it had, set-group-ID with
+        // its group.
+        {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",
+         "echo theirs > T/OUT.BBS && chmod 6777 T/OUT.BBS", Victim, "tintcode home/a.ans T/OUT.BBS", 0,
+         Converted("HOME/A.ANS", "T/OUT.BBS"), "stat -c '%A %u' T/OUT.BBS", "-rwxrwsrwx 2001\n"},
+        {"a set-user-ID file replaced by root", 02775, "", "echo theirs > T/OUT.BBS && chmod 6777 T/OUT.BBS", 0,
+         "echo art > a.ans && tintcode a.ans T/OUT.BBS", 0, Converted("A.ANS", "T/OUT.BBS"),
+         "stat -c '%A %u' T/OUT.BBS", "-rwsrwsrwx 2002\n"},
+        // The end of a link: no second file beside another case of it.
+        {"a link to a missing name beside another user's of another case", 01777,
+         "echo art > home/a.ans && ln -s ../T/report.bbs home/out.BBS", "echo theirs > T/REPORT.BBS", Victim,
+         "tintcode home/a.ans home/out", 2, Foreign("HOME/OUT.BBS"), "ls T", "REPORT.BBS\n"},
     };
     for (const auto& c : cases) {
         TempDir dir;

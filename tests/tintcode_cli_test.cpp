@@ -362,6 +362,35 @@ TEST(TintcodeCli, ReplacingKeepsTheAccessAcl) {
     }
 }
 
+TEST(TintcodeCli, ANewFileIsMadeAsTheShellMakesOne) {
+    // the folder's default ACL, or else the umask, decides: the new display
+    // file gets what a shell's > gives a file beside it
+    const std::string folderDefault =
+        AclBytes({{UserObj, 7, NoId}, {User, 7, 9999}, {GroupObj, 5, NoId}, {Mask, 7, NoId}, {Other, 5, NoId}});
+    const struct {
+        std::string umask;
+        bool folderAcl;
+    } cases[] = {{"022", true}, {"077", true}, {"022", false}, {"077", false}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", "new\r\n");
+        if (c.folderAcl && setxattr(dir.Path.c_str(), AclDefault, folderDefault.data(), folderDefault.size(), 0) != 0) {
+            ASSERT_TRUE(errno == ENOTSUP) << std::strerror(errno);
+            GTEST_SKIP() << "the test folder's file system keeps no ACLs; skipped";
+        }
+        const RunResult r = RunProgram(
+            "/bin/sh", {"-c", "umask " + c.umask + " && \"$0\" a && echo > SHELL.TXT", TINTCODE_PATH}, dir.Path);
+        ASSERT_EQ(r.Status, 0) << c.umask;
+        EXPECT_EQ(ReadFile(dir / "A.BBS"), "new\r\n");
+        EXPECT_EQ(GetAcl(dir / "A.BBS", AclAccess), GetAcl(dir / "SHELL.TXT", AclAccess)) << c.umask << c.folderAcl;
+        EXPECT_EQ(GetAcl(dir / "A.BBS", AclAccess).empty(), !c.folderAcl);
+        struct stat made, shell;
+        ASSERT_EQ(stat((dir / "A.BBS").c_str(), &made), 0);
+        ASSERT_EQ(stat((dir / "SHELL.TXT").c_str(), &shell), 0);
+        EXPECT_EQ(made.st_mode & 07777, shell.st_mode & 07777) << c.umask << c.folderAcl;
+    }
+}
+
 static const std::string Usage =
     "Usage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
     "Where: SrcFile = name of input file (default extension is SCR)\n"

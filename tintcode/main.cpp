@@ -265,6 +265,9 @@ struct FileJob {
     // Only the bytes typed count as typed: not an extension added or
     // swapped, nor a name a folder's listing gave.
     bool SrcExtAdded = true, DstExtAdded = true;
+    // The display file's name is the source's, its extension swapped: its
+    // backslashes are read as the source's were.
+    bool DstBeside = false;
     std::string Prefix;        // before each of the file's message lines
     bool KeepScreens = false;  // an existing display file named as a screen is not replaced
     // A source listed from a folder others may write to: the file listed,
@@ -303,7 +306,8 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
     // - on a descriptor that was closed is no file: reading nothing from it,
     // or writing into nothing, is no success.
     Failure why{EBADF, {}};
-    const Fd Source(SrcDash ? -1 : OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExtAdded, why));
+    bool literal = false;
+    const Fd Source(SrcDash ? -1 : OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExtAdded, why, &literal));
     const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     struct stat st;
     if (SrcFd >= 0 && j.Listed && (fstat(SrcFd, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino)) {
@@ -322,8 +326,16 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         result.Status = 2;
         return result;
     }
+    // Beside a source whose backslashes ended folder parts, the display
+    // file's do too; beside one whose name has them, its name has them.
+    std::string dstTyped = j.DstTyped, dstFile = j.DstFile;
+    if (j.DstBeside && !literal) {
+        std::replace(dstTyped.begin(), dstTyped.end(), '\\', '/');
+        std::replace(dstFile.begin(), dstFile.end(), '\\', '/');
+    }
+    const Backslashes how = j.DstBeside && literal ? Backslashes::InNames : Backslashes::Either;
     if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO)
-                : !OpenOutFile(Dst, j.DstTyped, j.DstFile, j.DstExtAdded, SrcFd)) {
+                : !OpenOutFile(Dst, dstTyped, dstFile, j.DstExtAdded, SrcFd, how)) {
         if (DstDash || Dst.IsSource) {
             SayLines(j.Prefix, Equal);
         } else {
@@ -404,6 +416,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     j.SrcExtAdded = j.SrcTyped != SrcArg;
     if (names == 1) {
         j.DstTyped = IsDash(SrcArg) ? j.SrcTyped : SwapExt(j.SrcTyped, ".BBS");
+        j.DstBeside = !IsDash(SrcArg);
     } else if (const std::string_view DstArg = cl.Names[1]; IsDash(DstArg)) {
         j.DstTyped = DstArg;
         j.DstExtAdded = false;
@@ -618,6 +631,7 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
             j.SrcFile = UpperName(f.Typed);
             j.SrcExtAdded = f.ExtAdded;
             j.DstTyped = EachDisplay(cl, f.Typed);
+            j.DstBeside = cl.To.empty();
             j.DstFile = UpperName(j.DstTyped);
             j.Prefix = prefix;
             j.Listed = f.Listed;

@@ -136,8 +136,13 @@ static void RandomPart(char* into) {
 }
 
 // Makes the temporary file in the folder: new random names until one is
-// free, as no library call makes one inside an open folder.
+// free, as no library call makes one inside an open folder. One that
+// replaces a file is private until it gets that file's permissions; a new
+// file is made as a shell's > makes one, with mode 0666 for the umask or
+// the folder's default ACL to narrow, and keeps what that gives it: those
+// who may read the display file may read it while it is written.
 static bool MakeTmp(OutFile& d) {
+    const mode_t mode = d.Replaces ? 0600 : 0666;
     char name[sizeof TmpName];
     std::memcpy(name, TmpPrefix, sizeof TmpPrefix - 1);
     name[sizeof name - 1] = '\0';
@@ -146,7 +151,7 @@ static bool MakeTmp(OutFile& d) {
         sigset_t old;
         BlockSignals(old);
         const int fd =
-            openat(d.Where.Dir.Num, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+            openat(d.Where.Dir.Num, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         const int err = errno;
         if (fd >= 0) {
             d.File.Reset(fd);
@@ -242,14 +247,15 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     return d.File.Num >= 0 || Fail(d, errno);
 }
 
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source) {
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source,
+                 Backslashes how) {
     struct stat src;
     if (fstat(source, &src) != 0) return Fail(d, errno);
     // A file another run put in its place between the lookup and the open
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, extAdded, d.Where)) {
+        if (!FindFile(typed, upper, extAdded, d.Where, how)) {
             d.Failed = d.Where.Failed;
             return false;
         }
@@ -283,10 +289,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         d.Failed = d.Where.Failed.Words.empty() ? Failure{0, BelongsToAnother} : d.Where.Failed;
         return false;
     }
+    // A name made never holds a backslash: one read in the names of a
+    // source's parts (Backslashes::InNames) gives no new file.
+    if (d.Where.Name.find('\\') != std::string::npos) return Fail(d, ENOENT);
     if (NameTooLong(d.Where)) return Fail(d, ENAMETOOLONG);  // else found out only by the rename, after all the reading
-    const mode_t mask = umask(0);
-    umask(mask);
-    d.Mode = 0666 & ~mask;
     return MakeTmp(d);
 }
 
@@ -305,7 +311,7 @@ static void Discard(OutFile& d) {
 OutFile::~OutFile() { Discard(*this); }
 
 bool CommitOutFile(OutFile& d) {
-    if (!d.Tmp.empty()) {
+    if (!d.Tmp.empty() && d.Replaces) {
         // A replaced file keeps its owner where the user may give it away
         // (root may), else at least its group, so a file shared in a group
         // stays shared; and exactly its access ACL, or none, not one the
@@ -314,17 +320,22 @@ bool CommitOutFile(OutFile& d) {
         // which sets the mode's permission bits and may clear setgid, and
         // the mode last, after the last write, which clears them too. A
         // file system without ACLs refuses the ACL calls, and has none to
-        // keep.
-        if (d.Replaces) {
-            if (fchown(d.File.Num, d.Uid, d.Gid) != 0 && fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
-                // not a member of that group: the file gets the user's own
-            }
-            if (d.HasAcl ? fsetxattr(d.File.Num, AclName, d.Acl.data(), d.Acl.size(), 0) != 0
-                         : fremovexattr(d.File.Num, AclName) != 0) {
-                // no ACLs on this file system, or none to remove
-            }
+        // keep. Set-user-ID goes only to the owner it had, set-group-ID
+        // only to its group, as cp -p has it. A new file keeps the mode
+        // it was made with.
+        if (fchown(d.File.Num, d.Uid, d.Gid) != 0 && fchown(d.File.Num, static_cast<uid_t>(-1), d.Gid) != 0) {
+            // not a member of that group: the file gets the user's own
         }
-        fchmod(d.File.Num, d.Mode);
+        if (d.HasAcl ? fsetxattr(d.File.Num, AclName, d.Acl.data(), d.Acl.size(), 0) != 0
+                     : fremovexattr(d.File.Num, AclName) != 0) {
+            // no ACLs on this file system, or none to remove
+        }
+        mode_t mode = d.Mode;
+        struct stat now;
+        const bool known = fstat(d.File.Num, &now) == 0;
+        if (!known || now.st_uid != d.Uid) mode &= ~static_cast<mode_t>(S_ISUID);
+        if (!known || now.st_gid != d.Gid) mode &= ~static_cast<mode_t>(S_ISGID);
+        fchmod(d.File.Num, mode);
     }
     const bool closed = close(d.File.Num) == 0;
     if (!closed) d.Failed = Failure{errno, {}};

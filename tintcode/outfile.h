@@ -21,8 +21,7 @@ struct OutFile {
     Place Where;
     std::string Tmp;  // the temporary file's name in Where.Dir until it is committed; empty when writing in place
     Fd File;
-    // What the file put in place gets: the replaced file's mode, owner and
-    // group, or a new file's mode.
+    // What a replacing file gets: the replaced file's mode, owner and group.
     mode_t Mode = 0;
     bool Replaces = false;
     uid_t Uid = 0;
@@ -55,7 +54,9 @@ struct OutFile {
 // /proc/PID/fd/N): one of the program's own is written itself, at its
 // offset, and refused when it is closed, not open for writing, or the
 // source; another process's is opened as the kernel opens it.
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source);
+// how says how the name's backslashes are read (see FindFile).
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source,
+                 Backslashes how = Backslashes::Either);
 
 // Closes the file and puts it in place; false, with nothing changed and
 // Failed saying why, when that fails.
@@ -63,7 +64,8 @@ bool CommitOutFile(OutFile& d);
 
 // From here on every signal whose default action ends the process first
 // removes the temporary file of the open OutFile, then ends the program as
-// it would have: all of them but SIGKILL, which cannot be caught, and
+// it would have: all of them but SIGKILL, which cannot be caught, the
+// C library's own below SIGRTMIN, which it lets no program catch, and
 // SIGPIPE and SIGXFSZ, which main decides on; the crash signals, on an
 // alternate stack, outside sanitizer builds only. A signal ignored at start
 // (nohup, a background job) stays ignored.
