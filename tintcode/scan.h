@@ -90,7 +90,8 @@ inline void PutColorCode(Pen& p, unsigned color) {
 
 // A cursor forward by num: its spaces are characters, so the row has one
 // when num is positive.
-inline void PutCursorForward(Pen& p, int num, unsigned color, bool& rowFresh) {
+// Inlined into the fast route, whose pen then stays in registers.
+[[gnu::always_inline]] inline void PutCursorForward(Pen& p, int num, unsigned color, bool& rowFresh) {
     PutColorCode(p, DefaultColor);
     for (int i = 0; i < num; i += 16) std::memset(p.Dst + i, ' ', 16);
     if (num > 0) {
