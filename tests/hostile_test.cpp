@@ -224,13 +224,21 @@ TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
 TEST(Hostile, AKilledEachRunKeepsEveryFinishedFile) {
     // --each stops at the signal: the files converted before it are whole,
     // the one being converted keeps its old text, the rest are not begun.
-    // The third screen is a named pipe, so the run waits inside it.
+    // The third screen is large, and the signal comes once its temporary
+    // file is there: the run is inside it. (A pipe would not do: --each
+    // converts files only.)
     TempDir dir;
     WriteFile(dir / "A.SCR", Lines(1000, 'a'));
     WriteFile(dir / "B.SCR", Lines(1000, 'b'));
     WriteFile(dir / "Z.SCR", Lines(1000, 'z'));
     WriteFile(dir / "K.BBS", "previous\r\n");
-    ASSERT_EQ(mkfifo((dir / "K.SCR").c_str(), 0600), 0);
+    const std::string k = Lines(10000, 'k');
+    {
+        const int big = open((dir / "K.SCR").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(big, 0);
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(write(big, k.data(), k.size()), static_cast<ssize_t>(k.size()));
+        close(big);
+    }
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_WRONLY);
@@ -240,13 +248,21 @@ TEST(Hostile, AKilledEachRunKeepsEveryFinishedFile) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    const int fifo = open((dir / "K.SCR").c_str(), O_WRONLY);  // once the run opens it, after A and B
-    const std::string part = Lines(100000, 'k');
-    EXPECT_EQ(write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    // Inside K: B's display file is in place, and a temporary file is there.
+    const auto inside = [&] {
+        bool b = false, tmp = false;
+        for (const std::string& name : Listing(dir.Path)) {
+            b = b || name == "B.BBS";
+            tmp = tmp || name.starts_with(".tintcode-");
+        }
+        return b && tmp;
+    };
+    int status = 0;
+    bool ended = false;
+    while (!inside() && !ended) ended = waitpid(pid, &status, WNOHANG) == pid;
+    ASSERT_FALSE(ended) << "the run ended before it was stopped";
     kill(pid, SIGTERM);
-    int status;
     waitpid(pid, &status, 0);
-    close(fifo);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(ReadFile(dir / "A.BBS"), Expected(Lines(1000, 'a')));

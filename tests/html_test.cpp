@@ -94,6 +94,15 @@ TEST(HtmlPage, NamesAndTitleAreText) {
         {"\xe9t\xe9", "\xef\xbf\xbdt\xef\xbf\xbd"},
         {"\xe2\x96", "\xef\xbf\xbd\xef\xbf\xbd"},
         {"\xc0\xaf \xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        // characters that change how the text around them reads: a
+        // right-to-left override, an isolate, a zero-width space, the
+        // byte-order mark; the characters beside them stay
+        {"a\xe2\x80\xaegpj.BBS", "a?gpj.BBS"},
+        {"\xe2\x81\xa6x\xe2\x81\xa9", "?x?"},
+        {"M\xe2\x80\x8b"
+         "ENU \xef\xbb\xbf",
+         "M?ENU ?"},
+        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5"},
     };
     for (const auto& c : cases) EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
     ByteBuf page;

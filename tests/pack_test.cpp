@@ -304,6 +304,12 @@ TEST(Each, NamesToAndStatuses) {
              "ART/../DIR.ANS: error opening file ART/../DIR.BBS\nART/../DIR.ANS: Is a directory\n" +
              "3 screens: 2 converted, 0 with warnings, 0 with hints; 1 not converted\n",
          {{"A.BBS", "a\r\n"}, {"B.BBS", "b\r\n"}}},
+        {"a pipe named, which would hold up the rest",
+         {"--each", "pipe.ans", "a.ans"},
+         1,
+         "PIPE.ANS: error opening file PIPE.ANS\nPIPE.ANS: it is no regular file\n" + Converted("A.ANS", "A.BBS") +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {{"A.BBS", "a\r\n"}}},
         {"an empty folder", {"--each", "empty/"}, 0, "0 screens\n", {}},
         {"a missing --to folder",
          {"--each", "--to", "nowhere", "a.ans"},
@@ -318,6 +324,7 @@ TEST(Each, NamesToAndStatuses) {
         fs::create_directories(dir / "empty");
         fs::create_directories(dir / "DIR.BBS");
         for (const auto& [name, text] : fixture) WriteFile(dir / name, text);
+        ASSERT_EQ(mkfifo((dir / "pipe.ans").c_str(), 0644), 0);
         const RunResult r = Tintcode(c.args, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.what;
         EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;

@@ -114,7 +114,7 @@ TEST(TintviewCli, WriteFailureAndClosedPipe) {
     WriteFile(dir / "X.BBS", std::string(1 << 20, 'x'));
     RunResult r = RunProgram("/bin/sh", {"-c", "exec \"$0\" x > /dev/full", TINTVIEW_PATH}, dir.Path);
     EXPECT_EQ(r.Status, 3);
-    EXPECT_EQ(r.Err, "error writing standard output\n");
+    EXPECT_EQ(r.Err, "error writing standard output\nNo space left on device\n");
 
     // A closed pipe is a failed write too, but one that ends quietly. With
     // SIGPIPE ignored the program sees it as a write error, and must not

@@ -1,6 +1,7 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -544,6 +545,15 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
         Place p;
         if (FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p) && p.Exists) f.SrcKey = KeyOf(p);
+        // A pipe or a device would hold up every file after it, waiting
+        // for a writer or reading for ever: only files are converted.
+        struct stat st;
+        if (const Fd at(p.Exists ? OpenPlace(p, O_PATH) : -1);
+            at.Num >= 0 && fstat(at.Num, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            f.Fate = EachFile::Fate::Failed;
+            f.Why = Failure{0, "it is no regular file"};
+            continue;
+        }
         const std::string dst = EachDisplay(cl, f.Typed);
         Place q;
         if (FindFile(dst, UpperName(dst), true, q)) f.DstKey = KeyOf(q);

@@ -43,7 +43,7 @@ static void Complain(std::string_view text) {
 static int Exit(int status) {
     if (!FlushText(Out)) {
         if (Out.Error != EPIPE) {
-            Complain("error writing standard output\n");
+            Complain("error writing standard output\n" + Reason({Out.Error, {}}) + "\n");
         }
         return 3;
     }
