@@ -367,6 +367,13 @@ Step FindPart(Fd& dir, std::string_view typedPart, std::string_view upperPart, b
 // or to where a new file would be made. Each link is read through the
 // entry that was checked.
 Step FollowLast(Place& p, Walk& w) {
+    // A link reached by a spelling the user did not type (an extension
+    // added or swapped, another case) is followed only when it is the
+    // user's or root's, in any folder: its owner would choose the file.
+    if (p.Exists && S_ISLNK(p.St.st_mode) && !p.Typed && !Own(p.St.st_uid)) {
+        w.Why = BelongsToAnother;
+        return Step::Untrusted;
+    }
     while (p.Exists && S_ISLNK(p.St.st_mode)) {
         struct stat ds;
         if (fstat(p.Dir.Num, &ds) != 0) return Step::Refused;
@@ -529,8 +536,9 @@ bool MayWrite(const Place& p, const struct stat& st, Failure& why) {
         ok = Own(st.st_uid);
     } else if (S_ISREG(st.st_mode)) {  // as the kernel's protected_regular
         ok = !Shared(ds) || (ds.st_mode & S_ISVTX) == 0 || OwnerTrusted(st.st_uid, ds);
-    } else if (Shared(ds) || p.SharedLink) {
-        ok = Own(st.st_uid) && p.Typed && !p.SharedLink;
+    } else if (!S_ISDIR(st.st_mode)) {  // a pipe or a device: the user's or root's only
+        const bool shared = Shared(ds) || p.SharedLink;
+        ok = Own(st.st_uid) && (!shared || (p.Typed && !p.SharedLink));
         if (Own(st.st_uid)) no = NoRegularFile;
     }
     if (!ok) why = Failure{0, no};

@@ -88,7 +88,9 @@ enum class Backslashes { Either, InNames };
 //   root, or the folder's owner.
 // - A symbolic link in a shared folder is followed only when its owner is
 //   trusted; any other refuses the whole lookup. So do loops and chains of
-//   more than 40 links. The last part's links are followed to their end.
+//   more than 40 links. The last part's links are followed to their end;
+//   a last part found by a spelling not typed is followed, in any folder,
+//   only when the link is the user's or root's.
 // - A folder in a shared folder whose owner is not trusted makes all that
 //   lies beneath it untrusted: there, only the user's and root's entries
 //   are used, only as typed, no link is followed, and no folder's owner is
@@ -116,10 +118,10 @@ bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Pla
 // why not.
 // In a sticky shared folder (such as /tmp) a regular file is replaced only
 // when it belongs to the user, root or the folder's owner, as the kernel's
-// protected_regular has it. Anything else (a pipe, a device) reached
-// through a shared folder is written only when it belongs to the user or
-// root, was found by its name as typed, and no link in a shared folder led
-// there.
+// protected_regular has it. Anything else (a pipe, a device) is written
+// only when it belongs to the user or root; reached through a shared
+// folder, only when it was found by its name as typed and no link in a
+// shared folder led there.
 bool MayWrite(const Place& p, const struct stat& st, Failure& why);
 
 // From here on the entries of a folder, once FindFile has read them for

@@ -65,6 +65,17 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         std::string state;  // the state script and what it prints
         std::string shown;
     } cases[] = {
+        // P/ is the planter's own folder, which no one else may write to:
+        // a name the victim did not type still cannot follow the planter's
+        // link there, nor reach the planter's pipe.
+        {"a display name made from the source's, through its folder owner's link", 0755, "",
+         "echo art > P/menu.ans && ln -s ../home/notes.txt P/MENU.BBS", Victim, "tintcode P/menu.ans", 2,
+         Foreign("P/MENU.BBS"), "cat home/notes.txt", "notes\n"},
+        {"the same, run by root", 0755, "", "echo art > P/menu.ans && ln -s ../home/notes.txt P/MENU.BBS", 0,
+         "bin/tintcode P/menu.ans", 2, Foreign("P/MENU.BBS"), "cat home/notes.txt", "notes\n"},
+        {"a display name made from the source's, the folder owner's pipe", 0755, "",
+         "echo art > P/logo.ans && mkfifo -m622 P/LOGO.BBS", Victim, "tintcode P/logo.ans", 2, Foreign("P/LOGO.BBS"),
+         "test -p P/LOGO.BBS && echo pipe", "pipe\n"},
         {"a folder of another case in a sticky folder", 01777, "mkdir -m700 T/alice && echo art > T/alice/menu.ans",
          "mkdir T/ALICE && ln -s ../../home/notes.txt T/ALICE/MENU.BBS", Victim, "tintcode T/alice/menu.ans", 0,
          Converted("T/ALICE/MENU.ANS", "T/ALICE/MENU.BBS"), "cat home/notes.txt T/alice/MENU.BBS", "notes\nart\r\n"},
@@ -190,6 +201,9 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         ASSERT_EQ(chown((dir / "home").c_str(), Victim, Victim), 0);
         fs::create_directory(dir / "T");
         ASSERT_EQ(chown((dir / "T").c_str(), 0, Team), 0);
+        fs::create_directory(dir / "P");
+        ASSERT_EQ(chown((dir / "P").c_str(), Planter, Planter), 0);
+        ASSERT_EQ(chmod((dir / "P").c_str(), 0755), 0);
         ASSERT_EQ(chmod((dir / "T").c_str(), c.mode), 0);
 
         ASSERT_EQ(Sh(Victim, "echo notes > home/notes.txt", dir.Path).Status, 0);
