@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "convert.h"
+#include "conversions.h"
 #include "descriptor.h"
 #include "filename.h"
 #include "outfile.h"

@@ -1,9 +1,12 @@
-// Screen file to display file. The converter is a state machine fed in
-// blocks of any size: bytes in, display-file bytes (already in their CR LF
-// form) and warning lines out, with no file inside. What crosses from one
-// block to the next is the small state below; where a block ends makes no
-// difference to the result. ConvertStream, at the end, is the loop that
-// runs it between a reader and two writers.
+// The default conversion, which follows the screen's bytes as they come:
+// text copied, colour sequences as colour codes, control bytes as macros.
+//
+// The converter is a state machine fed in blocks of any size: bytes in,
+// display-file bytes (already in their CR LF form) and warning lines out,
+// with no file inside. What crosses from one block to the next is the small
+// state below; where a block ends makes no difference to the result.
+// FollowStream, at the end, is the loop that runs it between a reader and
+// two writers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
+#include "conversion.h"
 
 namespace tint {
 
@@ -220,46 +224,13 @@ void Feed(Converter& c, std::string_view in, Take take) {
     }
 }
 
-// Converts all that src delivers: the display text goes to display, the
-// warnings to messages. Returns End, or Error when a read failed; it stops
-// reading (and returns End) once display can no longer be written, which
-// the caller sees in display.Error.
+// The default conversion of all that src delivers, for ConvertStream.
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
-// How to convert, as the command line says.
-struct ConvertOptions {
-    bool Utf8 = false;      // the screen is UTF-8: each character becomes its CP437 byte
-    bool Render = false;    // draw the screen on a grid first, then write what it shows
-    unsigned Columns = 0;   // the grid's width; 0: the SAUCE record's, else 80
-    unsigned Rows = 0;      // the grid's height; 0: 25, or the record's line count when larger
-    bool Ice = false;       // blink is a bright background
-    bool LateWrap = false;  // writing the last column leaves a wrap pending (with Render)
-    bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
-};
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
+ReadStatus FollowStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts);
 
-// Where a conversion's message lines go, as a run of several files wants
-// them: each line to Out after Prefix (the source's name and ": "), or
-// nowhere when Quiet, and counted either way. A line that advises a
-// tintcode option ("tintcode --render follows", "tintcode --utf8
-// converts it") is a hint; every other line is a warning.
-struct MessageSink {
-    TextWriter* Out;
-    std::string_view Prefix;
-    bool Quiet = false;
-    std::uint64_t Warnings = 0;
-    std::uint64_t Hints = 0;
-};
-void PutMessages(MessageSink& m, std::string_view lines);
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts = {});
-
-// The whole conversion of a screen text, as the display file and the
-// messages hold it (CR LF line ends).
-struct Conversion {
-    std::string Display;
-    std::string Warnings;
-};
+// The whole conversion of a screen text.
 Conversion ConvertText(std::string_view text, const ConvertOptions& opts = {});
 
 }  // namespace tint

@@ -1,3 +1,6 @@
+// The --render conversion: the screen drawn on a grid of cells first, then
+// what the grid shows written out as a display file.
+//
 // Screen file to display file by drawing: the screen is drawn on a grid of
 // cells as a PC terminal draws it, and what the grid shows is written as a
 // display file, row by row as rows scroll out, whole at a clear and at the
@@ -11,7 +14,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
-#include "convert.h"
+#include "conversion.h"
 #include "grid.h"
 #include "utf8.h"
 
