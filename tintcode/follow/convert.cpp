@@ -19,7 +19,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.LineStart = true;
     c.RowFresh = true;
     c.Unfollowed = false;
-    c.SeqWarned = false;
+    c.WarnedInSeq = false;
     c.Glyphs = glyphs;
     c.MayBeGlyphs = false;
     c.RenderColors = false;
@@ -76,7 +76,7 @@ void Warn(Converter& c, std::string_view text, std::string_view about) {
     Put(c.Msgs, text.data(), text.size());
     Put(c.Msgs, about.data(), about.size());
     Put(c.Msgs, LineEnd);
-    c.SeqWarned = true;
+    c.WarnedInSeq = true;
 }
 
 void WarnByte(Converter& c, std::string_view text, unsigned char b) {
@@ -86,7 +86,7 @@ void WarnByte(Converter& c, std::string_view text, unsigned char b) {
 
 // One byte in the state the scanner is in; false when the byte was not
 // consumed and must be scanned again, in the state this one left.
-static bool Step(Converter& c, unsigned char b) {
+static bool ScanByte(Converter& c, unsigned char b) {
     switch (c.State) {
     case ScanState::Text:
         switch (b) {
@@ -182,7 +182,7 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
         Reserve(c.Out, MaxStepOutput);
         if (b == CR) {
             ++Src;  // dropped, as the text-file rules have it
-        } else if (Step(c, b)) {
+        } else if (ScanByte(c, b)) {
             ++Src;
             if (!c.Unseen) c.LineStart = b == LF;
             c.Unseen = false;

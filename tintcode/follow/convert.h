@@ -49,14 +49,14 @@ enum class ParamState : unsigned char {
 
 struct ColorParser {
     ParamState St;
-    bool First;           // no parameter read yet: ESC[m is the reset
-    bool Digits;          // the number being read has a digit
-    bool ExtFg;           // 38 (foreground) rather than 48
-    bool Bold;            // Bold as the sequence has it so far
-    bool BoldFromInput;   // ... still as it was before the sequence: no 0 or 1 yet
-    bool BrightFromBold;  // the bright bit is Bold's from before the sequence, as a 30-37 or 39 set it
-    unsigned char Lead;   // first byte of the parameter, shown by its warning
-    unsigned Num;         // the number being read, stopped at a bound
+    bool First;               // no parameter read yet: ESC[m is the reset
+    bool Digits;              // the number being read has a digit
+    bool ExtFg;               // 38 (foreground) rather than 48
+    bool Bold;                // Bold as the sequence has it so far
+    bool BoldFromInput;       // ... still as it was before the sequence: no 0 or 1 yet
+    bool BrightFromBold;      // the bright bit is Bold's from before the sequence, as a 30-37 or 39 set it
+    unsigned char FirstByte;  // first byte of the parameter, shown by its warning
+    unsigned Num;             // the number being read, stopped at a bound
     unsigned R, G;
     // The sequence's effect so far, made the colour only when it ends
     // in m: Color & Keep | Set.
@@ -93,14 +93,14 @@ static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
               "a hash shifted by MemoShift picks one of MemoSets sets");
 
 struct Converter {
-    unsigned Color;   // current colour attribute, always 0x00-0xFF
-    bool Bold;        // bright was set by parameter 1: a later 30-37 or 39 keeps it
-    long Line;        // number of the display-file line being built
-    bool EOL;         // write the pending output when this line ends
-    bool LineStart;   // the last byte consumed, carriage returns aside, was a line feed, or there was none
-    bool RowFresh;    // no character yet on the line being built
-    bool Unfollowed;  // the screen moved the cursor in a way the display file cannot carry
-    bool SeqWarned;   // the sequence being read gave a warning
+    unsigned Color;    // current colour attribute, always 0x00-0xFF
+    bool Bold;         // bright was set by parameter 1: a later 30-37 or 39 keeps it
+    long Line;         // number of the display-file line being built
+    bool EOL;          // write the pending output when this line ends
+    bool LineStart;    // the last byte consumed, carriage returns aside, was a line feed, or there was none
+    bool RowFresh;     // no character yet on the line being built
+    bool Unfollowed;   // the screen moved the cursor in a way the display file cannot carry
+    bool WarnedInSeq;  // a warning was given since the sequence being read began (every warning sets it)
 
     // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U as pictures: with Glyphs they are
     // copied as other control bytes are; without, it is noted whether one

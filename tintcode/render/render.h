@@ -52,18 +52,18 @@ enum class DrawState : unsigned char {
 // The parameters of a sequence: at most MaxParams are kept.
 inline constexpr unsigned MaxParams = 32;
 struct Param {
-    std::uint16_t Val;   // saturates at 65535
-    unsigned char Lead;  // its first byte, shown by its warning
-    bool Digits;         // not omitted
-    bool Sub;            // joined to the one before by a colon
+    std::uint16_t Val;        // saturates at 65535
+    unsigned char FirstByte;  // its first byte, shown by its warning
+    bool Digits;              // not omitted
+    bool Sub;                 // joined to the one before by a colon
 };
 
 // The writer's side: what has been written and how it ends.
 struct RowWriter {
-    unsigned char Written;  // the colour the written display file is in
-    unsigned char Blank;    // the page's blank: its last clear's colour
-    unsigned char Near;     // 0-3: bytes written of an at sign and two hexadecimal digits that are text
-    bool Filled;            // the last row written filled its last column at 80 columns
+    unsigned char Written;      // the colour the written display file is in
+    unsigned char Blank;        // the page's blank: its last clear's colour
+    unsigned char CodeLikeLen;  // 0-3: bytes written of an at sign and two hexadecimal digits that are text
+    bool Filled;                // the last row written filled its last column at 80 columns
 };
 
 // Where the writing of the whole grid stands, at a clear or at the end.
@@ -172,7 +172,7 @@ bool EndRender(Renderer& r);
 // an at sign of text may yet need a colour code between them: the last one
 // waits, until the end.
 inline std::size_t Ready(const Renderer& r) {
-    return r.Out.Size - (r.W.Near == 3 && r.Flushing != Flush::Done ? 1 : 0);
+    return r.Out.Size - (r.W.CodeLikeLen == 3 && r.Flushing != Flush::Done ? 1 : 0);
 }
 
 // Hands over the display bytes and warnings ready so far, and forgets them.
