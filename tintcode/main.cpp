@@ -13,6 +13,7 @@
 
 #include "conversions.h"
 #include "descriptor.h"
+#include "exitstatus.h"
 #include "filename.h"
 #include "outfile.h"
 #include "shown.h"
@@ -276,7 +277,7 @@ struct FileJob {
 
 // What became of a file.
 struct FileResult {
-    int Status = 0;
+    int Status = CodeExit::Success;
     bool Warned = false;
     bool Hinted = false;
 };
@@ -296,7 +297,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
     // write over while reading it: that is checked on the open files.
     if (!DstDash && j.SrcFile == j.DstFile) {
         SayLines(j.Prefix, Equal);
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
 
@@ -308,18 +309,18 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
     struct stat st;
     if (SrcFd >= 0 && j.Listed && (fstat(SrcFd, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino)) {
         SayFailure(j.Prefix, "error opening file " + SrcShown, Failure{0, "it was replaced after the folder was read"});
-        result.Status = 1;
+        result.Status = CodeExit::Source;
         return result;
     }
     if (SrcFd < 0) {
         SayFailure(j.Prefix, "error opening file " + SrcShown, why);
-        result.Status = 1;
+        result.Status = CodeExit::Source;
         return result;
     }
     OutFile Dst;
     if (DstDash && (closed & 1u << STDOUT_FILENO) != 0) {
         SayFailure(j.Prefix, "error opening file " + DstShown, Failure{EBADF, {}});
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
     if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO)
@@ -329,7 +330,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         } else {
             SayFailure(j.Prefix, "error opening file " + DstShown, Dst.Failed);
         }
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
     // A screen is never replaced by the display file of another: two names
@@ -339,7 +340,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(Dst.Where.Name, j.SrcTyped))) {
         SayLines(j.Prefix,
                  DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
 
@@ -362,13 +363,13 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
 
     if (status == ReadStatus::Error) {
         SayFailure(j.Prefix, "error reading file " + SrcShown, Failure{Screen.Error, {}});
-        result.Status = 1;
+        result.Status = CodeExit::Source;
         return result;
     }
     if (!EndText(Display) || (!DstDash && !CommitOutFile(Dst))) {
         SayFailure(j.Prefix, "error writing file " + DstShown,
                    Display.Error != 0 ? Failure{Display.Error, {}} : Dst.Failed);
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
     if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
@@ -394,7 +395,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     FileJob j;
     if (NoFilePart(SrcArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(SrcArg)), NoFile(SrcArg));
-        return 1;
+        return CodeExit::Source;
     }
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk. - stays
@@ -413,17 +414,17 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
         if (IsDash(SrcArg)) {
             Say("with - as the source, the display file needs a name, not a folder\n\n");
             Say(Usage);
-            return 1;
+            return CodeExit::Usage;
         }
         Failure why;
         if (Fd(OpenFolder(DstArg, why)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
-            return 2;
+            return CodeExit::Destination;
         }
         j.DstTyped = InFolder(DstArg, j.SrcTyped);
     } else if (NoFilePart(DstArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(DstArg)), NoFile(DstArg));
-        return 2;
+        return CodeExit::Destination;
     } else {
         j.DstTyped = WithDefaultExt(DstArg, ".BBS");
         j.DstExtAdded = j.DstTyped != DstArg;
@@ -570,7 +571,7 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
         Failure why;
         if (Fd(OpenFolder(cl.To, why)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
-            return 2;
+            return CodeExit::Destination;
         }
     }
     // Many names in one folder: its entries are read once, not for each.
@@ -590,7 +591,7 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
     }
     CheckClashes(cl, files);
 
-    int status = 0;
+    int status = CodeExit::Success;
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
         if (f.Fate == EachFile::Fate::Twice) continue;
@@ -601,16 +602,16 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
         switch (f.Fate) {
         case EachFile::Fate::Failed:
             SayFailure(prefix, "error opening file " + shown, f.Why);
-            r.Status = 1;
+            r.Status = CodeExit::Source;
             break;
         case EachFile::Fate::Clash:
             Say(shown + " would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as " +
                 Shown(UpperName(files[f.Other].Typed)) + " does: not converted\n");
-            r.Status = 1;
+            r.Status = CodeExit::NotConverted;
             break;
         case EachFile::Fate::IsDisplay:
             Say(shown + " is the display file of " + Shown(UpperName(files[f.Other].Typed)) + ": not converted\n");
-            r.Status = 1;
+            r.Status = CodeExit::NotConverted;
             break;
         default: {
             FileJob j;
@@ -633,12 +634,12 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
                      {std::string_view(prefix), std::string_view("not enough memory to convert "),
                       std::string_view(shown), std::string_view("\r\n")})
                     SayNow(part);
-                r = FileResult{1};
+                r = FileResult{CodeExit::NoMemory};
             }
         }
         }
         status = std::max(status, r.Status);
-        converted += r.Status == 0 ? 1 : 0;
+        converted += r.Status == CodeExit::Success ? 1 : 0;
         warned += r.Warned ? 1 : 0;
         hinted += r.Hinted ? 1 : 0;
     }
@@ -664,11 +665,11 @@ int main(int argc, char** argv) try {
     if (cl.Action == CommandLine::Help) {
         WriteRaw(Out, Usage);
         WriteRaw(Out, Options);
-        return Exit(0);
+        return Exit(CodeExit::Success);
     }
     if (cl.Action == CommandLine::Version) {
         WriteRaw(Out, "tintcode " TINT_VERSION "\n");
-        return Exit(0);
+        return Exit(CodeExit::Success);
     }
     const std::size_t names = cl.Names.size();
     // The display text on standard output: the messages keep out of its
@@ -682,7 +683,7 @@ int main(int argc, char** argv) try {
         if (!cl.Error.empty()) Say(cl.Error + "\n");
         Say("\n");
         Say(Usage);
-        return Exit(1);
+        return Exit(CodeExit::Usage);
     }
     return Exit(cl.Each ? ConvertEach(cl, closed) : ConvertOne(cl, closed));
 } catch (const std::bad_alloc&) {
@@ -704,5 +705,5 @@ int main(int argc, char** argv) try {
         SayNow(std::string_view(shown, n));
     }
     SayNow("\r\n");
-    return Exit(1);
+    return Exit(CodeExit::NoMemory);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "descriptor.h"
+#include "exitstatus.h"
 #include "filename.h"
 #include "html.h"
 #include "reset.h"
@@ -45,7 +46,7 @@ static int Exit(int status) {
         if (Out.Error != EPIPE) {
             Complain("error writing standard output\n");
         }
-        return 3;
+        return ViewExit::Output;
     }
     return status;
 }
@@ -89,7 +90,7 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
     StartPage(page, title != nullptr ? std::string(title) : shownName(names[0]), ice);
     WriteRaw(Out, View(page));
     std::vector<std::string> ids;
-    int status = 0;
+    int status = ViewExit::Success;
     for (int n = 0; n < count && Out.Error == 0; ++n) {
         const std::string_view SrcArg = names[n];
         const bool SrcDash = SrcArg == "-";
@@ -102,12 +103,12 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
         const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
         if (SrcFd < 0) {
             Complain("error opening file " + SrcShown + "\n" + Reason(why) + "\n");
-            status = 2;
+            status = ViewExit::File;
             continue;
         }
         if (SameRegularFile(SrcFd, STDOUT_FILENO)) {
             Complain("input file " + SrcShown + " is standard output\n");
-            status = 2;
+            status = ViewExit::File;
             continue;
         }
         // Ids stay apart when two files have one name.
@@ -122,7 +123,7 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
         TextReader Display(SrcFd);
         if (HtmlStream(Display, Out, w) == ReadStatus::Error) {
             Complain("error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
-            status = 2;
+            status = ViewExit::File;
         }
         page.Size = 0;
         EndSection(w, page);
@@ -153,11 +154,11 @@ int main(int argc, char** argv) try {
             WriteRaw(Out, Usage);
             WriteRaw(Out, PageUsage);
             WriteRaw(Out, Options);
-            return Exit(0);
+            return Exit(ViewExit::Success);
         }
         if (a == "-V" || a == "--version") {
             WriteRaw(Out, "tintview " TINT_VERSION "\n");
-            return Exit(0);
+            return Exit(ViewExit::Success);
         }
         if (a == "-u" || a == "--utf8") {
             charset = Charset::Utf8;
@@ -190,7 +191,7 @@ int main(int argc, char** argv) try {
         Complain("--html writes a page: it goes with no --utf8, --cp437 or --raw\n");
         Complain(Usage);
         Complain(PageUsage);
-        return Exit(1);
+        return Exit(ViewExit::Usage);
     }
     if (html && i < argc) return WritePage(argv + i, argc - i, title, ice, closed);
     if (title != nullptr && i < argc) {
@@ -202,13 +203,13 @@ int main(int argc, char** argv) try {
         Complain("\n");
         Complain(Usage);
         Complain(PageUsage);
-        return Exit(1);
+        return Exit(ViewExit::Usage);
     }
     if (i >= argc) {
         WriteText(Out, NameLine);
         WriteText(Out, "\n");
         WriteText(Out, Usage);
-        return Exit(1);
+        return Exit(ViewExit::Usage);
     }
 
     const std::string_view SrcArg = argv[i];
@@ -223,11 +224,11 @@ int main(int argc, char** argv) try {
     const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
-        return Exit(2);
+        return Exit(ViewExit::File);
     }
     if (SameRegularFile(SrcFd, STDOUT_FILENO)) {  // the output would grow under the reading for ever
         Complain("input file " + SrcShown + " is standard output\n");
-        return Exit(2);
+        return Exit(ViewExit::File);
     }
 
     ShowOptions show;
@@ -242,10 +243,10 @@ int main(int argc, char** argv) try {
     if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
         WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
-        return Exit(2);
+        return Exit(ViewExit::File);
     }
     WriteText(Out, NameLine);
-    return Exit(0);
+    return Exit(ViewExit::Success);
 } catch (const std::bad_alloc&) {
     // The message goes straight out: buffering it could ask for memory
     // again. Short of memory before the name was made, it names nothing.
@@ -255,5 +256,5 @@ int main(int argc, char** argv) try {
               std::string_view(SrcShown), std::string_view("\r\n")})
             if (write(ToPage ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size()) < 0) break;
     }
-    return Exit(2);
+    return Exit(ViewExit::NoMemory);
 }

@@ -55,8 +55,8 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.RunStart = 0;
     c.RunEnd = 0;
     c.Msgs.Size = 0;
-    c.OutHighWater = std::size_t{256} << 10;
-    c.MsgHighWater = std::size_t{64} << 10;
+    c.OutHighWater = OutHighWaterMark;
+    c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
     for (auto& set : c.Memos)
         for (auto& m : set.Way) m = {0, 0, {0, 0}, 0, false};  // no key is 0: a sequence has its final byte

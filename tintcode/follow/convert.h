@@ -83,6 +83,10 @@ inline constexpr std::size_t CodeRoom = std::size_t{8} << 10;
 inline constexpr std::size_t FastSpan = CodeRoom * 3 / 2;
 inline constexpr std::size_t CodeCap = CodeKeep + 2 * CodeRoom;
 
+// Display bytes wait for the caller once this much of them is ready (the
+// converter's OutHighWater, which tests make small).
+inline constexpr std::size_t OutHighWaterMark = std::size_t{256} << 10;
+
 // The fast route's memo: MemoSets sets of MemoWays entries, a set chosen by
 // the top MemoBits bits of a key's hash.
 inline constexpr unsigned MemoBits = 10;

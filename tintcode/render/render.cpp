@@ -116,7 +116,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Msgs.Size = 0;
     // A text block: taken, it goes out as it is, not through the writer's buffer.
     r.OutHighWater = TextBlockSize;
-    r.MsgHighWater = std::size_t{64} << 10;
+    r.MsgHighWater = MsgHighWaterMark;
     r.ReferenceOnly = false;
 }
 
@@ -870,7 +870,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 54];
+        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift];
         if (memo->Key == key && memo->Ice == r.Ice) {
             // One way for both, with no branch on which it is: a colour
             // sequence moves by 0, a cursor forward sets no field.

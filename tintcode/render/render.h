@@ -58,6 +58,14 @@ struct Param {
     bool Sub;                 // joined to the one before by a colon
 };
 
+// The memo of recent sequences: DrawMemoSize entries, one chosen by the
+// top DrawMemoBits bits of a key's hash.
+inline constexpr unsigned DrawMemoBits = 10;
+inline constexpr unsigned DrawMemoShift = 64 - DrawMemoBits;
+inline constexpr std::size_t DrawMemoSize = std::size_t{1} << DrawMemoBits;
+static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
+              "a hash shifted by DrawMemoShift picks one of DrawMemoSize entries");
+
 // The writer's side: what has been written and how it ends.
 struct RowWriter {
     unsigned char Written;      // the colour the written display file is in
@@ -138,7 +146,7 @@ struct Renderer {
         std::uint16_t Assigned, Set;
         std::uint16_t Forward;  // for a cursor forward, the columns it moves
         bool Ice;
-    } Memos[1024];
+    } Memos[DrawMemoSize];
 
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and

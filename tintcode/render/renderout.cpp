@@ -21,6 +21,10 @@ namespace tint {
 // and its byte.
 inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
 
+// The width of the board's terminal: a row that fills it moves the cursor
+// to the next row by itself, so it needs no line break.
+inline constexpr unsigned WrapColumns = 80;
+
 void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
     Reserve(r.Msgs, text.size() + about.size() + LineEndSize);
     Put(r.Msgs, text.data(), text.size());
@@ -225,7 +229,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
 // row after a filled one gets a space first, so that a terminal that
 // wraps late cannot take its line break for the filled row's.
 static void EndRow(Renderer& r, unsigned row, unsigned end) {
-    if (end == 80 && r.G.Cols == 80) {
+    if (end == WrapColumns && r.G.Cols == WrapColumns) {
         r.W.Filled = true;
         return;
     }
@@ -271,7 +275,7 @@ static void EndAtCursor(Renderer& r) {
     unsigned row = 0, col = 0;
     const unsigned reached = r.FlushReached;
     if (r.FlushEnd > 0) {
-        const bool filled = reached == 80 && r.G.Cols == 80;  // the board's cursor is on the next row
+        const bool filled = reached == WrapColumns && r.G.Cols == WrapColumns;  // the board's cursor is on the next row
         row = filled ? r.FlushEnd : r.FlushEnd - 1;
         col = filled ? 0 : reached;
     }

@@ -2,6 +2,7 @@
 // messages, and the whole result of a screen converted at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,10 @@ struct MessageSink {
     std::uint64_t Hints = 0;
 };
 void PutMessages(MessageSink& m, std::string_view lines);
+
+// Warning lines wait for the caller once this much of them is ready, in
+// both conversions (each struct's MsgHighWater, which tests make small).
+inline constexpr std::size_t MsgHighWaterMark = std::size_t{64} << 10;
 
 // The whole conversion of a screen text, as the display file and the
 // messages hold it (CR LF line ends).
