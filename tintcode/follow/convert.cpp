@@ -72,16 +72,13 @@ void EndOfLine(Converter& c) {
 }
 
 void Warn(Converter& c, std::string_view text, std::string_view about) {
-    Reserve(c.Msgs, text.size() + about.size() + LineEndSize);
-    Put(c.Msgs, text.data(), text.size());
-    Put(c.Msgs, about.data(), about.size());
-    Put(c.Msgs, LineEnd);
+    PutWarning(c.Msgs, text, about);
     c.WarnedInSeq = true;
 }
 
 void WarnByte(Converter& c, std::string_view text, unsigned char b) {
-    const char shown = ShownByte(b);
-    Warn(c, text, std::string_view(&shown, 1));
+    PutByteWarning(c.Msgs, text, b);
+    c.WarnedInSeq = true;
 }
 
 // One byte in the state the scanner is in; false when the byte was not
@@ -114,13 +111,13 @@ static bool ScanByte(Converter& c, unsigned char b) {
             return true;
         }
         if (OpensString(b)) {  // dropped whole, up to its end
-            WarnByte(c, "invalid ESC sequence: ", b);
+            WarnByte(c, InvalidSeq, b);
             c.State = b == ']' ? ScanState::OscString : ScanState::String;
             return true;
         }
         c.State = ScanState::Text;
         if (b == '\\') {  // the end of a control string that was cut short
-            WarnByte(c, "invalid ESC sequence: ", b);
+            WarnByte(c, InvalidSeq, b);
             return true;
         }
         AppendChar(c, ESC);  // an ESC that opens nothing is copied like any control byte
@@ -214,9 +211,8 @@ void EndConversion(Converter& c) {
     CheckUtf8(c, c.Settled);
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
     if (c.RenderColors) Warn(c, "this screen sets colours in ways only tintcode --render follows", "");
-    if (c.MayBeGlyphs) Warn(c, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them", "");
-    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0)
-        Warn(c, "the screen looks like UTF-8; tintcode --utf8 converts it to CP437", "");
+    if (c.MayBeGlyphs) Warn(c, GlyphsHint, "");
+    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0) Warn(c, LooksUtf8Hint, "");
 }
 
 std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Handed); }

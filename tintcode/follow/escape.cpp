@@ -168,7 +168,7 @@ static bool SkipTo(Converter& c, unsigned char b) {
 }
 
 static bool BadParameter(Converter& c, unsigned char b) {
-    WarnByte(c, "invalid parameter in ESC sequence: ", c.Parser.FirstByte);
+    WarnByte(c, InvalidParam, c.Parser.FirstByte);
     return SkipTo(c, b);
 }
 
@@ -183,7 +183,7 @@ static bool Terminator(Converter& c, unsigned char b) {
         return true;
     }
     if (b != ';') {
-        WarnByte(c, "invalid ESC sequence: ", b);
+        WarnByte(c, InvalidSeq, b);
         if (IsFinal(b)) return true;
     }
     NextNumber(p, ParamState::Start);

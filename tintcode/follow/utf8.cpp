@@ -10,8 +10,7 @@ namespace tint {
 
 // Bytes that are no part of a valid character stay as they are.
 static void Invalid(Converter& c, unsigned char b) {
-    char shown[2];
-    Warn(c, InvalidUtf8, std::string_view(shown, ShownHex(b, shown)));
+    PutHexWarning(c.Msgs, InvalidUtf8, b);
     AppendChar(c, b);
 }
 
@@ -32,8 +31,7 @@ static void Character(Converter& c, char32_t u) {
     }
     const int b = DisplayByte(u);
     if (b < 0) {
-        char shown[16];
-        Warn(c, NoCp437, std::string_view(shown, ShownCodePoint(u, shown)));
+        PutCharWarning(c.Msgs, NoCp437, u);
         AppendChar(c, '?');
     } else {
         AppendChar(c, static_cast<unsigned char>(b));

@@ -17,6 +17,7 @@
 #include "sauce.h"
 #include "shown.h"
 #include "textfile.h"
+#include "warnings.h"
 
 namespace tint {
 
@@ -120,12 +121,8 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.ReferenceOnly = false;
 }
 
-static void Warn1(Renderer& r, std::string_view text, unsigned char b) {
-    const char shown = ShownByte(b);
-    RenderWarn(r, text, std::string_view(&shown, 1));
-}
-static void SeqWarning(Renderer& r, unsigned char b) { Warn1(r, "invalid ESC sequence: ", b); }
-static void ParamWarning(Renderer& r, const Param& p) { Warn1(r, "invalid parameter in ESC sequence: ", p.FirstByte); }
+static void SeqWarning(Renderer& r, unsigned char b) { PutByteWarning(r.Msgs, InvalidSeq, b); }
+static void ParamWarning(Renderer& r, const Param& p) { PutByteWarning(r.Msgs, InvalidParam, p.FirstByte); }
 
 // ---- The cursor ----
 
@@ -254,9 +251,6 @@ static void AddMacro(Renderer& r, std::string_view token) {
     r.TokensWarned = true;
 }
 
-// The CP437 drawing characters: shades, lines and blocks.
-static bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
-
 // A macro byte where art draws a picture: where a cursor move or
 // positioning left the cursor, or right of a drawing character, which makes
 // a picture when another follows. Returns the latter.
@@ -272,12 +266,7 @@ static bool WatchMacroByte(Renderer& r) {
 static void PairCode(Renderer& r, unsigned char code) {
     r.State = DrawState::Ground;
     if (r.AfterDrawing && IsDrawing(code)) r.MayBeGlyphs = true;
-    if (const std::string_view token = PairMacro(r.Intro, code); !token.empty()) {
-        AddMacro(r, token);
-    } else {
-        char digits[4];
-        RenderWarn(r, PairWarning(r.Intro), std::string_view(digits, ShownCode(code, digits)));
-    }
+    if (const std::string_view token = PairToken(r.Msgs, r.Intro, code); !token.empty()) AddMacro(r, token);
     if (r.Utf8 && code >= 0x80) {  // a character of UTF-8 is one code: the rest of it goes too
         const LeadBytes l = LeadOf(code);
         if (l.Need == 0) return;
@@ -294,8 +283,7 @@ static void PairCode(Renderer& r, unsigned char code) {
 
 // A byte that is no part of a valid character is drawn as it is.
 static void InvalidByte(Renderer& r, unsigned char b) {
-    char shown[2];
-    RenderWarn(r, InvalidUtf8, std::string_view(shown, ShownHex(b, shown)));
+    PutHexWarning(r.Msgs, InvalidUtf8, b);
     Glyph(r, b);
 }
 
@@ -328,8 +316,7 @@ static void Character(Renderer& r, char32_t u) {
     if (u == ByteOrderMark && r.FirstChar) return;  // as if it were not there
     const int b = DisplayByte(u);
     if (b < 0) {
-        char shown[16];
-        RenderWarn(r, NoCp437, std::string_view(shown, ShownCodePoint(u, shown)));
+        PutCharWarning(r.Msgs, NoCp437, u);
         Glyph(r, '?');
     } else {
         Glyph(r, static_cast<unsigned char>(b));
@@ -949,7 +936,7 @@ bool EndRender(Renderer& r) {
     if (r.Flushing == Flush::Done) return true;
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
-    if (r.MayBeGlyphs) RenderWarn(r, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them");
+    if (r.MayBeGlyphs) RenderWarn(r, GlyphsHint);
     if (!r.Late && r.EdgeBreaks >= 3)
         RenderWarn(r, "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap");
     if (LooksUtf8(r.Probe)) RenderWarn(r, LooksUtf8Hint);

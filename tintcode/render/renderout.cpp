@@ -14,6 +14,7 @@
 #include "display.h"
 #include "renderout.h"
 #include "textfile.h"
+#include "warnings.h"
 
 namespace tint {
 
@@ -25,12 +26,7 @@ inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
 // to the next row by itself, so it needs no line break.
 inline constexpr unsigned WrapColumns = 80;
 
-void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
-    Reserve(r.Msgs, text.size() + about.size() + LineEndSize);
-    Put(r.Msgs, text.data(), text.size());
-    if (!about.empty()) Put(r.Msgs, about.data(), about.size());
-    Put(r.Msgs, LineEnd);
-}
+void RenderWarn(Renderer& r, std::string_view text, std::string_view about) { PutWarning(r.Msgs, text, about); }
 
 // The writer's state in locals while cells are written, the room made.
 struct Emitter {
