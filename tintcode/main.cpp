@@ -15,6 +15,7 @@
 #include "descriptor.h"
 #include "exitstatus.h"
 #include "filename.h"
+#include "options.h"
 #include "outfile.h"
 #include "shown.h"
 #include "termguard.h"
@@ -92,79 +93,79 @@ static unsigned Number(std::string_view text, unsigned most) {
     return n;
 }
 
-// Options stand before the first name, each an argument of its own.
-static CommandLine ReadCommandLine(int argc, char** argv) {
+// The options, as the usage lists them.
+enum : unsigned {
+    OptHelp,
+    OptVersion,
+    OptUtf8,
+    OptRender,
+    OptGlyphs,
+    OptColumns,
+    OptRows,
+    OptIce,
+    OptLateWrap,
+    OptEach,
+    OptTo,
+    OptQuiet,
+    OptRaw
+};
+static constexpr OptionSpec OptionTable[] = {
+    {'h', "help"},           {'V', "version"},     {'u', "utf8"}, {'r', "render"},     {'g', "glyphs"},
+    {'\0', "columns", true}, {'\0', "rows", true}, {'\0', "ice"}, {'\0', "late-wrap"}, {'e', "each"},
+    {'t', "to", true},       {'q', "quiet"},       {'\0', "raw"},
+};
+
+// Where the reading of the command line stands: once the options are
+// read, Next is the first name, which the out-of-memory message names
+// when no file was opened yet.
+static OptionReader Args;
+
+static CommandLine ReadCommandLine(OptionReader& args) {
     CommandLine cl;
     bool gridOption = false;  // --columns, --rows, --ice or --late-wrap
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--") {
-            ++i;
-            break;
-        }
-        if (a.size() < 2 || a[0] != '-') break;  // a name, - included
-        if (a == "-h" || a == "--help") {
-            cl.Action = CommandLine::Help;
+    for (OptionFound o; (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+        if (o.Read == OptionRead::Unknown) {
+            cl.Error = "unknown option " + Shown(o.Arg);
             return cl;
         }
-        if (a == "-V" || a == "--version") {
-            cl.Action = CommandLine::Version;
-            return cl;
-        }
-        if (a == "-u" || a == "--utf8") {
-            cl.Opts.Utf8 = true;
-        } else if (a == "-r" || a == "--render") {
-            cl.Opts.Render = true;
-        } else if (a == "-g" || a == "--glyphs") {
-            cl.Opts.Glyphs = true;
-        } else if (a == "--raw") {
-            cl.Raw = true;
-        } else if (a == "--ice") {
-            cl.Opts.Ice = gridOption = true;
-        } else if (a == "--late-wrap") {
-            cl.Opts.LateWrap = gridOption = true;
-        } else if (a == "-e" || a == "--each") {
-            cl.Each = true;
-        } else if (a == "-q" || a == "--quiet") {
-            cl.Quiet = true;
-        } else if (a == "-t" || a == "--to" || a.starts_with("--to=")) {
-            if (a.size() > 5) {
-                cl.To = a.substr(5);
-            } else if (i + 1 < argc) {
-                cl.To = argv[++i];
-            }
+        // A value the command line ends before is an empty one.
+        switch (o.Id) {
+        case OptHelp: cl.Action = CommandLine::Help; return cl;
+        case OptVersion: cl.Action = CommandLine::Version; return cl;
+        case OptUtf8: cl.Opts.Utf8 = true; break;
+        case OptRender: cl.Opts.Render = true; break;
+        case OptGlyphs: cl.Opts.Glyphs = true; break;
+        case OptRaw: cl.Raw = true; break;
+        case OptIce: cl.Opts.Ice = gridOption = true; break;
+        case OptLateWrap: cl.Opts.LateWrap = gridOption = true; break;
+        case OptEach: cl.Each = true; break;
+        case OptQuiet: cl.Quiet = true; break;
+        case OptTo:
+            cl.To = o.Value;
             if (cl.To.empty()) {
                 cl.Error = "option --to needs a folder";
                 return cl;
             }
-        } else if (const bool cols = a.starts_with("--columns"); cols || a.starts_with("--rows")) {
-            const std::string_view opt = cols ? "--columns" : "--rows";
-            std::string_view value;
-            if (a.size() == opt.size()) {
-                if (i + 1 < argc) value = argv[++i];
-            } else if (a[opt.size()] == '=') {
-                value = a.substr(opt.size() + 1);
-            } else {
-                cl.Error = "unknown option " + Shown(a);
-                return cl;
-            }
-            const unsigned n = Number(value, cols ? 255 : 10000);
+            break;
+        case OptColumns:
+        case OptRows: {
+            const bool cols = o.Id == OptColumns;
+            const unsigned n = Number(o.Value, cols ? 255 : 10000);
             if (n == 0) {
-                cl.Error = "option " + std::string(opt) +
-                           (cols ? " needs a number from 1 to 255" : " needs a number from 1 to 10000");
+                cl.Error = cols ? "option --columns needs a number from 1 to 255"
+                                : "option --rows needs a number from 1 to 10000";
                 return cl;
             }
             (cols ? cl.Opts.Columns : cl.Opts.Rows) = n;
             gridOption = true;
-        } else {
-            cl.Error = "unknown option " + Shown(a);
-            return cl;
+            break;
+        }
+        default: break;
         }
     }
     if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows, --ice and --late-wrap need --render";
     if (!cl.To.empty() && !cl.Each && cl.Error.empty()) cl.Error = "option --to needs --each";
-    for (; i < argc; ++i) cl.Names.emplace_back(argv[i]);
+    for (int i = args.Next; i < args.Argc; ++i) cl.Names.emplace_back(args.Argv[i]);
     if (cl.Each && cl.Error.empty()) {
         for (const std::string_view name : cl.Names)
             if (IsDash(name)) cl.Error = "- is no file to convert with --each";
@@ -661,7 +662,8 @@ int main(int argc, char** argv) try {
     (void)signal(SIGXFSZ, SIG_IGN);
     RemoveTmpOnSignals();
 
-    const CommandLine cl = ReadCommandLine(argc, argv);
+    Args = {argc, argv};
+    const CommandLine cl = ReadCommandLine(Args);
     if (cl.Action == CommandLine::Help) {
         WriteRaw(Out, Usage);
         WriteRaw(Out, Options);
@@ -689,18 +691,17 @@ int main(int argc, char** argv) try {
 } catch (const std::bad_alloc&) {
     // By now the run's owners have freed its buffers and removed the
     // temporary file. The message goes straight out: buffering it could
-    // ask for memory again. Short of memory before the names were made,
-    // it names the first argument that is no option, in its shown form.
+    // ask for memory again. Short of memory before a file was opened, it
+    // names the first name the command line gives, in its shown form.
     FlushText(Out);
     SayNow("not enough memory to convert ");
     if (!SrcShown.empty()) {
         SayNow(SrcShown);
     } else {
-        int i = 1;
-        while (i < argc && argv[i][0] == '-' && argv[i][1] != '\0') ++i;
         char shown[256];
         std::size_t n = 0;
-        for (const char* p = i < argc ? argv[i] : ""; *p != '\0' && n < sizeof shown; ++p)
+        const bool named = Args.Ended && Args.Next < argc;
+        for (const char* p = named ? argv[Args.Next] : ""; *p != '\0' && n < sizeof shown; ++p)
             shown[n++] = ShownByte(static_cast<unsigned char>(*p));
         SayNow(std::string_view(shown, n));
     }

@@ -14,6 +14,7 @@
 #include "exitstatus.h"
 #include "filename.h"
 #include "html.h"
+#include "options.h"
 #include "reset.h"
 #include "show.h"
 #include "shown.h"
@@ -66,6 +67,13 @@ static constexpr std::string_view Options =
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
+
+// The options, as the usage lists them.
+enum : unsigned { OptUtf8, OptCp437, OptRaw, OptIce, OptHtml, OptTitle, OptHelp, OptVersion };
+static constexpr OptionSpec OptionTable[] = {
+    {'u', "utf8"},  {'\0', "cp437"},       {'\0', "raw"}, {'\0', "ice"},
+    {'\0', "html"}, {'\0', "title", true}, {'h', "help"}, {'V', "version"},
+};
 
 // The character set the text goes out in.
 enum class Charset { Auto, Cp437, Utf8 };
@@ -138,55 +146,42 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
 int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardDescriptors();
 
-    // Options stand before the name, each an argument of its own.
     Charset charset = Charset::Auto;
     bool raw = false, ice = false, html = false, charsetGiven = false;
     const char* title = nullptr;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--") {
-            ++i;
-            break;
-        }
-        if (a.size() < 2 || a[0] != '-') break;  // the name, - included
-        if (a == "-h" || a == "--help") {
-            WriteRaw(Out, Usage);
-            WriteRaw(Out, PageUsage);
-            WriteRaw(Out, Options);
-            return Exit(ViewExit::Success);
-        }
-        if (a == "-V" || a == "--version") {
-            WriteRaw(Out, "tintview " TINT_VERSION "\n");
-            return Exit(ViewExit::Success);
-        }
-        if (a == "-u" || a == "--utf8") {
-            charset = Charset::Utf8;
-            charsetGiven = true;
-        } else if (a == "--cp437") {
-            charset = Charset::Cp437;
-            charsetGiven = true;
-        } else if (a == "--raw") {
-            raw = true;
-        } else if (a == "--ice") {
-            ice = true;
-        } else if (a == "--html") {
-            html = ToPage = true;
-        } else if (a == "--title" && i + 1 < argc) {
-            title = argv[++i];
-        } else if (a.starts_with("--title=")) {
-            title = argv[i] + 8;
-        } else {
-            const std::string message = "unknown option " + Shown(a) + "\n";
+    OptionReader args{argc, argv};
+    bool unknown = false;
+    for (OptionFound o; !unknown && (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+        if (o.Read == OptionRead::Unknown || o.Read == OptionRead::NoValue) {
+            const std::string message = "unknown option " + Shown(o.Arg) + "\n";
             if (ToPage) {
                 Complain(message);
             } else {
                 WriteText(Out, message);
             }
-            i = argc;  // the usage follows
+            unknown = true;  // the usage follows
             break;
         }
+        switch (o.Id) {
+        case OptHelp:
+            WriteRaw(Out, Usage);
+            WriteRaw(Out, PageUsage);
+            WriteRaw(Out, Options);
+            return Exit(ViewExit::Success);
+        case OptVersion: WriteRaw(Out, "tintview " TINT_VERSION "\n"); return Exit(ViewExit::Success);
+        case OptUtf8:
+        case OptCp437:
+            charset = o.Id == OptUtf8 ? Charset::Utf8 : Charset::Cp437;
+            charsetGiven = true;
+            break;
+        case OptRaw: raw = true; break;
+        case OptIce: ice = true; break;
+        case OptHtml: html = ToPage = true; break;
+        case OptTitle: title = o.Value.data(); break;  // the end of an argument: '\0' follows it
+        default: break;
+        }
     }
+    int i = unknown ? argc : args.Next;
     if (html && (charsetGiven || raw)) {
         Complain("--html writes a page: it goes with no --utf8, --cp437 or --raw\n");
         Complain(Usage);
