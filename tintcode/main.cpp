@@ -93,10 +93,8 @@ static unsigned Number(std::string_view text, unsigned most) {
     return n;
 }
 
-// The options, as the usage lists them.
+// The options, as the usage lists them: each enumerator is its row's index.
 enum : unsigned {
-    OptHelp,
-    OptVersion,
     OptUtf8,
     OptRender,
     OptGlyphs,
@@ -107,13 +105,17 @@ enum : unsigned {
     OptEach,
     OptTo,
     OptQuiet,
-    OptRaw
+    OptRaw,
+    OptHelp,
+    OptVersion,
+    OptCount
 };
 static constexpr OptionSpec OptionTable[] = {
-    {'h', "help"},           {'V', "version"},     {'u', "utf8"}, {'r', "render"},     {'g', "glyphs"},
-    {'\0', "columns", true}, {'\0', "rows", true}, {'\0', "ice"}, {'\0', "late-wrap"}, {'e', "each"},
-    {'t', "to", true},       {'q', "quiet"},       {'\0', "raw"},
+    {'u', "utf8"}, {'r', "render"},     {'g', "glyphs"},  {'\0', "columns", true}, {'\0', "rows", true},
+    {'\0', "ice"}, {'\0', "late-wrap"}, {'e', "each"},    {'t', "to", true},       {'q', "quiet"},
+    {'\0', "raw"}, {'h', "help"},       {'V', "version"},
 };
+static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
 // Where the reading of the command line stands: once the options are
 // read, Next is the first name, which the out-of-memory message names

@@ -68,12 +68,13 @@ static constexpr std::string_view Options =
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
 
-// The options, as the usage lists them.
-enum : unsigned { OptUtf8, OptCp437, OptRaw, OptIce, OptHtml, OptTitle, OptHelp, OptVersion };
+// The options, as the usage lists them: each enumerator is its row's index.
+enum : unsigned { OptUtf8, OptCp437, OptRaw, OptIce, OptHtml, OptTitle, OptHelp, OptVersion, OptCount };
 static constexpr OptionSpec OptionTable[] = {
     {'u', "utf8"},  {'\0', "cp437"},       {'\0', "raw"}, {'\0', "ice"},
     {'\0', "html"}, {'\0', "title", true}, {'h', "help"}, {'V', "version"},
 };
+static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
 // The character set the text goes out in.
 enum class Charset { Auto, Cp437, Utf8 };
