@@ -13,11 +13,11 @@
 
 namespace tint {
 
-// An option a program takes: its letter ('\0' for none), its long form
-// without the dashes, and whether a value goes with it.
+// An option a program takes: its long form without the dashes, its letter
+// ('\0' for none), and whether a value goes with it.
 struct OptionSpec {
-    char Letter;
     std::string_view Long;
+    char Letter;
     bool Value = false;
 };
 

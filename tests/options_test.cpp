@@ -9,7 +9,7 @@ using namespace tint;
 
 namespace {
 
-constexpr OptionSpec Table[] = {{'r', "render"}, {'\0', "raw"}, {'t', "to", true}, {'\0', "columns", true}};
+constexpr OptionSpec Table[] = {{"render", 'r'}, {"raw", '\0'}, {"to", 't', true}, {"columns", '\0', true}};
 
 // The whole reading of a command line (the program's name first), as one
 // line: each option by its long form, "=value" after one that takes it,

@@ -111,9 +111,9 @@ enum : unsigned {
     OptCount
 };
 static constexpr OptionSpec OptionTable[] = {
-    {'u', "utf8"}, {'r', "render"},     {'g', "glyphs"},  {'\0', "columns", true}, {'\0', "rows", true},
-    {'\0', "ice"}, {'\0', "late-wrap"}, {'e', "each"},    {'t', "to", true},       {'q', "quiet"},
-    {'\0', "raw"}, {'h', "help"},       {'V', "version"},
+    {"utf8", 'u'}, {"render", 'r'},     {"glyphs", 'g'},  {"columns", '\0', true}, {"rows", '\0', true},
+    {"ice", '\0'}, {"late-wrap", '\0'}, {"each", 'e'},    {"to", 't', true},       {"quiet", 'q'},
+    {"raw", '\0'}, {"help", 'h'},       {"version", 'V'},
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 

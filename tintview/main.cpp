@@ -71,8 +71,8 @@ static constexpr std::string_view Options =
 // The options, as the usage lists them: each enumerator is its row's index.
 enum : unsigned { OptUtf8, OptCp437, OptRaw, OptIce, OptHtml, OptTitle, OptHelp, OptVersion, OptCount };
 static constexpr OptionSpec OptionTable[] = {
-    {'u', "utf8"},  {'\0', "cp437"},       {'\0', "raw"}, {'\0', "ice"},
-    {'\0', "html"}, {'\0', "title", true}, {'h', "help"}, {'V', "version"},
+    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'}, {"ice", '\0'},
+    {"html", '\0'}, {"title", '\0', true}, {"help", 'h'}, {"version", 'V'},
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
