@@ -135,4 +135,8 @@ void KeepFolderListings();
 // what was opened is what was checked. A link of /proc is followed.
 int OpenPlace(const Place& p, int flags);
 
+// A file another run puts in place of the one found, between the lookup
+// and the open, is looked up again: this many lookups at most.
+inline constexpr int LookupTries = 16;
+
 }  // namespace tint

@@ -17,7 +17,7 @@ int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, 
     // A file another run put in its place between the lookup and the open
     // is looked up again.
     int fd = -1;
-    for (int tries = 0; tries < 16; ++tries) {
+    for (int tries = 0; tries < LookupTries; ++tries) {
         Place p;
         if (!FindFile(typed, upper, extAdded, p)) {
             why = p.Failed;

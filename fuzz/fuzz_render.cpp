@@ -6,7 +6,7 @@
 // holds an ESC or a NUL.
 #include <cstdint>
 
-#include "convert.h"
+#include "conversions.h"
 #include "harness.h"
 #include "render.h"
 #include "render_pieces.h"

@@ -4,6 +4,7 @@
 // the program uses, or with its carriage returns dropped beforehand.
 #include <cstdint>
 
+#include "conversions.h"
 #include "convert.h"
 #include "harness.h"
 #include "pieces.h"

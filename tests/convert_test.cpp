@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "conversions.h"
 #include "convert.h"
 #include "display.h"
 #include "dostext.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "conversions.h"
+#include "convert.h"
 #include "display.h"
 #include "dostext.h"
 #include "drawncolor.h"

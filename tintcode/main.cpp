@@ -12,9 +12,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "convert.h"
+#include "conversions.h"
 #include "descriptor.h"
+#include "exitstatus.h"
 #include "filename.h"
+#include "options.h"
 #include "outfile.h"
 #include "shown.h"
 #include "termguard.h"
@@ -92,79 +94,81 @@ static unsigned Number(std::string_view text, unsigned most) {
     return n;
 }
 
-// Options stand before the first name, each an argument of its own.
-static CommandLine ReadCommandLine(int argc, char** argv) {
+// The options, as the usage lists them: each enumerator is its row's index.
+enum : unsigned {
+    OptUtf8,
+    OptRender,
+    OptGlyphs,
+    OptColumns,
+    OptRows,
+    OptIce,
+    OptLateWrap,
+    OptEach,
+    OptTo,
+    OptQuiet,
+    OptRaw,
+    OptHelp,
+    OptVersion,
+    OptCount
+};
+static constexpr OptionSpec OptionTable[] = {
+    {"utf8", 'u'}, {"render", 'r'},     {"glyphs", 'g'},  {"columns", '\0', true}, {"rows", '\0', true},
+    {"ice", '\0'}, {"late-wrap", '\0'}, {"each", 'e'},    {"to", 't', true},       {"quiet", 'q'},
+    {"raw", '\0'}, {"help", 'h'},       {"version", 'V'},
+};
+static_assert(std::size(OptionTable) == OptCount, "a row for each option");
+
+// Where the reading of the command line stands: once the options are
+// read, Next is the first name, which the out-of-memory message names
+// when no file was opened yet.
+static OptionReader Args;
+
+static CommandLine ReadCommandLine(OptionReader& args) {
     CommandLine cl;
     bool gridOption = false;  // --columns, --rows, --ice or --late-wrap
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--") {
-            ++i;
-            break;
-        }
-        if (a.size() < 2 || a[0] != '-') break;  // a name, - included
-        if (a == "-h" || a == "--help") {
-            cl.Action = CommandLine::Help;
+    for (OptionFound o; (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+        if (o.Read == OptionRead::Unknown) {
+            cl.Error = "unknown option " + Shown(o.Arg);
             return cl;
         }
-        if (a == "-V" || a == "--version") {
-            cl.Action = CommandLine::Version;
-            return cl;
-        }
-        if (a == "-u" || a == "--utf8") {
-            cl.Opts.Utf8 = true;
-        } else if (a == "-r" || a == "--render") {
-            cl.Opts.Render = true;
-        } else if (a == "-g" || a == "--glyphs") {
-            cl.Opts.Glyphs = true;
-        } else if (a == "--raw") {
-            cl.Raw = true;
-        } else if (a == "--ice") {
-            cl.Opts.Ice = gridOption = true;
-        } else if (a == "--late-wrap") {
-            cl.Opts.LateWrap = gridOption = true;
-        } else if (a == "-e" || a == "--each") {
-            cl.Each = true;
-        } else if (a == "-q" || a == "--quiet") {
-            cl.Quiet = true;
-        } else if (a == "-t" || a == "--to" || a.starts_with("--to=")) {
-            if (a.size() > 5) {
-                cl.To = a.substr(5);
-            } else if (i + 1 < argc) {
-                cl.To = argv[++i];
-            }
+        // A value the command line ends before is an empty one.
+        switch (o.Id) {
+        case OptHelp: cl.Action = CommandLine::Help; return cl;
+        case OptVersion: cl.Action = CommandLine::Version; return cl;
+        case OptUtf8: cl.Opts.Utf8 = true; break;
+        case OptRender: cl.Opts.Render = true; break;
+        case OptGlyphs: cl.Opts.Glyphs = true; break;
+        case OptRaw: cl.Raw = true; break;
+        case OptIce: cl.Opts.Ice = gridOption = true; break;
+        case OptLateWrap: cl.Opts.LateWrap = gridOption = true; break;
+        case OptEach: cl.Each = true; break;
+        case OptQuiet: cl.Quiet = true; break;
+        case OptTo:
+            cl.To = o.Value;
             if (cl.To.empty()) {
                 cl.Error = "option --to needs a folder";
                 return cl;
             }
-        } else if (const bool cols = a.starts_with("--columns"); cols || a.starts_with("--rows")) {
-            const std::string_view opt = cols ? "--columns" : "--rows";
-            std::string_view value;
-            if (a.size() == opt.size()) {
-                if (i + 1 < argc) value = argv[++i];
-            } else if (a[opt.size()] == '=') {
-                value = a.substr(opt.size() + 1);
-            } else {
-                cl.Error = "unknown option " + Shown(a);
-                return cl;
-            }
-            const unsigned n = Number(value, cols ? 255 : 10000);
+            break;
+        case OptColumns:
+        case OptRows: {
+            const bool cols = o.Id == OptColumns;
+            const unsigned n = Number(o.Value, cols ? 255 : 10000);
             if (n == 0) {
-                cl.Error = "option " + std::string(opt) +
-                           (cols ? " needs a number from 1 to 255" : " needs a number from 1 to 10000");
+                cl.Error = cols ? "option --columns needs a number from 1 to 255"
+                                : "option --rows needs a number from 1 to 10000";
                 return cl;
             }
             (cols ? cl.Opts.Columns : cl.Opts.Rows) = n;
             gridOption = true;
-        } else {
-            cl.Error = "unknown option " + Shown(a);
-            return cl;
+            break;
+        }
+        default: break;
         }
     }
     if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows, --ice and --late-wrap need --render";
     if (!cl.To.empty() && !cl.Each && cl.Error.empty()) cl.Error = "option --to needs --each";
-    for (; i < argc; ++i) cl.Names.emplace_back(argv[i]);
+    for (int i = args.Next; i < args.Argc; ++i) cl.Names.emplace_back(args.Argv[i]);
     if (cl.Each && cl.Error.empty()) {
         for (const std::string_view name : cl.Names)
             if (IsDash(name)) cl.Error = "- is no file to convert with --each";
@@ -280,7 +284,7 @@ struct FileJob {
 
 // What became of a file.
 struct FileResult {
-    int Status = 0;
+    int Status = CodeExit::Success;
     bool Warned = false;
     bool Hinted = false;
 };
@@ -300,7 +304,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
     // write over while reading it: that is checked on the open files.
     if (!DstDash && j.SrcFile == j.DstFile) {
         SayLines(j.Prefix, Equal);
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
 
@@ -313,18 +317,18 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
     struct stat st;
     if (SrcFd >= 0 && j.Listed && (fstat(SrcFd, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino)) {
         SayFailure(j.Prefix, "error opening file " + SrcShown, Failure{0, "it was replaced after the folder was read"});
-        result.Status = 1;
+        result.Status = CodeExit::Source;
         return result;
     }
     if (SrcFd < 0) {
         SayFailure(j.Prefix, "error opening file " + SrcShown, why);
-        result.Status = 1;
+        result.Status = CodeExit::Source;
         return result;
     }
     OutFile Dst;
     if (DstDash && (closed & 1u << STDOUT_FILENO) != 0) {
         SayFailure(j.Prefix, "error opening file " + DstShown, Failure{EBADF, {}});
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
     // Beside a source whose backslashes ended folder parts, the display
@@ -342,7 +346,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         } else {
             SayFailure(j.Prefix, "error opening file " + DstShown, Dst.Failed);
         }
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
     // A screen is never replaced by the display file of another: two names
@@ -352,7 +356,7 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
         (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(Dst.Where.Name, j.SrcTyped))) {
         SayLines(j.Prefix,
                  DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
 
@@ -375,13 +379,13 @@ static FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned 
 
     if (status == ReadStatus::Error) {
         SayFailure(j.Prefix, "error reading file " + SrcShown, Failure{Screen.Error, {}});
-        result.Status = 1;
+        result.Status = CodeExit::Source;
         return result;
     }
     if (!EndText(Display) || (!DstDash && !CommitOutFile(Dst))) {
         SayFailure(j.Prefix, "error writing file " + DstShown,
                    Display.Error != 0 ? Failure{Display.Error, {}} : Dst.Failed);
-        result.Status = 2;
+        result.Status = CodeExit::Destination;
         return result;
     }
     if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
@@ -407,7 +411,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     FileJob j;
     if (NoFilePart(SrcArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(SrcArg)), NoFile(SrcArg));
-        return 1;
+        return CodeExit::Source;
     }
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk. - stays
@@ -427,17 +431,17 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
         if (IsDash(SrcArg)) {
             Say("with - as the source, the display file needs a name, not a folder\n\n");
             Say(Usage);
-            return 1;
+            return CodeExit::Usage;
         }
         Failure why;
         if (Fd(OpenFolder(DstArg, why)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
-            return 2;
+            return CodeExit::Destination;
         }
         j.DstTyped = InFolder(DstArg, j.SrcTyped);
     } else if (NoFilePart(DstArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(DstArg)), NoFile(DstArg));
-        return 2;
+        return CodeExit::Destination;
     } else {
         j.DstTyped = WithDefaultExt(DstArg, ".BBS");
         j.DstExtAdded = j.DstTyped != DstArg;
@@ -593,7 +597,7 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
         Failure why;
         if (Fd(OpenFolder(cl.To, why)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
-            return 2;
+            return CodeExit::Destination;
         }
     }
     // Many names in one folder: its entries are read once, not for each.
@@ -613,7 +617,7 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
     }
     CheckClashes(cl, files);
 
-    int status = 0;
+    int status = CodeExit::Success;
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
         if (f.Fate == EachFile::Fate::Twice) continue;
@@ -624,16 +628,16 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
         switch (f.Fate) {
         case EachFile::Fate::Failed:
             SayFailure(prefix, "error opening file " + shown, f.Why);
-            r.Status = 1;
+            r.Status = CodeExit::Source;
             break;
         case EachFile::Fate::Clash:
             Say(shown + " would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as " +
                 Shown(UpperName(files[f.Other].Typed)) + " does: not converted\n");
-            r.Status = 1;
+            r.Status = CodeExit::NotConverted;
             break;
         case EachFile::Fate::IsDisplay:
             Say(shown + " is the display file of " + Shown(UpperName(files[f.Other].Typed)) + ": not converted\n");
-            r.Status = 1;
+            r.Status = CodeExit::NotConverted;
             break;
         default: {
             FileJob j;
@@ -657,12 +661,12 @@ static int ConvertEach(const CommandLine& cl, unsigned closed) {
                      {std::string_view(prefix), std::string_view("not enough memory to convert "),
                       std::string_view(shown), std::string_view("\r\n")})
                     SayNow(part);
-                r = FileResult{1};
+                r = FileResult{CodeExit::NoMemory};
             }
         }
         }
         status = std::max(status, r.Status);
-        converted += r.Status == 0 ? 1 : 0;
+        converted += r.Status == CodeExit::Success ? 1 : 0;
         warned += r.Warned ? 1 : 0;
         hinted += r.Hinted ? 1 : 0;
     }
@@ -684,15 +688,16 @@ int main(int argc, char** argv) try {
     (void)signal(SIGXFSZ, SIG_IGN);
     RemoveTmpOnSignals();
 
-    const CommandLine cl = ReadCommandLine(argc, argv);
+    Args = {argc, argv};
+    const CommandLine cl = ReadCommandLine(Args);
     if (cl.Action == CommandLine::Help) {
         WriteRaw(Out, Usage);
         WriteRaw(Out, Options);
-        return Exit(0);
+        return Exit(CodeExit::Success);
     }
     if (cl.Action == CommandLine::Version) {
         WriteRaw(Out, "tintcode " TINT_VERSION "\n");
-        return Exit(0);
+        return Exit(CodeExit::Success);
     }
     const std::size_t names = cl.Names.size();
     // The display text on standard output: the messages keep out of its
@@ -706,27 +711,26 @@ int main(int argc, char** argv) try {
         if (!cl.Error.empty()) Say(cl.Error + "\n");
         Say("\n");
         Say(Usage);
-        return Exit(1);
+        return Exit(CodeExit::Usage);
     }
     return Exit(cl.Each ? ConvertEach(cl, closed) : ConvertOne(cl, closed));
 } catch (const std::bad_alloc&) {
     // By now the run's owners have freed its buffers and removed the
     // temporary file. The message goes straight out: buffering it could
-    // ask for memory again. Short of memory before the names were made,
-    // it names the first argument that is no option, in its shown form.
+    // ask for memory again. Short of memory before a file was opened, it
+    // names the first name the command line gives, in its shown form.
     FlushText(Out);
     SayNow("not enough memory to convert ");
     if (!SrcShown.empty()) {
         SayNow(SrcShown);
     } else {
-        int i = 1;
-        while (i < argc && argv[i][0] == '-' && argv[i][1] != '\0') ++i;
         char shown[256];
         std::size_t n = 0;
-        for (const char* p = i < argc ? argv[i] : ""; *p != '\0' && n < sizeof shown; ++p)
+        const bool named = Args.Ended && Args.Next < argc;
+        for (const char* p = named ? argv[Args.Next] : ""; *p != '\0' && n < sizeof shown; ++p)
             shown[n++] = ShownByte(static_cast<unsigned char>(*p));
         SayNow(std::string_view(shown, n));
     }
     SayNow("\r\n");
-    return Exit(1);
+    return Exit(CodeExit::NoMemory);
 }

@@ -135,6 +135,11 @@ static void RandomPart(char* into) {
     for (std::size_t i = 0; i < TmpRandom; ++i) into[i] = Chars[bytes[i] % (sizeof Chars - 1)];
 }
 
+// Names drawn for the temporary file before giving up: each is random, so
+// one taken already is a rare clash, and a hundred in a row a folder that
+// refuses them all.
+static constexpr int TmpNameTries = 100;
+
 // Makes the temporary file in the folder: new random names until one is
 // free, as no library call makes one inside an open folder. One that
 // replaces a file is private until it gets that file's permissions; a new
@@ -146,7 +151,7 @@ static bool MakeTmp(OutFile& d) {
     char name[sizeof TmpName];
     std::memcpy(name, TmpPrefix, sizeof TmpPrefix - 1);
     name[sizeof name - 1] = '\0';
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < TmpNameTries; ++tries) {
         RandomPart(name + sizeof TmpPrefix - 1);
         sigset_t old;
         BlockSignals(old);
@@ -173,7 +178,8 @@ static bool MakeTmp(OutFile& d) {
 // The access ACL of the file open at fd, as its attribute holds it. False
 // when it has none, or its file system keeps none.
 static bool ReadAcl(int fd, std::string& acl) {
-    for (int tries = 0; tries < 4; ++tries) {  // it may grow between the two calls
+    constexpr int AclTries = 4;  // it may grow between the two calls
+    for (int tries = 0; tries < AclTries; ++tries) {
         const ssize_t size = fgetxattr(fd, AclName, nullptr, 0);
         if (size < 0) return false;
         acl.resize(static_cast<std::size_t>(size));
@@ -267,7 +273,7 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         // Opened without truncating it and without following a link: what
         // was opened decides, so a swap after the lookup cannot win.
         Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
-        if (f.Num < 0 && errno == ESTALE && tries < 16) continue;
+        if (f.Num < 0 && errno == ESTALE && tries < LookupTries) continue;
         struct stat st;
         if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
         if (SameFile(st, src)) {

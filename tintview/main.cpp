@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "descriptor.h"
+#include "exitstatus.h"
 #include "filename.h"
 #include "html.h"
+#include "options.h"
 #include "reset.h"
 #include "show.h"
 #include "shown.h"
@@ -45,7 +47,7 @@ static int Exit(int status) {
         if (Out.Error != EPIPE) {
             Complain("error writing standard output\n" + Reason({Out.Error, {}}) + "\n");
         }
-        return 3;
+        return ViewExit::Output;
     }
     return status;
 }
@@ -65,6 +67,14 @@ static constexpr std::string_view Options =
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
+
+// The options, as the usage lists them: each enumerator is its row's index.
+enum : unsigned { OptUtf8, OptCp437, OptRaw, OptIce, OptHtml, OptTitle, OptHelp, OptVersion, OptCount };
+static constexpr OptionSpec OptionTable[] = {
+    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'}, {"ice", '\0'},
+    {"html", '\0'}, {"title", '\0', true}, {"help", 'h'}, {"version", 'V'},
+};
+static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
 // The character set the text goes out in.
 enum class Charset { Auto, Cp437, Utf8 };
@@ -89,7 +99,7 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
     StartPage(page, title != nullptr ? std::string(title) : shownName(names[0]), ice);
     WriteRaw(Out, View(page));
     std::vector<std::string> ids;
-    int status = 0;
+    int status = ViewExit::Success;
     for (int n = 0; n < count && Out.Error == 0; ++n) {
         const std::string_view SrcArg = names[n];
         const bool SrcDash = SrcArg == "-";
@@ -102,12 +112,12 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
         const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
         if (SrcFd < 0) {
             Complain("error opening file " + SrcShown + "\n" + Reason(why) + "\n");
-            status = 2;
+            status = ViewExit::File;
             continue;
         }
         if (SameRegularFile(SrcFd, STDOUT_FILENO)) {
             Complain("input file " + SrcShown + " is standard output\n");
-            status = 2;
+            status = ViewExit::File;
             continue;
         }
         // Ids stay apart when two files have one name.
@@ -122,7 +132,7 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
         TextReader Display(SrcFd);
         if (HtmlStream(Display, Out, w) == ReadStatus::Error) {
             Complain("error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
-            status = 2;
+            status = ViewExit::File;
         }
         page.Size = 0;
         EndSection(w, page);
@@ -137,60 +147,47 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
 int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardDescriptors();
 
-    // Options stand before the name, each an argument of its own.
     Charset charset = Charset::Auto;
     bool raw = false, ice = false, html = false, charsetGiven = false;
     const char* title = nullptr;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string_view a = argv[i];
-        if (a == "--") {
-            ++i;
-            break;
-        }
-        if (a.size() < 2 || a[0] != '-') break;  // the name, - included
-        if (a == "-h" || a == "--help") {
-            WriteRaw(Out, Usage);
-            WriteRaw(Out, PageUsage);
-            WriteRaw(Out, Options);
-            return Exit(0);
-        }
-        if (a == "-V" || a == "--version") {
-            WriteRaw(Out, "tintview " TINT_VERSION "\n");
-            return Exit(0);
-        }
-        if (a == "-u" || a == "--utf8") {
-            charset = Charset::Utf8;
-            charsetGiven = true;
-        } else if (a == "--cp437") {
-            charset = Charset::Cp437;
-            charsetGiven = true;
-        } else if (a == "--raw") {
-            raw = true;
-        } else if (a == "--ice") {
-            ice = true;
-        } else if (a == "--html") {
-            html = ToPage = true;
-        } else if (a == "--title" && i + 1 < argc) {
-            title = argv[++i];
-        } else if (a.starts_with("--title=")) {
-            title = argv[i] + 8;
-        } else {
-            const std::string message = "unknown option " + Shown(a) + "\n";
+    OptionReader args{argc, argv};
+    bool unknown = false;
+    for (OptionFound o; !unknown && (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+        if (o.Read == OptionRead::Unknown || o.Read == OptionRead::NoValue) {
+            const std::string message = "unknown option " + Shown(o.Arg) + "\n";
             if (ToPage) {
                 Complain(message);
             } else {
                 WriteText(Out, message);
             }
-            i = argc;  // the usage follows
+            unknown = true;  // the usage follows
             break;
         }
+        switch (o.Id) {
+        case OptHelp:
+            WriteRaw(Out, Usage);
+            WriteRaw(Out, PageUsage);
+            WriteRaw(Out, Options);
+            return Exit(ViewExit::Success);
+        case OptVersion: WriteRaw(Out, "tintview " TINT_VERSION "\n"); return Exit(ViewExit::Success);
+        case OptUtf8:
+        case OptCp437:
+            charset = o.Id == OptUtf8 ? Charset::Utf8 : Charset::Cp437;
+            charsetGiven = true;
+            break;
+        case OptRaw: raw = true; break;
+        case OptIce: ice = true; break;
+        case OptHtml: html = ToPage = true; break;
+        case OptTitle: title = o.Value.data(); break;  // the end of an argument: '\0' follows it
+        default: break;
+        }
     }
+    int i = unknown ? argc : args.Next;
     if (html && (charsetGiven || raw)) {
         Complain("--html writes a page: it goes with no --utf8, --cp437 or --raw\n");
         Complain(Usage);
         Complain(PageUsage);
-        return Exit(1);
+        return Exit(ViewExit::Usage);
     }
     if (html && i < argc) return WritePage(argv + i, argc - i, title, ice, closed);
     if (title != nullptr && i < argc) {
@@ -202,13 +199,13 @@ int main(int argc, char** argv) try {
         Complain("\n");
         Complain(Usage);
         Complain(PageUsage);
-        return Exit(1);
+        return Exit(ViewExit::Usage);
     }
     if (i >= argc) {
         WriteText(Out, NameLine);
         WriteText(Out, "\n");
         WriteText(Out, Usage);
-        return Exit(1);
+        return Exit(ViewExit::Usage);
     }
 
     const std::string_view SrcArg = argv[i];
@@ -223,11 +220,11 @@ int main(int argc, char** argv) try {
     const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
-        return Exit(2);
+        return Exit(ViewExit::File);
     }
     if (SameRegularFile(SrcFd, STDOUT_FILENO)) {  // the output would grow under the reading for ever
         Complain("input file " + SrcShown + " is standard output\n");
-        return Exit(2);
+        return Exit(ViewExit::File);
     }
 
     ShowOptions show;
@@ -242,10 +239,10 @@ int main(int argc, char** argv) try {
     if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
         WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
-        return Exit(2);
+        return Exit(ViewExit::File);
     }
     WriteText(Out, NameLine);
-    return Exit(0);
+    return Exit(ViewExit::Success);
 } catch (const std::bad_alloc&) {
     // The message goes straight out: buffering it could ask for memory
     // again. Short of memory before the name was made, it names nothing.
@@ -255,5 +252,5 @@ int main(int argc, char** argv) try {
               std::string_view(SrcShown), std::string_view("\r\n")})
             if (write(ToPage ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size()) < 0) break;
     }
-    return Exit(2);
+    return Exit(ViewExit::NoMemory);
 }

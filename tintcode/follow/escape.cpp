@@ -168,7 +168,7 @@ static bool SkipTo(Converter& c, unsigned char b) {
 }
 
 static bool BadParameter(Converter& c, unsigned char b) {
-    WarnByte(c, "invalid parameter in ESC sequence: ", c.Parser.Lead);
+    WarnByte(c, InvalidParam, c.Parser.FirstByte);
     return SkipTo(c, b);
 }
 
@@ -183,7 +183,7 @@ static bool Terminator(Converter& c, unsigned char b) {
         return true;
     }
     if (b != ';') {
-        WarnByte(c, "invalid ESC sequence: ", b);
+        WarnByte(c, InvalidSeq, b);
         if (IsFinal(b)) return true;
     }
     NextNumber(p, ParamState::Start);
@@ -273,7 +273,7 @@ static bool ColorByte(Converter& c, unsigned char b) {
     if (IsDigit(b)) {
         if (p.St == ParamState::Start) {
             p.St = ParamState::Number;
-            p.Lead = b;
+            p.FirstByte = b;
         }
         if (p.Num < 100000) p.Num = 10 * p.Num + (b - '0');
         p.Digits = true;
@@ -285,7 +285,7 @@ static bool ColorByte(Converter& c, unsigned char b) {
             Reset(p);
             return Terminator(c, b);
         }
-        p.Lead = b;
+        p.FirstByte = b;
         return BadParameter(c, b);
     case ParamState::Number: return EndParameter(c, b);
     default: return EndArgument(c, b);
@@ -298,7 +298,7 @@ static bool ColorByte(Converter& c, unsigned char b) {
 // carry, it warned about; a move notes where the output ends after it.
 static void SeqEnded(Converter& c, unsigned char F) {
     if (F == FinalColor) return;
-    if (c.SeqWarned) c.Unfollowed = true;
+    if (c.WarnedInSeq) c.Unfollowed = true;
     if (IsMoveFinal(F)) c.Moved = c.Handed + c.Out.Size;
 }
 
@@ -320,7 +320,7 @@ void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F)
         StartColor(c);
         for (unsigned i = 0; i < n; ++i) ColorByte(c, h[i]);  // none of them is final
         ColorByte(c, F);
-        if (F == FinalColor && c.SeqWarned) AskRender(c, h, n, color, bold);
+        if (F == FinalColor && c.WarnedInSeq) AskRender(c, h, n, color, bold);
     }
     SeqEnded(c, F);
 }
@@ -328,7 +328,7 @@ void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F)
 void StartSeq(Converter& c) {
     c.State = ScanState::SeqHead;
     c.HeadLen = 0;
-    c.SeqWarned = false;
+    c.WarnedInSeq = false;
 }
 
 // The held bytes go to the colour parser, which reads on from there.
@@ -362,7 +362,7 @@ bool SeqByte(Converter& c, unsigned char b) {
     }
     if (ColorByte(c, b)) {
         c.State = ScanState::Text;
-        if (b == FinalColor && c.SeqWarned && c.SeqKeptLen <= MaxSeqKept)
+        if (b == FinalColor && c.WarnedInSeq && c.SeqKeptLen <= MaxSeqKept)
             AskRender(c, c.SeqKept, c.SeqKeptLen, c.ColorBefore, c.BoldBefore);
         SeqEnded(c, b);
     } else if (c.SeqKeptLen <= MaxSeqKept) {  // one past: too long to ask about

@@ -67,7 +67,7 @@ void FreeTokens(Grid& g, unsigned row);
 void Scroll(Grid& g, unsigned char blank);
 
 // More rows at the bottom, blank, up to MaxRows.
-void Grow(Grid& g, unsigned rows, unsigned char blank);
+void AddRows(Grid& g, unsigned rows, unsigned char blank);
 
 // Every cell blank, every token gone. old is the blank the cells not
 // touched since the last clear hold.

@@ -201,10 +201,10 @@ template <bool Utf8>
                 PutPen(c, p);
                 PutAttr(c, Attr);
                 const unsigned char F = head[seq.Final];
-                c.SeqWarned = false;
+                c.WarnedInSeq = false;
                 WholeSeq(c, head, seq.Final, F);
                 const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
-                if (!c.SeqWarned) {
+                if (!c.WarnedInSeq) {
                     if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
                     if (F == FinalForward && IsCursorMove(seq.Final)) {
                         const auto count = static_cast<std::int16_t>(CursorCount(head, seq.Final));

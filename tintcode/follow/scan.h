@@ -9,7 +9,9 @@
 
 #include "convert.h"
 #include "display.h"
+#include "macros.h"
 #include "textfile.h"
+#include "warnings.h"
 
 namespace tint {
 
@@ -28,9 +30,6 @@ inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 // What a byte counts for in a cursor move's count, digit or not: its value
 // as a signed 8-bit number minus '0'.
 inline int DigitValue(unsigned char b) { return static_cast<signed char>(b) - '0'; }
-
-// The CP437 drawing characters: shades, lines and blocks.
-inline bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
 
 // Whether the screen's next byte begins a drawing character: in a screen
 // read as UTF-8, the lead byte of U+2000-U+2FFF, where the lines and

@@ -1,9 +1,12 @@
-// Screen file to display file. The converter is a state machine fed in
-// blocks of any size: bytes in, display-file bytes (already in their CR LF
-// form) and warning lines out, with no file inside. What crosses from one
-// block to the next is the small state below; where a block ends makes no
-// difference to the result. ConvertStream, at the end, is the loop that
-// runs it between a reader and two writers.
+// The default conversion, which follows the screen's bytes as they come:
+// text copied, colour sequences as colour codes, control bytes as macros.
+//
+// The converter is a state machine fed in blocks of any size: bytes in,
+// display-file bytes (already in their CR LF form) and warning lines out,
+// with no file inside. What crosses from one block to the next is the small
+// state below; where a block ends makes no difference to the result.
+// FollowStream, at the end, is the loop that runs it between a reader and
+// two writers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +15,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
+#include "conversion.h"
 
 namespace tint {
 
@@ -45,14 +49,14 @@ enum class ParamState : unsigned char {
 
 struct ColorParser {
     ParamState St;
-    bool First;           // no parameter read yet: ESC[m is the reset
-    bool Digits;          // the number being read has a digit
-    bool ExtFg;           // 38 (foreground) rather than 48
-    bool Bold;            // Bold as the sequence has it so far
-    bool BoldFromInput;   // ... still as it was before the sequence: no 0 or 1 yet
-    bool BrightFromBold;  // the bright bit is Bold's from before the sequence, as a 30-37 or 39 set it
-    unsigned char Lead;   // first byte of the parameter, shown by its warning
-    unsigned Num;         // the number being read, stopped at a bound
+    bool First;               // no parameter read yet: ESC[m is the reset
+    bool Digits;              // the number being read has a digit
+    bool ExtFg;               // 38 (foreground) rather than 48
+    bool Bold;                // Bold as the sequence has it so far
+    bool BoldFromInput;       // ... still as it was before the sequence: no 0 or 1 yet
+    bool BrightFromBold;      // the bright bit is Bold's from before the sequence, as a 30-37 or 39 set it
+    unsigned char FirstByte;  // first byte of the parameter, shown by its warning
+    unsigned Num;             // the number being read, stopped at a bound
     unsigned R, G;
     // The sequence's effect so far, made the colour only when it ends
     // in m: Color & Keep | Set.
@@ -79,6 +83,10 @@ inline constexpr std::size_t CodeRoom = std::size_t{8} << 10;
 inline constexpr std::size_t FastSpan = CodeRoom * 3 / 2;
 inline constexpr std::size_t CodeCap = CodeKeep + 2 * CodeRoom;
 
+// Display bytes wait for the caller once this much of them is ready (the
+// converter's OutHighWater, which tests make small).
+inline constexpr std::size_t OutHighWaterMark = std::size_t{256} << 10;
+
 // The fast route's memo: MemoSets sets of MemoWays entries, a set chosen by
 // the top MemoBits bits of a key's hash.
 inline constexpr unsigned MemoBits = 10;
@@ -89,14 +97,14 @@ static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
               "a hash shifted by MemoShift picks one of MemoSets sets");
 
 struct Converter {
-    unsigned Color;   // current colour attribute, always 0x00-0xFF
-    bool Bold;        // bright was set by parameter 1: a later 30-37 or 39 keeps it
-    long Line;        // number of the display-file line being built
-    bool EOL;         // write the pending output when this line ends
-    bool LineStart;   // the last byte consumed, carriage returns aside, was a line feed, or there was none
-    bool RowFresh;    // no character yet on the line being built
-    bool Unfollowed;  // the screen moved the cursor in a way the display file cannot carry
-    bool SeqWarned;   // the sequence being read gave a warning
+    unsigned Color;    // current colour attribute, always 0x00-0xFF
+    bool Bold;         // bright was set by parameter 1: a later 30-37 or 39 keeps it
+    long Line;         // number of the display-file line being built
+    bool EOL;          // write the pending output when this line ends
+    bool LineStart;    // the last byte consumed, carriage returns aside, was a line feed, or there was none
+    bool RowFresh;     // no character yet on the line being built
+    bool Unfollowed;   // the screen moved the cursor in a way the display file cannot carry
+    bool WarnedInSeq;  // a warning was given since the sequence being read began (every warning sets it)
 
     // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U as pictures: with Glyphs they are
     // copied as other control bytes are; without, it is noted whether one
@@ -220,46 +228,13 @@ void Feed(Converter& c, std::string_view in, Take take) {
     }
 }
 
-// Converts all that src delivers: the display text goes to display, the
-// warnings to messages. Returns End, or Error when a read failed; it stops
-// reading (and returns End) once display can no longer be written, which
-// the caller sees in display.Error.
+// The default conversion of all that src delivers, for ConvertStream.
 struct TextReader;
 struct TextWriter;
 enum class ReadStatus;
-// How to convert, as the command line says.
-struct ConvertOptions {
-    bool Utf8 = false;      // the screen is UTF-8: each character becomes its CP437 byte
-    bool Render = false;    // draw the screen on a grid first, then write what it shows
-    unsigned Columns = 0;   // the grid's width; 0: the SAUCE record's, else 80
-    unsigned Rows = 0;      // the grid's height; 0: 25, or the record's line count when larger
-    bool Ice = false;       // blink is a bright background
-    bool LateWrap = false;  // writing the last column leaves a wrap pending (with Render)
-    bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
-};
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
+ReadStatus FollowStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts);
 
-// Where a conversion's message lines go, as a run of several files wants
-// them: each line to Out after Prefix (the source's name and ": "), or
-// nowhere when Quiet, and counted either way. A line that advises a
-// tintcode option ("tintcode --render follows", "tintcode --utf8
-// converts it") is a hint; every other line is a warning.
-struct MessageSink {
-    TextWriter* Out;
-    std::string_view Prefix;
-    bool Quiet = false;
-    std::uint64_t Warnings = 0;
-    std::uint64_t Hints = 0;
-};
-void PutMessages(MessageSink& m, std::string_view lines);
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts = {});
-
-// The whole conversion of a screen text, as the display file and the
-// messages hold it (CR LF line ends).
-struct Conversion {
-    std::string Display;
-    std::string Warnings;
-};
+// The whole conversion of a screen text.
 Conversion ConvertText(std::string_view text, const ConvertOptions& opts = {});
 
 }  // namespace tint

@@ -67,7 +67,7 @@ void Scroll(Grid& g, unsigned char blank) {
     if (g.Touched >= 0) --g.Touched;
 }
 
-void Grow(Grid& g, unsigned rows, unsigned char blank) {
+void AddRows(Grid& g, unsigned rows, unsigned char blank) {
     rows = std::min(rows, MaxRows);
     if (rows <= g.Rows) return;
     if (rows > g.Cap) {

@@ -31,12 +31,7 @@ static bool WatchMacroByte(Converter& c) {
 void PairCode(Converter& c, unsigned char code) {
     const unsigned char intro = c.State == ScanState::CtrlS ? CtrlS : CtrlU;
     if (c.AfterDrawing && IsDrawingNext(c, code)) c.MayBeGlyphs = true;
-    if (const std::string_view token = PairMacro(intro, code); !token.empty()) {
-        AppendToken(c, token);
-    } else {
-        char digits[4];
-        Warn(c, PairWarning(intro), std::string_view(digits, ShownCode(code, digits)));
-    }
+    if (const std::string_view token = PairToken(c.Msgs, intro, code); !token.empty()) AppendToken(c, token);
     c.State = ScanState::Text;
     if (code == LF) EndOfLine(c);                           // the pair took the line feed that ends its line
     if (c.Utf8 && code >= 0x80) SwallowCharacter(c, code);  // a character of UTF-8 is one code

@@ -23,12 +23,6 @@ inline constexpr char32_t ByteOrderMark = 0xFEFF;
 // none: no CP437 glyph, or one whose byte would act rather than show.
 int DisplayByte(char32_t u);
 
-// The warnings, each followed by what it is about.
-inline constexpr std::string_view InvalidUtf8 = "invalid UTF-8 byte: ";
-inline constexpr std::string_view NoCp437 = "no CP437 character for ";
-// The hint after a screen read as bytes that looks like UTF-8.
-inline constexpr std::string_view LooksUtf8Hint = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437";
-
 // A byte shown as two hexadecimal digits, and a character as U+XXXX;
 // return how many bytes they take in out.
 std::size_t ShownHex(unsigned char b, char out[2]);

@@ -19,7 +19,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.LineStart = true;
     c.RowFresh = true;
     c.Unfollowed = false;
-    c.SeqWarned = false;
+    c.WarnedInSeq = false;
     c.Glyphs = glyphs;
     c.MayBeGlyphs = false;
     c.RenderColors = false;
@@ -55,8 +55,8 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.RunStart = 0;
     c.RunEnd = 0;
     c.Msgs.Size = 0;
-    c.OutHighWater = std::size_t{256} << 10;
-    c.MsgHighWater = std::size_t{64} << 10;
+    c.OutHighWater = OutHighWaterMark;
+    c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
     for (auto& set : c.Memos)
         for (auto& m : set.Way) m = {0, 0, {0, 0}, 0, false};  // no key is 0: a sequence has its final byte
@@ -72,21 +72,18 @@ void EndOfLine(Converter& c) {
 }
 
 void Warn(Converter& c, std::string_view text, std::string_view about) {
-    Reserve(c.Msgs, text.size() + about.size() + LineEndSize);
-    Put(c.Msgs, text.data(), text.size());
-    Put(c.Msgs, about.data(), about.size());
-    Put(c.Msgs, LineEnd);
-    c.SeqWarned = true;
+    PutWarning(c.Msgs, text, about);
+    c.WarnedInSeq = true;
 }
 
 void WarnByte(Converter& c, std::string_view text, unsigned char b) {
-    const char shown = ShownByte(b);
-    Warn(c, text, std::string_view(&shown, 1));
+    PutByteWarning(c.Msgs, text, b);
+    c.WarnedInSeq = true;
 }
 
 // One byte in the state the scanner is in; false when the byte was not
 // consumed and must be scanned again, in the state this one left.
-static bool Step(Converter& c, unsigned char b) {
+static bool ScanByte(Converter& c, unsigned char b) {
     switch (c.State) {
     case ScanState::Text:
         switch (b) {
@@ -114,13 +111,13 @@ static bool Step(Converter& c, unsigned char b) {
             return true;
         }
         if (OpensString(b)) {  // dropped whole, up to its end
-            WarnByte(c, "invalid ESC sequence: ", b);
+            WarnByte(c, InvalidSeq, b);
             c.State = b == ']' ? ScanState::OscString : ScanState::String;
             return true;
         }
         c.State = ScanState::Text;
         if (b == '\\') {  // the end of a control string that was cut short
-            WarnByte(c, "invalid ESC sequence: ", b);
+            WarnByte(c, InvalidSeq, b);
             return true;
         }
         AppendChar(c, ESC);  // an ESC that opens nothing is copied like any control byte
@@ -182,7 +179,7 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
         Reserve(c.Out, MaxStepOutput);
         if (b == CR) {
             ++Src;  // dropped, as the text-file rules have it
-        } else if (Step(c, b)) {
+        } else if (ScanByte(c, b)) {
             ++Src;
             if (!c.Unseen) c.LineStart = b == LF;
             c.Unseen = false;
@@ -214,9 +211,8 @@ void EndConversion(Converter& c) {
     CheckUtf8(c, c.Settled);
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
     if (c.RenderColors) Warn(c, "this screen sets colours in ways only tintcode --render follows", "");
-    if (c.MayBeGlyphs) Warn(c, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them", "");
-    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0)
-        Warn(c, "the screen looks like UTF-8; tintcode --utf8 converts it to CP437", "");
+    if (c.MayBeGlyphs) Warn(c, GlyphsHint, "");
+    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0) Warn(c, LooksUtf8Hint, "");
 }
 
 std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Handed); }

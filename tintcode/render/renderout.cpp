@@ -14,6 +14,7 @@
 #include "display.h"
 #include "renderout.h"
 #include "textfile.h"
+#include "warnings.h"
 
 namespace tint {
 
@@ -21,24 +22,23 @@ namespace tint {
 // and its byte.
 inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
 
-void RenderWarn(Renderer& r, std::string_view text, std::string_view about) {
-    Reserve(r.Msgs, text.size() + about.size() + LineEndSize);
-    Put(r.Msgs, text.data(), text.size());
-    if (!about.empty()) Put(r.Msgs, about.data(), about.size());
-    Put(r.Msgs, LineEnd);
-}
+// The width of the board's terminal: a row that fills it moves the cursor
+// to the next row by itself, so it needs no line break.
+inline constexpr unsigned WrapColumns = 80;
+
+void RenderWarn(Renderer& r, std::string_view text, std::string_view about) { PutWarning(r.Msgs, text, about); }
 
 // The writer's state in locals while cells are written, the room made.
 struct Emitter {
     char* D;  // where the next byte goes
-    unsigned char Written, Near;
+    unsigned char Written, CodeLikeLen;
 };
 
-static Emitter Begin(const Renderer& r) { return {r.Out.Data + r.Out.Size, r.W.Written, r.W.Near}; }
+static Emitter Begin(const Renderer& r) { return {r.Out.Data + r.Out.Size, r.W.Written, r.W.CodeLikeLen}; }
 static void Finish(Renderer& r, const Emitter& e) {
     r.Out.Size = static_cast<std::size_t>(e.D - r.Out.Data);
     r.W.Written = e.Written;
-    r.W.Near = e.Near;
+    r.W.CodeLikeLen = e.CodeLikeLen;
 }
 
 // Text "@XY" was just written, and what comes next begins with an at sign:
@@ -51,34 +51,34 @@ static void Split(Emitter& e) {
 }
 
 // One byte of text, or of a macro token, which a reader reads as text.
-static void Text(Emitter& e, unsigned char b) {
-    if (e.Near == 0 && b != '@') {
+static void EmitText(Emitter& e, unsigned char b) {
+    if (e.CodeLikeLen == 0 && b != '@') {
         *e.D++ = static_cast<char>(b);
         return;
     }
-    switch (e.Near) {
-    case 0: e.Near = 1; break;
+    switch (e.CodeLikeLen) {
+    case 0: e.CodeLikeLen = 1; break;
     case 1:
-    case 2: e.Near = HexValue(b) >= 0 ? e.Near + 1 : b == '@' ? 1 : 0; break;
+    case 2: e.CodeLikeLen = HexValue(b) >= 0 ? e.CodeLikeLen + 1 : b == '@' ? 1 : 0; break;
     default:
         if (b == '@') Split(e);
-        e.Near = b == '@' ? 1 : 0;
+        e.CodeLikeLen = b == '@' ? 1 : 0;
         break;
     }
     *e.D++ = static_cast<char>(b);
 }
 
 static void Code(Emitter& e, unsigned char attr) {
-    if (e.Near == 3) Split(e);
+    if (e.CodeLikeLen == 3) Split(e);
     FormatColorCode(attr, e.D);
     e.D += ColorCodeSize;
     e.Written = attr;
-    e.Near = 0;
+    e.CodeLikeLen = 0;
 }
 
 static void TextByte(Renderer& r, unsigned char b) {
     Emitter e = Begin(r);
-    Text(e, b);
+    EmitText(e, b);
     Finish(r, e);
 }
 
@@ -192,7 +192,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
             for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
                 const Token& t = tokens[r.Order[k]];
                 if (t.Attr != e.Written) Code(e, t.Attr);
-                for (unsigned i = 0; i < t.Len; ++i) Text(e, static_cast<unsigned char>(t.Text[i]));
+                for (unsigned i = 0; i < t.Len; ++i) EmitText(e, static_cast<unsigned char>(t.Text[i]));
             }
             if (c + 1 == end && IsBlank(BlankOf(r, row), ch[c], attr[c])) {  // only its token made it part of the row
                 Finish(r, e);
@@ -202,7 +202,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
         // Eight cells at a time while they hold no at sign: nothing in them
         // can read as a colour code but the codes themselves.
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        while (e.Near == 0 && stop - c >= 8 && FastPaths(r) && !HasAt(ch + c)) {
+        while (e.CodeLikeLen == 0 && stop - c >= 8 && FastPaths(r) && !HasAt(ch + c)) {
             if (!AllGo(ch + c, attr + c, e.Written)) {
                 EightCells(e, ch + c, attr + c);
             } else {
@@ -214,7 +214,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
         if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
         if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
-        Text(e, b);
+        EmitText(e, b);
         ++c;
     }
     Finish(r, e);
@@ -225,7 +225,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
 // row after a filled one gets a space first, so that a terminal that
 // wraps late cannot take its line break for the filled row's.
 static void EndRow(Renderer& r, unsigned row, unsigned end) {
-    if (end == 80 && r.G.Cols == 80) {
+    if (end == WrapColumns && r.G.Cols == WrapColumns) {
         r.W.Filled = true;
         return;
     }
@@ -233,7 +233,7 @@ static void EndRow(Renderer& r, unsigned row, unsigned end) {
     Reserve(r.Out, ColorCodeSize + LineEndSize);
     if (row + 1 >= r.Painted && (r.W.Written & 0xF0) != 0) PutCode(r, DefaultColor);  // the next row scrolls in
     Put(r.Out, LineEnd);
-    r.W.Near = 0;
+    r.W.CodeLikeLen = 0;
     r.W.Filled = false;
 }
 
@@ -271,7 +271,7 @@ static void EndAtCursor(Renderer& r) {
     unsigned row = 0, col = 0;
     const unsigned reached = r.FlushReached;
     if (r.FlushEnd > 0) {
-        const bool filled = reached == 80 && r.G.Cols == 80;  // the board's cursor is on the next row
+        const bool filled = reached == WrapColumns && r.G.Cols == WrapColumns;  // the board's cursor is on the next row
         row = filled ? r.FlushEnd : r.FlushEnd - 1;
         col = filled ? 0 : reached;
     }

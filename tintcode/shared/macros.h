@@ -11,6 +11,10 @@ namespace tint {
 inline constexpr unsigned char CtrlS = 0x13;
 inline constexpr unsigned char CtrlU = 0x15;
 
+// The CP437 drawing characters: shades, lines and blocks. A macro byte
+// right of one may be a picture that art draws with.
+inline bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
+
 // The token of a single control byte (Ctrl-B, Ctrl-C, Ctrl-G), or empty.
 std::string_view SingleMacro(unsigned char b);
 

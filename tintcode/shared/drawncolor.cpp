@@ -23,11 +23,11 @@ struct Parameter {
 struct Pen {
     unsigned Fg, Bg;  // attribute colour indexes, the bright bit included
     bool Bold, Blink, Reverse, Conceal;
-    bool Near;  // the foreground is a palette or 24-bit colour, which bold leaves
+    bool NearestFg;  // the foreground is a palette or 24-bit colour, which bold leaves
 };
 
 unsigned Drawn(const Pen& p) {
-    unsigned a = p.Fg | (p.Bold && p.Fg < 8 && !p.Near ? BrightBit : 0);
+    unsigned a = p.Fg | (p.Bold && p.Fg < 8 && !p.NearestFg ? BrightBit : 0);
     a |= (p.Bg & 7u) << 4;
     if (p.Blink) a |= BlinkBit;
     if (p.Reverse) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
@@ -50,7 +50,7 @@ struct Reading {
     void Ext(bool fg, unsigned index) {
         if (fg) {
             Now.Fg = index;
-            Now.Near = true;
+            Now.NearestFg = true;
         } else {
             Now.Bg = index;
         }
@@ -119,7 +119,7 @@ struct Reading {
                 Now.Conceal = v == 8;
             } else if ((v >= 30 && v <= 37) || v == 39 || (v >= 90 && v <= 97)) {
                 Now.Fg = v == 39 ? DefaultColor : ANSItoWC[v % 10] | (v >= 90 ? BrightBit : 0);
-                Now.Near = false;
+                Now.NearestFg = false;
             } else if ((v >= 40 && v <= 47) || v == 49 || (v >= 100 && v <= 107)) {
                 Now.Bg = v == 49 ? 0 : ANSItoWC[v % 10];
             }
@@ -160,7 +160,7 @@ unsigned DrawnColor(const unsigned char* h, std::size_t n, unsigned color, bool 
     r.Now.Bg = (color >> 4) & 7;
     r.Now.Bold = bold;
     r.Now.Blink = (color & BlinkBit) != 0;
-    r.Now.Near = bold && (color & BrightBit) == 0;
+    r.Now.NearestFg = bold && (color & BrightBit) == 0;
     r.Apply();
     return Drawn(r.Now);
 }

@@ -17,6 +17,7 @@
 #include "sauce.h"
 #include "shown.h"
 #include "textfile.h"
+#include "warnings.h"
 
 namespace tint {
 
@@ -44,7 +45,7 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
 
 // The fields of the colour state, as bits of Pen.
 inline constexpr std::uint16_t FgBits = 0x000F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkOn = 0x0200,
-                               ReverseBit = 0x0400, ConcealBit = 0x0800, NearBit = 0x1000, AllBits = 0x1FFF;
+                               ReverseBit = 0x0400, ConcealBit = 0x0800, NearestFgBit = 0x1000, AllBits = 0x1FFF;
 inline constexpr std::uint16_t ResetPen = 0x0007;  // foreground 7, background 0, no flag
 inline constexpr unsigned IcePen = 0x2000;         // in the index of DrawnOf: iCE is on
 
@@ -57,7 +58,7 @@ inline constexpr DrawnTable DrawnOf = [] {
     for (unsigned i = 0; i < 2 * IcePen; ++i) {
         const unsigned fg = i & FgBits, bg = (i & BgBits) >> 4;
         const bool ice = (i & IcePen) != 0;
-        unsigned a = fg | ((i & BoldBit) != 0 && fg < 8 && (i & NearBit) == 0 ? BrightBit : 0);
+        unsigned a = fg | ((i & BoldBit) != 0 && fg < 8 && (i & NearestFgBit) == 0 ? BrightBit : 0);
         a |= (bg & 7u) << 4;
         if ((i & BlinkOn) != 0 || (bg >= 8 && ice)) a |= BlinkBit;
         if ((i & ReverseBit) != 0) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
@@ -116,16 +117,12 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Msgs.Size = 0;
     // A text block: taken, it goes out as it is, not through the writer's buffer.
     r.OutHighWater = TextBlockSize;
-    r.MsgHighWater = std::size_t{64} << 10;
+    r.MsgHighWater = MsgHighWaterMark;
     r.ReferenceOnly = false;
 }
 
-static void Warn1(Renderer& r, std::string_view text, unsigned char b) {
-    const char shown = ShownByte(b);
-    RenderWarn(r, text, std::string_view(&shown, 1));
-}
-static void SeqWarning(Renderer& r, unsigned char b) { Warn1(r, "invalid ESC sequence: ", b); }
-static void ParamWarning(Renderer& r, const Param& p) { Warn1(r, "invalid parameter in ESC sequence: ", p.Lead); }
+static void SeqWarning(Renderer& r, unsigned char b) { PutByteWarning(r.Msgs, InvalidSeq, b); }
+static void ParamWarning(Renderer& r, const Param& p) { PutByteWarning(r.Msgs, InvalidParam, p.FirstByte); }
 
 // ---- The cursor ----
 
@@ -181,7 +178,7 @@ static void Glyph(Renderer& r, unsigned char b) {
 // A run of bytes 0x20-0xFF, a row's part at a time.
 // avail is how many bytes may be read from p, n of them and more; fast:
 // a short run is stored eight cells at once.
-static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
+static void DrawText(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
     Probe(r, p, p + n);
     if (r.Pending) {
         if (r.Wrap) LineFeed(r);
@@ -230,7 +227,7 @@ static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t
 static void MoveTo(Renderer& r, unsigned row, unsigned col) {
     r.Pending = false;
     row = std::min(row, MaxRows - 1);
-    if (row >= r.G.Rows) Grow(r.G, row + 1, r.W.Blank);
+    if (row >= r.G.Rows) AddRows(r.G, row + 1, r.W.Blank);
     r.Row = row;
     r.Col = std::min(col, r.G.Cols - 1);
 }
@@ -254,9 +251,6 @@ static void AddMacro(Renderer& r, std::string_view token) {
     r.TokensWarned = true;
 }
 
-// The CP437 drawing characters: shades, lines and blocks.
-static bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
-
 // A macro byte where art draws a picture: where a cursor move or
 // positioning left the cursor, or right of a drawing character, which makes
 // a picture when another follows. Returns the latter.
@@ -272,12 +266,7 @@ static bool WatchMacroByte(Renderer& r) {
 static void PairCode(Renderer& r, unsigned char code) {
     r.State = DrawState::Ground;
     if (r.AfterDrawing && IsDrawing(code)) r.MayBeGlyphs = true;
-    if (const std::string_view token = PairMacro(r.Intro, code); !token.empty()) {
-        AddMacro(r, token);
-    } else {
-        char digits[4];
-        RenderWarn(r, PairWarning(r.Intro), std::string_view(digits, ShownCode(code, digits)));
-    }
+    if (const std::string_view token = PairToken(r.Msgs, r.Intro, code); !token.empty()) AddMacro(r, token);
     if (r.Utf8 && code >= 0x80) {  // a character of UTF-8 is one code: the rest of it goes too
         const LeadBytes l = LeadOf(code);
         if (l.Need == 0) return;
@@ -294,8 +283,7 @@ static void PairCode(Renderer& r, unsigned char code) {
 
 // A byte that is no part of a valid character is drawn as it is.
 static void InvalidByte(Renderer& r, unsigned char b) {
-    char shown[2];
-    RenderWarn(r, InvalidUtf8, std::string_view(shown, ShownHex(b, shown)));
+    PutHexWarning(r.Msgs, InvalidUtf8, b);
     Glyph(r, b);
 }
 
@@ -328,8 +316,7 @@ static void Character(Renderer& r, char32_t u) {
     if (u == ByteOrderMark && r.FirstChar) return;  // as if it were not there
     const int b = DisplayByte(u);
     if (b < 0) {
-        char shown[16];
-        RenderWarn(r, NoCp437, std::string_view(shown, ShownCodePoint(u, shown)));
+        PutCharWarning(r.Msgs, NoCp437, u);
         Glyph(r, '?');
     } else {
         Glyph(r, static_cast<unsigned char>(b));
@@ -432,13 +419,13 @@ static void ParamByte(Renderer& r, unsigned char b) {
     if (b >= '0' && b <= '9') {
         Param& p = Current(r);
         if (r.NumParams > MaxParams) return;
-        if (!p.Digits) p.Lead = b;
+        if (!p.Digits) p.FirstByte = b;
         p.Digits = true;
         p.Val = static_cast<std::uint16_t>(std::min<unsigned>(p.Val * 10u + (b - '0'), MaxParamValue));
         return;
     }
     Param& p = Current(r);  // ; or :
-    if (!p.Digits && r.NumParams <= MaxParams) p.Lead = b;
+    if (!p.Digits && r.NumParams <= MaxParams) p.FirstByte = b;
     if (++r.NumParams <= MaxParams) r.Params[r.NumParams - 1] = {0, b, false, b == ':'};
 }
 
@@ -458,7 +445,7 @@ static bool ByteArg(const Renderer& r, unsigned k, unsigned n) {
 
 static void ExtColor(Renderer& r, bool fg, unsigned index) {
     if (fg) {
-        SetField(r, FgBits | NearBit, index | NearBit);
+        SetField(r, FgBits | NearestFgBit, index | NearestFgBit);
     } else {
         SetField(r, BgBits, index << 4);
     }
@@ -549,11 +536,11 @@ static void SetColor(Renderer& r) {
         } else if (v == 8 || v == 28) {
             SetField(r, ConcealBit, v == 8 ? ConcealBit : 0);
         } else if (v >= 30 && v <= 37) {
-            SetField(r, FgBits | NearBit, ANSItoWC[v - 30]);
+            SetField(r, FgBits | NearestFgBit, ANSItoWC[v - 30]);
         } else if (v == 39) {
-            SetField(r, FgBits | NearBit, 7);
+            SetField(r, FgBits | NearestFgBit, 7);
         } else if (v >= 90 && v <= 97) {
-            SetField(r, FgBits | NearBit, ANSItoWC[v - 90] | BrightBit);
+            SetField(r, FgBits | NearestFgBit, ANSItoWC[v - 90] | BrightBit);
         } else if (v >= 40 && v <= 47) {
             SetField(r, BgBits, ANSItoWC[v - 40] << 4);
         } else if (v == 49) {
@@ -745,7 +732,7 @@ static void EscByte(Renderer& r, unsigned char b) {
 }
 
 // One byte in any state but Ground, or a control byte in Ground.
-static void Step(Renderer& r, unsigned char b) {
+static void DrawByte(Renderer& r, unsigned char b) {
     switch (r.State) {
     case DrawState::Ground:
         if (b < 0x20) {
@@ -796,16 +783,16 @@ static void Step(Renderer& r, unsigned char b) {
             PairCode(r, LF);
         } else {
             PairCode(r, CR);
-            Step(r, b);
+            DrawByte(r, b);
         }
         break;
     case DrawState::GlyphNext:
         if (IsDrawing(b)) r.MayBeGlyphs = true;
         r.State = DrawState::Ground;
-        Step(r, b);
+        DrawByte(r, b);
         break;
     case DrawState::Utf8:
-        if (!Utf8Byte(r, b)) Step(r, b);
+        if (!Utf8Byte(r, b)) DrawByte(r, b);
         break;
     }
 }
@@ -870,7 +857,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 54];
+        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift];
         if (memo->Key == key && memo->Ice == r.Ice) {
             // One way for both, with no branch on which it is: a colour
             // sequence moves by 0, a cursor forward sets no field.
@@ -915,7 +902,7 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
                 // Out may fill as rows scroll out: at most a row's worth at a time.
                 const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, fast)
                                               : TextEnd<false>(p, end, r.G.Cols - r.Col, fast);
-                Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), fast);
+                DrawText(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), fast);
                 p = q;
                 continue;
             }
@@ -929,7 +916,7 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
             if (r.State == DrawState::Ground && (*p == CR || *p == LF)) ++r.EdgeBreaks;
             r.AtEdge = false;
         }
-        Step(r, *p++);
+        DrawByte(r, *p++);
         if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
     }
     if (p != begin) r.Fresh = false;
@@ -949,7 +936,7 @@ bool EndRender(Renderer& r) {
     if (r.Flushing == Flush::Done) return true;
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
-    if (r.MayBeGlyphs) RenderWarn(r, "this screen may draw control bytes as pictures: tintcode --glyphs keeps them");
+    if (r.MayBeGlyphs) RenderWarn(r, GlyphsHint);
     if (!r.Late && r.EdgeBreaks >= 3)
         RenderWarn(r, "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap");
     if (LooksUtf8(r.Probe)) RenderWarn(r, LooksUtf8Hint);

@@ -1,3 +1,6 @@
+// The --render conversion: the screen drawn on a grid of cells first, then
+// what the grid shows written out as a display file.
+//
 // Screen file to display file by drawing: the screen is drawn on a grid of
 // cells as a PC terminal draws it, and what the grid shows is written as a
 // display file, row by row as rows scroll out, whole at a clear and at the
@@ -11,7 +14,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
-#include "convert.h"
+#include "conversion.h"
 #include "grid.h"
 #include "utf8.h"
 
@@ -49,18 +52,26 @@ enum class DrawState : unsigned char {
 // The parameters of a sequence: at most MaxParams are kept.
 inline constexpr unsigned MaxParams = 32;
 struct Param {
-    std::uint16_t Val;   // saturates at 65535
-    unsigned char Lead;  // its first byte, shown by its warning
-    bool Digits;         // not omitted
-    bool Sub;            // joined to the one before by a colon
+    std::uint16_t Val;        // saturates at 65535
+    unsigned char FirstByte;  // its first byte, shown by its warning
+    bool Digits;              // not omitted
+    bool Sub;                 // joined to the one before by a colon
 };
+
+// The memo of recent sequences: DrawMemoSize entries, one chosen by the
+// top DrawMemoBits bits of a key's hash.
+inline constexpr unsigned DrawMemoBits = 10;
+inline constexpr unsigned DrawMemoShift = 64 - DrawMemoBits;
+inline constexpr std::size_t DrawMemoSize = std::size_t{1} << DrawMemoBits;
+static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
+              "a hash shifted by DrawMemoShift picks one of DrawMemoSize entries");
 
 // The writer's side: what has been written and how it ends.
 struct RowWriter {
-    unsigned char Written;  // the colour the written display file is in
-    unsigned char Blank;    // the page's blank: its last clear's colour
-    unsigned char Near;     // 0-3: bytes written of an at sign and two hexadecimal digits that are text
-    bool Filled;            // the last row written filled its last column at 80 columns
+    unsigned char Written;      // the colour the written display file is in
+    unsigned char Blank;        // the page's blank: its last clear's colour
+    unsigned char CodeLikeLen;  // 0-3: bytes written of an at sign and two hexadecimal digits that are text
+    bool Filled;                // the last row written filled its last column at 80 columns
 };
 
 // Where the writing of the whole grid stands, at a clear or at the end.
@@ -135,7 +146,7 @@ struct Renderer {
         std::uint16_t Assigned, Set;
         std::uint16_t Forward;  // for a cursor forward, the columns it moves
         bool Ice;
-    } Memos[1024];
+    } Memos[DrawMemoSize];
 
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and
@@ -169,7 +180,7 @@ bool EndRender(Renderer& r);
 // an at sign of text may yet need a colour code between them: the last one
 // waits, until the end.
 inline std::size_t Ready(const Renderer& r) {
-    return r.Out.Size - (r.W.Near == 3 && r.Flushing != Flush::Done ? 1 : 0);
+    return r.Out.Size - (r.W.CodeLikeLen == 3 && r.Flushing != Flush::Done ? 1 : 0);
 }
 
 // Hands over the display bytes and warnings ready so far, and forgets them.

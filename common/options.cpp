@@ -1,0 +1,31 @@
+#include "options.h"
+
+namespace tint {
+
+OptionFound ReadOption(OptionReader& r, std::span<const OptionSpec> table) {
+    if (r.Ended || r.Next >= r.Argc) {
+        r.Ended = true;
+        return {OptionRead::End, 0, {}, {}};
+    }
+    const std::string_view a = r.Argv[r.Next];
+    if (a == "--") ++r.Next;                                       // nothing after it is an option
+    if (a == "--" || a.size() < 2 || a[0] != '-') r.Ended = true;  // a name, - included
+    if (r.Ended) return {OptionRead::End, 0, {}, {}};
+    ++r.Next;
+    for (unsigned id = 0; id < table.size(); ++id) {
+        const OptionSpec& o = table[id];
+        const bool letter = o.Letter != '\0' && a.size() == 2 && a[1] == o.Letter;
+        const bool whole = a.size() == 2 + o.Long.size() && a.starts_with("--") && a.substr(2) == o.Long;
+        if (letter || whole) {
+            if (!o.Value) return {OptionRead::Option, id, {}, a};
+            if (r.Next >= r.Argc) return {OptionRead::NoValue, id, {}, a};
+            return {OptionRead::Option, id, r.Argv[r.Next++], a};
+        }
+        if (o.Value && a.size() > 2 + o.Long.size() && a.starts_with("--") && a.substr(2, o.Long.size()) == o.Long &&
+            a[2 + o.Long.size()] == '=')
+            return {OptionRead::Option, id, a.substr(3 + o.Long.size()), a};
+    }
+    return {OptionRead::Unknown, 0, {}, a};
+}
+
+}  // namespace tint

@@ -1,0 +1,50 @@
+// What both conversions share: how the command line asks to convert, the
+// messages, and the whole result of a screen converted at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tint {
+
+struct TextWriter;
+
+// How to convert, as the command line says.
+struct ConvertOptions {
+    bool Utf8 = false;      // the screen is UTF-8: each character becomes its CP437 byte
+    bool Render = false;    // draw the screen on a grid first, then write what it shows
+    unsigned Columns = 0;   // the grid's width; 0: the SAUCE record's, else 80
+    unsigned Rows = 0;      // the grid's height; 0: 25, or the record's line count when larger
+    bool Ice = false;       // blink is a bright background
+    bool LateWrap = false;  // writing the last column leaves a wrap pending (with Render)
+    bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
+};
+
+// Where a conversion's message lines go, as a run of several files wants
+// them: each line to Out after Prefix (the source's name and ": "), or
+// nowhere when Quiet, and counted either way. A line that advises a
+// tintcode option ("tintcode --render follows", "tintcode --utf8
+// converts it") is a hint; every other line is a warning.
+struct MessageSink {
+    TextWriter* Out;
+    std::string_view Prefix;
+    bool Quiet = false;
+    std::uint64_t Warnings = 0;
+    std::uint64_t Hints = 0;
+};
+void PutMessages(MessageSink& m, std::string_view lines);
+
+// Warning lines wait for the caller once this much of them is ready, in
+// both conversions (each struct's MsgHighWater, which tests make small).
+inline constexpr std::size_t MsgHighWaterMark = std::size_t{64} << 10;
+
+// The whole conversion of a screen text, as the display file and the
+// messages hold it (CR LF line ends).
+struct Conversion {
+    std::string Display;
+    std::string Warnings;
+};
+
+}  // namespace tint

@@ -1,0 +1,34 @@
+// The warning lines both conversions write, and the texts they share: a
+// line is its text, then what it is about, then CR LF.
+#pragma once
+
+#include <string_view>
+
+#include "bytebuf.h"
+
+namespace tint {
+
+inline constexpr std::string_view InvalidSeq = "invalid ESC sequence: ";
+inline constexpr std::string_view InvalidParam = "invalid parameter in ESC sequence: ";
+// Each followed by what it is about.
+inline constexpr std::string_view InvalidUtf8 = "invalid UTF-8 byte: ";
+inline constexpr std::string_view NoCp437 = "no CP437 character for ";
+// The hints at the end of a screen.
+inline constexpr std::string_view LooksUtf8Hint = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437";
+inline constexpr std::string_view GlyphsHint =
+    "this screen may draw control bytes as pictures: tintcode --glyphs keeps them";
+
+// A warning line into msgs.
+void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about = {});
+// ... about a byte, shown as itself or "?" for a control byte;
+void PutByteWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
+// ... about a byte, in two hexadecimal digits;
+void PutHexWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
+// ... about a character, as U+XXXX.
+void PutCharWarning(ByteBuf& msgs, std::string_view text, char32_t u);
+
+// The macro token of a Ctrl-S or Ctrl-U pair (intro) and its code byte;
+// empty when the code byte names no macro, with the warning put in msgs.
+std::string_view PairToken(ByteBuf& msgs, unsigned char intro, unsigned char code);
+
+}  // namespace tint
