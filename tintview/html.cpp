@@ -519,10 +519,9 @@ std::string HtmlText(std::string_view text) {
             case '\'': s += "&#39;"; break;
             default: s += b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b); break;
             }
-        } else if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F) {
-            s += '?';  // a C1 control
-        } else if (n == 3 && IsFormatControl(text)) {
-            s += '?';  // it would change how the name reads, not show
+        } else if ((n == 2 && b == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F) ||
+                   (n == 3 && IsFormatControl(text))) {
+            s += '?';  // a C1 control, or one that would change how the name reads
         } else {
             s.append(text.substr(0, n));
         }
