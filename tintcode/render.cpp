@@ -835,8 +835,8 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
 }
 
 // The end of a run of parameter bytes (0x30-0x3B) from p.
+inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
 static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char* end) {
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     while (end - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
@@ -850,6 +850,49 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
     }
     while (p < end && *p >= 0x30 && *p <= 0x3B) ++p;
     return p;
+}
+
+// The memo's slot for a key: the top bits of a multiplicative hash, as
+// many as the memo has slots.
+inline constexpr unsigned DrawMemoShift = 54;
+static_assert(sizeof(Renderer::Memos) / sizeof(Renderer::Memo) == std::size_t{1} << (64 - DrawMemoShift),
+              "the memo's size and its hash's shift go together");
+static unsigned MemoSlot(std::uint64_t key, bool ice) {
+    return static_cast<unsigned>(((key ^ static_cast<std::uint64_t>(ice)) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
+}
+
+// What a remembered sequence does: a colour sequence sets its fields, a
+// cursor forward (which sets none) moves.
+static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
+    if (m.Forward == 0) {
+        r.Pen = static_cast<std::uint16_t>((r.Pen & ~m.Assigned) | m.Set);
+        SetDrawn(r);
+    } else {
+        r.Col = std::min(r.Col + m.Forward, r.G.Cols - 1);
+        NoteMove(r);
+        r.Pending = false;
+    }
+}
+
+// ESC [ and a sequence the memo holds, in view: done at once, looked up
+// before any scan. The key is the bytes up to the first that is no
+// parameter byte; a key in the memo ends in its final byte, with nothing
+// but parameter bytes before it, so a match is that sequence. False, with
+// nothing done, when the memo does not hold what stands there.
+static bool MemoCsi(Renderer& r, const unsigned char*& p, const unsigned char* end) {
+    if (end - p < 10 || p[1] != '[') return false;
+    std::uint64_t w;
+    std::memcpy(&w, p + 2, 8);
+    const std::uint64_t t = w ^ (0x30 * Ones);
+    const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
+    if (other == 0) return false;  // eight parameter bytes: longer than a key
+    const unsigned bits = static_cast<unsigned>(__builtin_ctzll(other)) + 1;  // through the final byte's top bit
+    const std::uint64_t key = bits == 64 ? w : w & ((std::uint64_t{1} << bits) - 1);
+    const Renderer::Memo& m = r.Memos[MemoSlot(key, r.Ice)];
+    if (m.Key != key || m.Ice != r.Ice) return false;
+    p += 2 + bits / 8;
+    ApplyMemo(r, m);
+    return true;
 }
 
 // ESC [ and a whole sequence of parameter bytes and its final byte in view,
@@ -870,15 +913,9 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> 54];
+        memo = &r.Memos[MemoSlot(key, r.Ice)];
         if (memo->Key == key && memo->Ice == r.Ice) {
-            // One way for both, with no branch on which it is: a colour
-            // sequence moves by 0, a cursor forward sets no field.
-            r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
-            SetDrawn(r);
-            r.Col = std::min(r.Col + memo->Forward, r.G.Cols - 1);
-            if (memo->Forward > 0) NoteMove(r);
-            r.Pending = r.Pending && memo->Forward == 0;
+            ApplyMemo(r, *memo);
             return true;
         }
     }
@@ -905,6 +942,27 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const bool fast = FastPaths(r), utf8 = r.Utf8;
     const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
+        if (r.State == DrawState::Ground && fast) {
+            // Text that stops short of the row's end and sequences the memo
+            // holds write nothing and warn of nothing: one after another,
+            // with no look at the output between them. Text that reaches the
+            // end may scroll a row out: the output is looked at after it.
+            const unsigned char* const from = p;
+            while (p < end) {
+                if (*p >= 0x20 && !(utf8 && *p >= 0x80)) {
+                    const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, true)
+                                                  : TextEnd<false>(p, end, r.G.Cols - r.Col, true);
+                    Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), true);
+                    p = q;
+                    if (r.AtEdge) break;
+                } else if (*p == ESC && MemoCsi(r, p, end)) {
+                    r.AtEdge = false;
+                } else {
+                    break;
+                }
+            }
+            if (p != from) continue;
+        }
         if (r.State == DrawState::Ground) {
             if (*p >= 0x20) {
                 if (utf8 && *p >= 0x80) {

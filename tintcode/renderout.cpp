@@ -132,41 +132,76 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     return end;
 }
 
-// Whether eight cells from ch hold an at sign.
-static bool HasAt(const unsigned char* ch) {
-    std::uint64_t c8;
-    std::memcpy(&c8, ch, 8);
-    return ZeroBytes(c8 ^ ('@' * Ones)) != 0;
+// The top bit of each byte of x that is not 0, the others clear.
+static std::uint64_t NonZeroBytes(std::uint64_t x) { return ZeroBytes(x) ^ (0x80 * Ones); }
+
+// How many cells from c, before stop, are in attr a with no at sign. cols
+// is the row's width: eight cells are looked at together while they are
+// all in the row.
+static unsigned RunLength(const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop, unsigned cols,
+                          unsigned char a) {
+    unsigned i = c;
+    while (i < stop && i + 8 <= cols) {
+        std::uint64_t c8, a8;
+        std::memcpy(&c8, ch + i, 8);
+        std::memcpy(&a8, attr + i, 8);
+        if (const std::uint64_t other = NonZeroBytes(a8 ^ (a * Ones)) | ZeroBytes(c8 ^ ('@' * Ones))) {
+            i += static_cast<unsigned>(__builtin_ctzll(other)) >> 3;
+            return std::min(i, stop) - c;
+        }
+        i += 8;
+    }
+    while (i < stop && attr[i] == a && ch[i] != '@') ++i;
+    return std::min(i, stop) - c;
 }
 
-// Whether eight cells go without a colour code in the written colour w:
-// each in it, or a space on its background.
-static bool AllGo(const unsigned char* ch, const unsigned char* attr, unsigned char w) {
-    std::uint64_t c8, a8;
-    std::memcpy(&c8, ch, 8);
-    std::memcpy(&a8, attr, 8);
-    const std::uint64_t diff = a8 ^ (w * Ones);
-    return (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) == 0x80 * Ones;
+// Cells from..to-1 of a row as they are, eight at a time while they are
+// in the row (the bytes stored past to are overwritten next).
+static char* CopyCells(char* d, const unsigned char* ch, unsigned from, unsigned to, unsigned cols) {
+    while (from < to && from + 8 <= cols) {
+        std::memcpy(d, ch + from, 8);
+        const unsigned k = std::min(8u, to - from);
+        d += k;
+        from += k;
+    }
+    while (from < to) *d++ = static_cast<char>(ch[from++]);
+    return d;
 }
 
-// Eight cells with no at sign, each after the colour code it needs, with
-// no branch on their colours: the code is always stored, and kept only
-// where it is needed.
-static void EightCells(Emitter& e, const unsigned char* ch, const unsigned char* attr) {
+// The cells from c on, before stop, while none is an at sign (nothing in
+// them can then read as a colour code but the codes themselves), a run of
+// one colour at a time. A run needs at most one colour code: before its
+// first cell when its background is not the written one, else before its
+// first cell that is not a space when its colour is not the written one
+// (a space on the written background shows the same in any foreground).
+// Returns where it stopped: at stop or at an at sign.
+static unsigned Runs(Emitter& e, const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop,
+                     unsigned cols) {
     char* d = e.D;
-    unsigned w = e.Written;
-    for (unsigned i = 0; i < 8; ++i) {
-        const unsigned a = attr[i], b = ch[i], diff = a ^ w;
-        // A change of colour, unless the cell is a space on the same background.
-        const unsigned need = static_cast<unsigned>(diff != 0) &
-                              (static_cast<unsigned>(b != ' ') | static_cast<unsigned>((diff & 0xF0) != 0));
-        FormatColorCode(a, d);
-        d += need * ColorCodeSize;
-        w = need != 0 ? a : w;
-        *d++ = static_cast<char>(b);
+    unsigned char w = e.Written;
+    while (c < stop) {
+        const unsigned char a = attr[c];
+        const unsigned len = RunLength(ch, attr, c, stop, cols, a);
+        if (len == 0) break;
+        unsigned at = c;  // where the code goes, if one does
+        if (a != w) {
+            if (((a ^ w) & 0xF0) == 0)
+                while (at < c + len && ch[at] == ' ') ++at;
+            if (at < c + len) {
+                d = CopyCells(d, ch, c, at, cols);
+                FormatColorCode(a, d);
+                d += ColorCodeSize;
+                w = a;
+            } else {
+                at = c;
+            }
+        }
+        d = CopyCells(d, ch, at, c + len, cols);
+        c += len;
     }
     e.D = d;
-    e.Written = static_cast<unsigned char>(w);
+    e.Written = w;
+    return c;
 }
 
 // Writes the cells of a row up to end, its tokens before their cells;
@@ -175,7 +210,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     const Token* tokens = r.G.Tokens;
     // The row's tokens by column, those of one cell in the order they came.
     unsigned n = 0;
-    std::size_t room = end * MaxCellOutput;
+    std::size_t room = end * MaxCellOutput + 8;  // CopyCells may store up to 7 bytes past what it writes
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = tokens[t].Next) {
         unsigned k = n++;
         for (; k > 0 && tokens[r.Order[k - 1]].Col > tokens[t].Col; --k) r.Order[k] = r.Order[k - 1];
@@ -199,18 +234,8 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
                 return c;
             }
         }
-        // Eight cells at a time while they hold no at sign: nothing in them
-        // can read as a colour code but the codes themselves.
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        while (e.Near == 0 && stop - c >= 8 && FastPaths(r) && !HasAt(ch + c)) {
-            if (!AllGo(ch + c, attr + c, e.Written)) {
-                EightCells(e, ch + c, attr + c);
-            } else {
-                std::memcpy(e.D, ch + c, 8);
-                e.D += 8;
-            }
-            c += 8;
-        }
+        if (e.Near == 0 && FastPaths(r)) c = Runs(e, ch, attr, c, stop, r.G.Cols);
         if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
         if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
