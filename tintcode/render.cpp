@@ -178,11 +178,26 @@ static void Glyph(Renderer& r, unsigned char b) {
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
 
+// k cells from ch and attr, k at most 8, with eight that may be read and
+// stored from each: the bytes from p in the drawn colour, the cells past
+// them kept.
+static void EightCells(const Renderer& r, unsigned char* ch, unsigned char* attr, const unsigned char* p,
+                       std::size_t k) {
+    const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+    std::uint64_t in, c8, a8;
+    std::memcpy(&in, p, 8);
+    std::memcpy(&c8, ch, 8);
+    std::memcpy(&a8, attr, 8);
+    c8 = (c8 & ~mask) | (in & mask);
+    a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
+    std::memcpy(ch, &c8, 8);
+    std::memcpy(attr, &a8, 8);
+}
+
 // A run of bytes 0x20-0xFF, a row's part at a time.
 // avail is how many bytes may be read from p, n of them and more; fast:
 // a short run is stored eight cells at once.
-static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
-    Probe(r, p, p + n);
+static void TextRun(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
     if (r.Pending) {
         if (r.Wrap) LineFeed(r);
         r.Pending = false;
@@ -193,17 +208,7 @@ static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
         if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
-            // Most runs between two sequences are short: eight cells at once,
-            // those past the run kept.
-            const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
-            std::uint64_t in, c8, a8;
-            std::memcpy(&in, p, 8);
-            std::memcpy(&c8, ch, 8);
-            std::memcpy(&a8, attr, 8);
-            c8 = (c8 & ~mask) | (in & mask);
-            a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
-            std::memcpy(ch, &c8, 8);
-            std::memcpy(attr, &a8, 8);
+            EightCells(r, ch, attr, p, k);
         } else if (k <= 16) {
             for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
         } else {
@@ -225,6 +230,26 @@ static void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t
         if (r.Pending && n > 0) LineFeed(r);  // wrapping late: the next character is here
     }
     r.AtEdge = edge;
+}
+
+// Most runs between two sequences are short and end before the row's last
+// column, with no wrap pending: those are eight or sixteen cells at once,
+// here, in the caller's loop.
+[[gnu::always_inline]] inline void Text(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail,
+                                        bool fast) {
+    Probe(r, p, p + n);
+    const std::size_t span = n > 8 ? 16 : 8;
+    if (fast && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span && r.G.Cols - r.Col > n) {
+        const unsigned i = RingIndex(r.G, r.Row);
+        const std::size_t at = static_cast<std::size_t>(i) * r.G.Cols + r.Col;
+        EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
+        if (n > 8) EightCells(r, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
+        Touch(r.G, r.Row);
+        r.Col += static_cast<unsigned>(n);
+        r.AtEdge = false;
+        return;
+    }
+    TextRun(r, p, n, avail, fast);
 }
 
 static void MoveTo(Renderer& r, unsigned row, unsigned col) {
@@ -885,12 +910,12 @@ static bool MemoCsi(Renderer& r, const unsigned char*& p, const unsigned char* e
     std::memcpy(&w, p + 2, 8);
     const std::uint64_t t = w ^ (0x30 * Ones);
     const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
-    if (other == 0) return false;  // eight parameter bytes: longer than a key
-    const unsigned bits = static_cast<unsigned>(__builtin_ctzll(other)) + 1;  // through the final byte's top bit
-    const std::uint64_t key = bits == 64 ? w : w & ((std::uint64_t{1} << bits) - 1);
+    if (other == 0) return false;                                        // eight parameter bytes: longer than a key
+    const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
+    const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
     const Renderer::Memo& m = r.Memos[MemoSlot(key, r.Ice)];
     if (m.Key != key || m.Ice != r.Ice) return false;
-    p += 2 + bits / 8;
+    p += 3 + top / 8;
     ApplyMemo(r, m);
     return true;
 }

@@ -132,32 +132,66 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     return end;
 }
 
+// Whether a cell needs a colour code when the written colour is w: its
+// colour is another, unless it is a space on the same background.
+static bool NeedsCode(unsigned char b, unsigned char a, unsigned char w) {
+    return a != w && (b != ' ' || ((a ^ w) & 0xF0) != 0);
+}
+
 // The top bit of each byte of x that is not 0, the others clear.
 static std::uint64_t NonZeroBytes(std::uint64_t x) { return ZeroBytes(x) ^ (0x80 * Ones); }
 
-// How many cells from c, before stop, are in attr a with no at sign. cols
-// is the row's width: eight cells are looked at together while they are
-// all in the row.
-static unsigned RunLength(const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop, unsigned cols,
-                          unsigned char a) {
+// The first cell from c on, before stop, that needs a colour code in the
+// written colour w (one in another colour, or a space on another
+// background), or is an at sign; stop when there is none. cols is the
+// row's width: eight cells are looked at together while they are all in
+// the row.
+static unsigned NextCode(const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop, unsigned cols,
+                         unsigned char w) {
     unsigned i = c;
+#ifdef TINT_SSE2_SCAN
+    while (i < stop && i + 16 <= cols) {  // sixteen at a time, as the words below
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + i));
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + i));
+        const __m128i shown = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(c16, _mm_set1_epi8(' ')), _mm_set1_epi8(-1)),
+                                           _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i diff = _mm_and_si128(_mm_xor_si128(a16, _mm_set1_epi8(static_cast<char>(w))), shown);
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()));
+        if (const int other = (same ^ 0xFFFF) | _mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8('@')))) {
+            i += static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(other)));
+            return std::min(i, stop);
+        }
+        i += 16;
+    }
+#endif
     while (i < stop && i + 8 <= cols) {
         std::uint64_t c8, a8;
         std::memcpy(&c8, ch + i, 8);
         std::memcpy(&a8, attr + i, 8);
-        if (const std::uint64_t other = NonZeroBytes(a8 ^ (a * Ones)) | ZeroBytes(c8 ^ ('@' * Ones))) {
+        // 0xF0 in each byte of a space, whose foreground does not show; 0xFF in the others.
+        const std::uint64_t shown = ~((ZeroBytes(c8 ^ (' ' * Ones)) >> 7) * 0x0F);
+        if (const std::uint64_t other = NonZeroBytes((a8 ^ (w * Ones)) & shown) | ZeroBytes(c8 ^ ('@' * Ones))) {
             i += static_cast<unsigned>(__builtin_ctzll(other)) >> 3;
-            return std::min(i, stop) - c;
+            return std::min(i, stop);
         }
         i += 8;
     }
-    while (i < stop && attr[i] == a && ch[i] != '@') ++i;
-    return std::min(i, stop) - c;
+    while (i < stop && ch[i] != '@' && !NeedsCode(ch[i], attr[i], w)) ++i;
+    return std::min(i, stop);
 }
 
 // Cells from..to-1 of a row as they are, eight at a time while they are
-// in the row (the bytes stored past to are overwritten next).
+// in the row, sixteen with SSE2 (the bytes stored past to are
+// overwritten next, or left past the end of the output).
 static char* CopyCells(char* d, const unsigned char* ch, unsigned from, unsigned to, unsigned cols) {
+#ifdef TINT_SSE2_SCAN
+    while (from < to && from + 16 <= cols) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + from)));
+        const unsigned k = std::min(16u, to - from);
+        d += k;
+        from += k;
+    }
+#endif
     while (from < to && from + 8 <= cols) {
         std::memcpy(d, ch + from, 8);
         const unsigned k = std::min(8u, to - from);
@@ -169,35 +203,25 @@ static char* CopyCells(char* d, const unsigned char* ch, unsigned from, unsigned
 }
 
 // The cells from c on, before stop, while none is an at sign (nothing in
-// them can then read as a colour code but the codes themselves), a run of
-// one colour at a time. A run needs at most one colour code: before its
-// first cell when its background is not the written one, else before its
-// first cell that is not a space when its colour is not the written one
-// (a space on the written background shows the same in any foreground).
-// Returns where it stopped: at stop or at an at sign.
+// them can then read as a colour code but the codes themselves): each
+// stretch that needs no colour code copied as it is, then the cell that
+// needs one after its code. Returns where it stopped: at stop or at an at
+// sign.
 static unsigned Runs(Emitter& e, const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop,
                      unsigned cols) {
     char* d = e.D;
     unsigned char w = e.Written;
     while (c < stop) {
-        const unsigned char a = attr[c];
-        const unsigned len = RunLength(ch, attr, c, stop, cols, a);
-        if (len == 0) break;
-        unsigned at = c;  // where the code goes, if one does
-        if (a != w) {
-            if (((a ^ w) & 0xF0) == 0)
-                while (at < c + len && ch[at] == ' ') ++at;
-            if (at < c + len) {
-                d = CopyCells(d, ch, c, at, cols);
-                FormatColorCode(a, d);
-                d += ColorCodeSize;
-                w = a;
-            } else {
-                at = c;
-            }
-        }
-        d = CopyCells(d, ch, at, c + len, cols);
-        c += len;
+        const unsigned next = NextCode(ch, attr, c, stop, cols, w);
+        d = CopyCells(d, ch, c, next, cols);
+        c = next;
+        if (c == stop || ch[c] == '@') break;
+        do {  // codes often come cell after cell: those go without a scan
+            w = attr[c];
+            FormatColorCode(w, d);
+            d += ColorCodeSize;
+            *d++ = static_cast<char>(ch[c++]);
+        } while (c < stop && ch[c] != '@' && NeedsCode(ch[c], attr[c], w));
     }
     e.D = d;
     e.Written = w;
@@ -210,7 +234,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     const Token* tokens = r.G.Tokens;
     // The row's tokens by column, those of one cell in the order they came.
     unsigned n = 0;
-    std::size_t room = end * MaxCellOutput + 8;  // CopyCells may store up to 7 bytes past what it writes
+    std::size_t room = end * MaxCellOutput + 16;  // CopyCells may store up to 15 bytes past what it writes
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = tokens[t].Next) {
         unsigned k = n++;
         for (; k > 0 && tokens[r.Order[k - 1]].Col > tokens[t].Col; --k) r.Order[k] = r.Order[k - 1];
@@ -238,7 +262,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
         if (e.Near == 0 && FastPaths(r)) c = Runs(e, ch, attr, c, stop, r.G.Cols);
         if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
-        if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
+        if (NeedsCode(b, a, e.Written)) Code(e, a);
         Text(e, b);
         ++c;
     }
