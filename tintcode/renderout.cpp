@@ -202,16 +202,80 @@ static char* CopyCells(char* d, const unsigned char* ch, unsigned from, unsigned
     return d;
 }
 
+#ifdef TINT_SSE2_SCAN
+// n cells (at most 16) from ch, the output room made: sixteen stored at
+// once, those past n overwritten next.
+static char* Stretch(char* d, const unsigned char* ch, unsigned n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch)));
+    return d + n;
+}
+
+// Runs, sixteen cells a step while they are all in the row, with the
+// cells that need a colour code found for all sixteen at once. What the
+// written colour is before a cell follows from the cell before it: its
+// background always (a cell in another background gets a code), and all
+// of it after a cell that is not a space (which is written in its own
+// colour). So a space needs a code where its background is not the one
+// before it, a cell after a cell that is not a space where its colour is
+// not that one's; only a cell after a space (and the first, whose cell
+// before may be a token's) is checked against the written colour itself.
+// Returns where it stopped: at an at sign, at stop, or where fewer than
+// sixteen cells are left in the row, or fewer than 32 before limit, the
+// end of the cells' plane (a stretch that begins in a block is read
+// sixteen cells at once).
+static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, const unsigned char* attr, unsigned c,
+                       unsigned stop, unsigned cols, const unsigned char* limit) {
+    while (c < stop && c + 16 <= cols && limit - (ch + c) >= 32) {
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + c));
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + c));
+        const __m128i space = _mm_cmpeq_epi8(c16, _mm_set1_epi8(' '));
+        // Against the cell before: only the background for a space.
+        const __m128i shown =
+            _mm_or_si128(_mm_xor_si128(space, _mm_set1_epi8(-1)), _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i diff = _mm_and_si128(_mm_xor_si128(a16, _mm_slli_si128(a16, 1)), shown);
+        const auto need = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) ^ 0xFFFFu;
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
+        const unsigned check = ((spaces << 1) & ~spaces) | 1u;  // after a space, and the first
+        const auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8('@'))));
+        const unsigned n = std::min(16u, stop - c);
+        const unsigned in = n == 16 ? 0xFFFFu : (1u << n) - 1;
+        unsigned events = ((need & ~check) | check | at) & in;
+        unsigned done = 0;  // the cells of the block copied or begun with their code
+        while (events != 0) {
+            const auto j = static_cast<unsigned>(__builtin_ctz(events));
+            events &= events - 1;
+            if ((at >> j & 1) != 0) {
+                d = Stretch(d, ch + c + done, j - done);
+                return c + j;
+            }
+            if ((check >> j & 1) != 0 ? NeedsCode(ch[c + j], attr[c + j], w) : true) {
+                d = Stretch(d, ch + c + done, j - done);
+                done = j;
+                w = attr[c + j];
+                FormatColorCode(w, d);
+                d += ColorCodeSize;
+            }
+        }
+        d = Stretch(d, ch + c + done, n - done);
+        c += n;
+    }
+    return c;
+}
+#endif
+
 // The cells from c on, before stop, while none is an at sign (nothing in
 // them can then read as a colour code but the codes themselves): each
 // stretch that needs no colour code copied as it is, then the cell that
 // needs one after its code. Returns where it stopped: at stop or at an at
 // sign.
 static unsigned Runs(Emitter& e, const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop,
-                     unsigned cols) {
+                     unsigned cols, [[maybe_unused]] const unsigned char* limit) {
     char* d = e.D;
     unsigned char w = e.Written;
-    while (c < stop) {
+#ifdef TINT_SSE2_SCAN
+    c = Blocks(d, w, ch, attr, c, stop, cols, limit);
+#endif
+    while (c < stop && ch[c] != '@') {
         const unsigned next = NextCode(ch, attr, c, stop, cols, w);
         d = CopyCells(d, ch, c, next, cols);
         c = next;
@@ -259,7 +323,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
             }
         }
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        if (e.Near == 0 && FastPaths(r)) c = Runs(e, ch, attr, c, stop, r.G.Cols);
+        if (e.Near == 0 && FastPaths(r)) c = Runs(e, ch, attr, c, stop, r.G.Cols, r.G.Ch.data() + r.G.Ch.size());
         if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
         if (NeedsCode(b, a, e.Written)) Code(e, a);
