@@ -840,6 +840,37 @@ static bool Waiting(const Renderer& r) {
     return (r.Out.Size >= r.OutHighWater && Ready(r) >= r.OutHighWater) || r.Msgs.Size >= r.MsgHighWater;
 }
 
+// The top bit of each byte of eight below 0x20 (a byte above the lowest
+// one flagged may be flagged wrongly); with Ascii, and of each byte
+// 0x80-0xFF.
+template <bool Ascii>
+static std::uint64_t TextStops(std::uint64_t w) {
+    std::uint64_t stops = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
+    if constexpr (Ascii) stops |= w & 0x8080808080808080ULL;
+    return stops;
+}
+
+// A run of text shorter than eight bytes that ends before the row's last
+// column, with no wrap pending: found and drawn at once, as Text draws it.
+// Returns its length; 0, with nothing done, when what stands at p is not
+// such a run. Eight bytes from p are in view.
+template <bool Ascii>
+static std::size_t ShortText(Renderer& r, const unsigned char* p) {
+    if (r.Pending || r.G.Cols - r.Col <= 8) return 0;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t stops = TextStops<Ascii>(w);
+    if (stops == 0) return 0;
+    const std::size_t n = static_cast<unsigned>(__builtin_ctzll(stops)) >> 3;
+    Probe(r, p, p + n);
+    const std::size_t at = static_cast<std::size_t>(RingIndex(r.G, r.Row)) * r.G.Cols + r.Col;
+    EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, n);
+    Touch(r.G, r.Row);
+    r.Col += static_cast<unsigned>(n);
+    r.AtEdge = false;
+    return n;
+}
+
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on;
 // with Ascii, of bytes 0x20-0x7F. fast: eight bytes at a time.
 template <bool Ascii>
@@ -848,11 +879,7 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
     while (fast && stop - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
-        // The top bit of each byte below 0x20 (a byte above the lowest one
-        // flagged may be flagged wrongly), and of each byte 0x80-0xFF.
-        std::uint64_t stops = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
-        if constexpr (Ascii) stops |= w & 0x8080808080808080ULL;
-        if (stops != 0) return p + (__builtin_ctzll(stops) >> 3);
+        if (const std::uint64_t stops = TextStops<Ascii>(w)) return p + (__builtin_ctzll(stops) >> 3);
         p += 8;
     }
     while (p < stop && *p >= 0x20 && (!Ascii || *p < 0x80)) ++p;
@@ -903,9 +930,10 @@ static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
 // before any scan. The key is the bytes up to the first that is no
 // parameter byte; a key in the memo ends in its final byte, with nothing
 // but parameter bytes before it, so a match is that sequence. False, with
-// nothing done, when the memo does not hold what stands there.
-static bool MemoCsi(Renderer& r, const unsigned char*& p, const unsigned char* end) {
-    if (end - p < 10 || p[1] != '[') return false;
+// nothing done, when the memo does not hold what stands there. Ten bytes
+// from p are in view.
+static bool MemoCsi(Renderer& r, const unsigned char*& p) {
+    if (p[1] != '[') return false;
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
     const std::uint64_t t = w ^ (0x30 * Ones);
@@ -973,14 +1001,21 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
             // with no look at the output between them. Text that reaches the
             // end may scroll a row out: the output is looked at after it.
             const unsigned char* const from = p;
-            while (p < end) {
+            // Sixteen bytes from each step may be read; the last few go
+            // through the steps below.
+            const unsigned char* const safe = end - p > 16 ? end - 16 : p;
+            while (p < safe) {
                 if (*p >= 0x20 && !(utf8 && *p >= 0x80)) {
+                    if (const std::size_t n = utf8 ? ShortText<true>(r, p) : ShortText<false>(r, p)) {
+                        p += n;
+                        continue;
+                    }
                     const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, true)
                                                   : TextEnd<false>(p, end, r.G.Cols - r.Col, true);
                     Text(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), true);
                     p = q;
                     if (r.AtEdge) break;
-                } else if (*p == ESC && MemoCsi(r, p, end)) {
+                } else if (*p == ESC && MemoCsi(r, p)) {
                     r.AtEdge = false;
                 } else {
                     break;
