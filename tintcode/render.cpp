@@ -909,8 +909,8 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
 inline constexpr unsigned DrawMemoShift = 54;
 static_assert(sizeof(Renderer::Memos) / sizeof(Renderer::Memo) == std::size_t{1} << (64 - DrawMemoShift),
               "the memo's size and its hash's shift go together");
-static unsigned MemoSlot(std::uint64_t key, bool ice) {
-    return static_cast<unsigned>(((key ^ static_cast<std::uint64_t>(ice)) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
+static unsigned MemoSlot(std::uint64_t key) {
+    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
 }
 
 // What a remembered sequence does: a colour sequence sets its fields, a
@@ -941,7 +941,7 @@ static bool MemoCsi(Renderer& r, const unsigned char*& p) {
     if (other == 0) return false;                                        // eight parameter bytes: longer than a key
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const Renderer::Memo& m = r.Memos[MemoSlot(key, r.Ice)];
+    const Renderer::Memo& m = r.Memos[MemoSlot(key)];
     if (m.Key != key || m.Ice != r.Ice) return false;
     p += 3 + top / 8;
     ApplyMemo(r, m);
@@ -966,7 +966,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[MemoSlot(key, r.Ice)];
+        memo = &r.Memos[MemoSlot(key)];
         if (memo->Key == key && memo->Ice == r.Ice) {
             ApplyMemo(r, *memo);
             return true;

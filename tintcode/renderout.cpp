@@ -116,7 +116,18 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* attr = RowAttr(r.G, row);
     const unsigned char rowBlank = BlankOf(r, row);
     unsigned end = r.G.Cols;
-    // Eight cells at a time while all are blank.
+    // Eight cells at a time while all are blank, sixteen with SSE2.
+#ifdef TINT_SSE2_SCAN
+    while (FastPaths(r) && end >= 16) {
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + end - 16));
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + end - 16));
+        const __m128i bg = _mm_and_si128(a16, _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i blank16 = _mm_and_si128(_mm_cmpeq_epi8(c16, _mm_set1_epi8(' ')),
+                                              _mm_cmpeq_epi8(bg, _mm_set1_epi8(static_cast<char>(rowBlank & 0xF0))));
+        if (_mm_movemask_epi8(blank16) != 0xFFFF) break;
+        end -= 16;
+    }
+#endif
     const std::uint64_t spaces = 0x2020202020202020ULL;
     const std::uint64_t blank = (rowBlank & 0xF0) * 0x0101010101010101ULL;
     while (FastPaths(r) && end >= 8) {
