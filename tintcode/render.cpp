@@ -942,7 +942,7 @@ static bool MemoCsi(Renderer& r, const unsigned char*& p) {
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
     const Renderer::Memo& m = r.Memos[MemoSlot(key)];
-    if (m.Key != key || m.Ice != r.Ice) return false;
+    if (m.Key != key || m.Ice != r.Ice || key == 0) return false;  // 0: a NUL after the bracket, and an empty slot
     p += 3 + top / 8;
     ApplyMemo(r, m);
     return true;
