@@ -535,6 +535,48 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
     for (const auto& c : cases) Check(c);
 }
 
+// Where the fast paths change how they go: a run of text shorter than
+// eight bytes against one that reaches the row's end; a sequence the memo
+// may hold, and ones it must not; the cells of a row found sixteen at a
+// time, with the colour a cell after a space is written against, at signs
+// past the first sixteen, and the grid's last row. Each case ends with
+// more than sixteen bytes that draw nothing, so that what it checks is
+// read with bytes to spare, as in a whole screen.
+TEST(Render, WhereTheFastPathsTurn) {
+    const std::string tail = Repeat(E + "[s", 6);
+    const std::string a38(38, 'a'), q60(60, 'q'), x20(20, 'x');
+    const struct {
+        Case c;
+        RenderSize size;
+    } cases[] = {
+        // a space in another foreground leaves the written colour as it is
+        {{E + "[31mA" + E + "[32m  " + E + "[31mB" + tail, "@04@A  B", ""}, {}},
+        {{E + "[31mA" + E + "[32m  B" + tail, "@04@A  @02@B", ""}, {}},
+        {{E + "[31mA" + E + "[44m " + E + "[40mB" + tail, "@04@A@14@ @04@B", ""}, {}},
+        // the last row: its last cells are not read sixteen at a time
+        {{E + "[25;70H" + E + "[31mA" + E + "[32m B" + tail, std::string(24, '\n') + Sp(69) + "@04@A @02@B", ""}, {}},
+        {{E + "[31m" + std::string(15, 'a') + E + "[32mbc" + tail, "@04@" + std::string(15, 'a') + "@02@bc", ""}, {}},
+        {{x20 + "@1F@" + tail, x20 + "@1@07@F@", ""}, {}},
+        {{E + "[31m" + a38 + E + "[32mbbcc" + tail, "@04@" + a38 + "@02@bb\ncc", ""}, {40, 25}},
+        {{E + "[25;1H" + E + "[31m" + q60 + E + "[32mr" + tail, std::string(24, '\n') + "@04@" + q60 + "@02@r", ""},
+         {}},
+        // eight bytes after the bracket are a key, nine are not; a marker or no
+        // bracket is none
+        {{E + "[1;31;44mA" + E + "[0mB" + E + "[1;31;44mC" + tail, "@1C@A@07@B@1C@C", ""}, {}},
+        {{E + "[01;31;44mA" + E + "[0mB" + E + "[01;31;44mC" + tail, "@1C@A@07@B@1C@C", ""}, {}},
+        {{E + "[31mX" + E + "[?31mY" + E + "[31mZ" + tail, "@04@XYZ", Seq + "m\n"}, {}},
+        {{E + "[31mA" + E + "(31mB" + tail, "@04@A1mB", ""}, {}},  // no bracket: a character set chosen
+        {{E + "[31mA" + E + "[" + std::string(1, '\0') + "1mB" + tail, "@04@A@0C@B", ""}, {}},  // a NUL goes on
+        {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
+        {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
+        // short runs near the row's end, a wrap pending, a character of UTF-8
+        {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {10, 25}},
+        {{"abcdefghij" + E + "[31mk" + tail, "abcdefghij\n@04@k", ""}, {10, 25, false, true}},
+        {{"abc\xc3\xa9" + E + "[31md" + tail, "abc\x82@04@d", ""}, {80, 25, false, false, true}},
+    };
+    for (const auto& t : cases) Check(t.c, t.size);
+}
+
 TEST(Render, SameResultWhereverTheInputIsCut) {
     const std::string screens[] = {
         "AB" + E + "[44m" + E + "[2JC\x15\r\n@1F@" + E + "[3;5HUP" + E + "]0;x\x07" + E + "[1;31;7mZ",

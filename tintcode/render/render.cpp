@@ -175,11 +175,26 @@ static void Glyph(Renderer& r, unsigned char b) {
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
 
+// k cells from ch and attr, k at most 8, with eight that may be read and
+// stored from each: the bytes from p in the drawn colour, the cells past
+// them kept.
+static void EightCells(const Renderer& r, unsigned char* ch, unsigned char* attr, const unsigned char* p,
+                       std::size_t k) {
+    const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+    std::uint64_t in, c8, a8;
+    std::memcpy(&in, p, 8);
+    std::memcpy(&c8, ch, 8);
+    std::memcpy(&a8, attr, 8);
+    c8 = (c8 & ~mask) | (in & mask);
+    a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
+    std::memcpy(ch, &c8, 8);
+    std::memcpy(attr, &a8, 8);
+}
+
 // A run of bytes 0x20-0xFF, a row's part at a time.
 // avail is how many bytes may be read from p, n of them and more; fast:
 // a short run is stored eight cells at once.
-static void DrawText(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
-    Probe(r, p, p + n);
+static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
     if (r.Pending) {
         if (r.Wrap) LineFeed(r);
         r.Pending = false;
@@ -190,17 +205,7 @@ static void DrawText(Renderer& r, const unsigned char* p, std::size_t n, std::si
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
         if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
-            // Most runs between two sequences are short: eight cells at once,
-            // those past the run kept.
-            const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
-            std::uint64_t in, c8, a8;
-            std::memcpy(&in, p, 8);
-            std::memcpy(&c8, ch, 8);
-            std::memcpy(&a8, attr, 8);
-            c8 = (c8 & ~mask) | (in & mask);
-            a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
-            std::memcpy(ch, &c8, 8);
-            std::memcpy(attr, &a8, 8);
+            EightCells(r, ch, attr, p, k);
         } else if (k <= 16) {
             for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
         } else {
@@ -222,6 +227,26 @@ static void DrawText(Renderer& r, const unsigned char* p, std::size_t n, std::si
         if (r.Pending && n > 0) LineFeed(r);  // wrapping late: the next character is here
     }
     r.AtEdge = edge;
+}
+
+// Most runs between two sequences are short and end before the row's last
+// column, with no wrap pending: those are eight or sixteen cells at once,
+// here, in the caller's loop.
+[[gnu::always_inline]] inline void DrawText(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail,
+                                            bool fast) {
+    Probe(r, p, p + n);
+    const std::size_t span = n > 8 ? 16 : 8;
+    if (fast && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span && r.G.Cols - r.Col > n) {
+        const unsigned i = RingIndex(r.G, r.Row);
+        const std::size_t at = static_cast<std::size_t>(i) * r.G.Cols + r.Col;
+        EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
+        if (n > 8) EightCells(r, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
+        Touch(r.G, r.Row);
+        r.Col += static_cast<unsigned>(n);
+        r.AtEdge = false;
+        return;
+    }
+    DrawRun(r, p, n, avail, fast);
 }
 
 static void MoveTo(Renderer& r, unsigned row, unsigned col) {
@@ -802,6 +827,37 @@ static bool Waiting(const Renderer& r) {
     return (r.Out.Size >= r.OutHighWater && Ready(r) >= r.OutHighWater) || r.Msgs.Size >= r.MsgHighWater;
 }
 
+// The top bit of each byte of eight below 0x20 (a byte above the lowest
+// one flagged may be flagged wrongly); with Ascii, and of each byte
+// 0x80-0xFF.
+template <bool Ascii>
+static std::uint64_t TextStops(std::uint64_t w) {
+    std::uint64_t stops = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
+    if constexpr (Ascii) stops |= w & 0x8080808080808080ULL;
+    return stops;
+}
+
+// A run of text shorter than eight bytes that ends before the row's last
+// column, with no wrap pending: found and drawn at once, as Text draws it.
+// Returns its length; 0, with nothing done, when what stands at p is not
+// such a run. Eight bytes from p are in view.
+template <bool Ascii>
+static std::size_t ShortText(Renderer& r, const unsigned char* p) {
+    if (r.Pending || r.G.Cols - r.Col <= 8) return 0;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t stops = TextStops<Ascii>(w);
+    if (stops == 0) return 0;
+    const std::size_t n = static_cast<unsigned>(__builtin_ctzll(stops)) >> 3;
+    Probe(r, p, p + n);
+    const std::size_t at = static_cast<std::size_t>(RingIndex(r.G, r.Row)) * r.G.Cols + r.Col;
+    EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, n);
+    Touch(r.G, r.Row);
+    r.Col += static_cast<unsigned>(n);
+    r.AtEdge = false;
+    return n;
+}
+
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on;
 // with Ascii, of bytes 0x20-0x7F. fast: eight bytes at a time.
 template <bool Ascii>
@@ -810,11 +866,7 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
     while (fast && stop - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
-        // The top bit of each byte below 0x20 (a byte above the lowest one
-        // flagged may be flagged wrongly), and of each byte 0x80-0xFF.
-        std::uint64_t stops = (w - 0x2020202020202020ULL) & ~w & 0x8080808080808080ULL;
-        if constexpr (Ascii) stops |= w & 0x8080808080808080ULL;
-        if (stops != 0) return p + (__builtin_ctzll(stops) >> 3);
+        if (const std::uint64_t stops = TextStops<Ascii>(w)) return p + (__builtin_ctzll(stops) >> 3);
         p += 8;
     }
     while (p < stop && *p >= 0x20 && (!Ascii || *p < 0x80)) ++p;
@@ -822,8 +874,8 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
 }
 
 // The end of a run of parameter bytes (0x30-0x3B) from p.
+inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
 static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char* end) {
-    constexpr std::uint64_t Ones = 0x0101010101010101ULL;
     while (end - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
@@ -837,6 +889,49 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
     }
     while (p < end && *p >= 0x30 && *p <= 0x3B) ++p;
     return p;
+}
+
+// The memo's slot for a key: the top bits of a multiplicative hash, as
+// many as the memo has slots.
+static_assert(sizeof(Renderer::Memos) / sizeof(Renderer::Memo) == DrawMemoSize,
+              "the memo's size and its hash's shift go together");
+static unsigned MemoSlot(std::uint64_t key) {
+    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
+}
+
+// What a remembered sequence does: a colour sequence sets its fields, a
+// cursor forward (which sets none) moves.
+static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
+    if (m.Forward == 0) {
+        r.Pen = static_cast<std::uint16_t>((r.Pen & ~m.Assigned) | m.Set);
+        SetDrawn(r);
+    } else {
+        r.Col = std::min(r.Col + m.Forward, r.G.Cols - 1);
+        NoteMove(r);
+        r.Pending = false;
+    }
+}
+
+// ESC [ and a sequence the memo holds, in view: done at once, looked up
+// before any scan. The key is the bytes up to the first that is no
+// parameter byte; a key in the memo ends in its final byte, with nothing
+// but parameter bytes before it, so a match is that sequence. False, with
+// nothing done, when the memo does not hold what stands there. Ten bytes
+// from p are in view.
+static bool MemoCsi(Renderer& r, const unsigned char*& p) {
+    if (p[1] != '[') return false;
+    std::uint64_t w;
+    std::memcpy(&w, p + 2, 8);
+    const std::uint64_t t = w ^ (0x30 * Ones);
+    const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
+    if (other == 0) return false;                                        // eight parameter bytes: longer than a key
+    const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
+    const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
+    const Renderer::Memo& m = r.Memos[MemoSlot(key)];
+    if (m.Key != key || m.Ice != r.Ice || key == 0) return false;  // 0: a NUL after the bracket, and an empty slot
+    p += 3 + top / 8;
+    ApplyMemo(r, m);
+    return true;
 }
 
 // ESC [ and a whole sequence of parameter bytes and its final byte in view,
@@ -857,15 +952,9 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[((key ^ static_cast<std::uint64_t>(r.Ice)) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift];
+        memo = &r.Memos[MemoSlot(key)];
         if (memo->Key == key && memo->Ice == r.Ice) {
-            // One way for both, with no branch on which it is: a colour
-            // sequence moves by 0, a cursor forward sets no field.
-            r.Pen = static_cast<std::uint16_t>((r.Pen & ~memo->Assigned) | memo->Set);
-            SetDrawn(r);
-            r.Col = std::min(r.Col + memo->Forward, r.G.Cols - 1);
-            if (memo->Forward > 0) NoteMove(r);
-            r.Pending = r.Pending && memo->Forward == 0;
+            ApplyMemo(r, *memo);
             return true;
         }
     }
@@ -892,6 +981,34 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const bool fast = FastPaths(r), utf8 = r.Utf8;
     const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
+        if (r.State == DrawState::Ground && fast) {
+            // Text that stops short of the row's end and sequences the memo
+            // holds write nothing and warn of nothing: one after another,
+            // with no look at the output between them. Text that reaches the
+            // end may scroll a row out: the output is looked at after it.
+            const unsigned char* const from = p;
+            // Sixteen bytes from each step may be read; the last few go
+            // through the steps below.
+            const unsigned char* const safe = end - p > 16 ? end - 16 : p;
+            while (p < safe) {
+                if (*p >= 0x20 && !(utf8 && *p >= 0x80)) {
+                    if (const std::size_t n = utf8 ? ShortText<true>(r, p) : ShortText<false>(r, p)) {
+                        p += n;
+                        continue;
+                    }
+                    const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, true)
+                                                  : TextEnd<false>(p, end, r.G.Cols - r.Col, true);
+                    DrawText(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), true);
+                    p = q;
+                    if (r.AtEdge) break;
+                } else if (*p == ESC && MemoCsi(r, p)) {
+                    r.AtEdge = false;
+                } else {
+                    break;
+                }
+            }
+            if (p != from) continue;
+        }
         if (r.State == DrawState::Ground) {
             if (*p >= 0x20) {
                 if (utf8 && *p >= 0x80) {

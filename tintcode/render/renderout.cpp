@@ -116,7 +116,18 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* attr = RowAttr(r.G, row);
     const unsigned char rowBlank = BlankOf(r, row);
     unsigned end = r.G.Cols;
-    // Eight cells at a time while all are blank.
+    // Eight cells at a time while all are blank, sixteen with SSE2.
+#ifdef TINT_SSE2_SCAN
+    while (FastPaths(r) && end >= 16) {
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + end - 16));
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + end - 16));
+        const __m128i bg = _mm_and_si128(a16, _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i blank16 = _mm_and_si128(_mm_cmpeq_epi8(c16, _mm_set1_epi8(' ')),
+                                              _mm_cmpeq_epi8(bg, _mm_set1_epi8(static_cast<char>(rowBlank & 0xF0))));
+        if (_mm_movemask_epi8(blank16) != 0xFFFF) break;
+        end -= 16;
+    }
+#endif
     const std::uint64_t spaces = 0x2020202020202020ULL;
     const std::uint64_t blank = (rowBlank & 0xF0) * 0x0101010101010101ULL;
     while (FastPaths(r) && end >= 8) {
@@ -132,41 +143,164 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     return end;
 }
 
-// Whether eight cells from ch hold an at sign.
-static bool HasAt(const unsigned char* ch) {
-    std::uint64_t c8;
-    std::memcpy(&c8, ch, 8);
-    return ZeroBytes(c8 ^ ('@' * Ones)) != 0;
+// Whether a cell needs a colour code when the written colour is w: its
+// colour is another, unless it is a space on the same background.
+static bool NeedsCode(unsigned char b, unsigned char a, unsigned char w) {
+    return a != w && (b != ' ' || ((a ^ w) & 0xF0) != 0);
 }
 
-// Whether eight cells go without a colour code in the written colour w:
-// each in it, or a space on its background.
-static bool AllGo(const unsigned char* ch, const unsigned char* attr, unsigned char w) {
-    std::uint64_t c8, a8;
-    std::memcpy(&c8, ch, 8);
-    std::memcpy(&a8, attr, 8);
-    const std::uint64_t diff = a8 ^ (w * Ones);
-    return (ZeroBytes(diff) | (ZeroBytes(c8 ^ (' ' * Ones)) & ZeroBytes(diff & (0xF0 * Ones)))) == 0x80 * Ones;
+// The top bit of each byte of x that is not 0, the others clear.
+static std::uint64_t NonZeroBytes(std::uint64_t x) { return ZeroBytes(x) ^ (0x80 * Ones); }
+
+// The first cell from c on, before stop, that needs a colour code in the
+// written colour w (one in another colour, or a space on another
+// background), or is an at sign; stop when there is none. cols is the
+// row's width: eight cells are looked at together while they are all in
+// the row.
+static unsigned NextCode(const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop, unsigned cols,
+                         unsigned char w) {
+    unsigned i = c;
+#ifdef TINT_SSE2_SCAN
+    while (i < stop && i + 16 <= cols) {  // sixteen at a time, as the words below
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + i));
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + i));
+        const __m128i shown = _mm_or_si128(_mm_xor_si128(_mm_cmpeq_epi8(c16, _mm_set1_epi8(' ')), _mm_set1_epi8(-1)),
+                                           _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i diff = _mm_and_si128(_mm_xor_si128(a16, _mm_set1_epi8(static_cast<char>(w))), shown);
+        const int same = _mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()));
+        if (const int other = (same ^ 0xFFFF) | _mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8('@')))) {
+            i += static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(other)));
+            return std::min(i, stop);
+        }
+        i += 16;
+    }
+#endif
+    while (i < stop && i + 8 <= cols) {
+        std::uint64_t c8, a8;
+        std::memcpy(&c8, ch + i, 8);
+        std::memcpy(&a8, attr + i, 8);
+        // 0xF0 in each byte of a space, whose foreground does not show; 0xFF in the others.
+        const std::uint64_t shown = ~((ZeroBytes(c8 ^ (' ' * Ones)) >> 7) * 0x0F);
+        if (const std::uint64_t other = NonZeroBytes((a8 ^ (w * Ones)) & shown) | ZeroBytes(c8 ^ ('@' * Ones))) {
+            i += static_cast<unsigned>(__builtin_ctzll(other)) >> 3;
+            return std::min(i, stop);
+        }
+        i += 8;
+    }
+    while (i < stop && ch[i] != '@' && !NeedsCode(ch[i], attr[i], w)) ++i;
+    return std::min(i, stop);
 }
 
-// Eight cells with no at sign, each after the colour code it needs, with
-// no branch on their colours: the code is always stored, and kept only
-// where it is needed.
-static void EightCells(Emitter& e, const unsigned char* ch, const unsigned char* attr) {
+// Cells from..to-1 of a row as they are, eight at a time while they are
+// in the row, sixteen with SSE2 (the bytes stored past to are
+// overwritten next, or left past the end of the output).
+static char* CopyCells(char* d, const unsigned char* ch, unsigned from, unsigned to, unsigned cols) {
+#ifdef TINT_SSE2_SCAN
+    while (from < to && from + 16 <= cols) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + from)));
+        const unsigned k = std::min(16u, to - from);
+        d += k;
+        from += k;
+    }
+#endif
+    while (from < to && from + 8 <= cols) {
+        std::memcpy(d, ch + from, 8);
+        const unsigned k = std::min(8u, to - from);
+        d += k;
+        from += k;
+    }
+    while (from < to) *d++ = static_cast<char>(ch[from++]);
+    return d;
+}
+
+#ifdef TINT_SSE2_SCAN
+// n cells (at most 16) from ch, the output room made: sixteen stored at
+// once, those past n overwritten next.
+static char* Stretch(char* d, const unsigned char* ch, unsigned n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch)));
+    return d + n;
+}
+
+// Runs, sixteen cells a step while they are all in the row, with the
+// cells that need a colour code found for all sixteen at once. What the
+// written colour is before a cell follows from the cell before it: its
+// background always (a cell in another background gets a code), and all
+// of it after a cell that is not a space (which is written in its own
+// colour). So a space needs a code where its background is not the one
+// before it, a cell after a cell that is not a space where its colour is
+// not that one's; only a cell after a space (and the first, whose cell
+// before may be a token's) is checked against the written colour itself.
+// Returns where it stopped: at an at sign, at stop, or where fewer than
+// sixteen cells are left in the row, or fewer than 32 before limit, the
+// end of the cells' plane (a stretch that begins in a block is read
+// sixteen cells at once).
+static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, const unsigned char* attr, unsigned c,
+                       unsigned stop, unsigned cols, const unsigned char* limit) {
+    while (c < stop && c + 16 <= cols && limit - (ch + c) >= 32) {
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + c));
+        const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + c));
+        const __m128i space = _mm_cmpeq_epi8(c16, _mm_set1_epi8(' '));
+        // Against the cell before: only the background for a space.
+        const __m128i shown =
+            _mm_or_si128(_mm_xor_si128(space, _mm_set1_epi8(-1)), _mm_set1_epi8(static_cast<char>(0xF0)));
+        const __m128i diff = _mm_and_si128(_mm_xor_si128(a16, _mm_slli_si128(a16, 1)), shown);
+        const auto need = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) ^ 0xFFFFu;
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
+        const unsigned check = ((spaces << 1) & ~spaces) | 1u;  // after a space, and the first
+        const auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8('@'))));
+        const unsigned n = std::min(16u, stop - c);
+        const unsigned in = n == 16 ? 0xFFFFu : (1u << n) - 1;
+        unsigned events = ((need & ~check) | check | at) & in;
+        unsigned done = 0;  // the cells of the block copied or begun with their code
+        while (events != 0) {
+            const auto j = static_cast<unsigned>(__builtin_ctz(events));
+            events &= events - 1;
+            if ((at >> j & 1) != 0) {
+                d = Stretch(d, ch + c + done, j - done);
+                return c + j;
+            }
+            if ((check >> j & 1) != 0 ? NeedsCode(ch[c + j], attr[c + j], w) : true) {
+                d = Stretch(d, ch + c + done, j - done);
+                done = j;
+                w = attr[c + j];
+                FormatColorCode(w, d);
+                d += ColorCodeSize;
+            }
+        }
+        d = Stretch(d, ch + c + done, n - done);
+        c += n;
+    }
+    return c;
+}
+#endif
+
+// The cells from c on, before stop, while none is an at sign (nothing in
+// them can then read as a colour code but the codes themselves): each
+// stretch that needs no colour code copied as it is, then the cell that
+// needs one after its code. Returns where it stopped: at stop or at an at
+// sign.
+static unsigned Runs(Emitter& e, const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop,
+                     unsigned cols, [[maybe_unused]] const unsigned char* limit) {
     char* d = e.D;
-    unsigned w = e.Written;
-    for (unsigned i = 0; i < 8; ++i) {
-        const unsigned a = attr[i], b = ch[i], diff = a ^ w;
-        // A change of colour, unless the cell is a space on the same background.
-        const unsigned need = static_cast<unsigned>(diff != 0) &
-                              (static_cast<unsigned>(b != ' ') | static_cast<unsigned>((diff & 0xF0) != 0));
-        FormatColorCode(a, d);
-        d += need * ColorCodeSize;
-        w = need != 0 ? a : w;
-        *d++ = static_cast<char>(b);
+    unsigned char w = e.Written;
+#ifdef TINT_SSE2_SCAN
+    c = Blocks(d, w, ch, attr, c, stop, cols, limit);
+#endif
+    while (c < stop && ch[c] != '@') {
+        const unsigned next = NextCode(ch, attr, c, stop, cols, w);
+        d = CopyCells(d, ch, c, next, cols);
+        c = next;
+        if (c == stop || ch[c] == '@') break;
+        do {  // codes often come cell after cell: those go without a scan
+            w = attr[c];
+            FormatColorCode(w, d);
+            d += ColorCodeSize;
+            *d++ = static_cast<char>(ch[c++]);
+        } while (c < stop && ch[c] != '@' && NeedsCode(ch[c], attr[c], w));
     }
     e.D = d;
-    e.Written = static_cast<unsigned char>(w);
+    e.Written = w;
+    return c;
 }
 
 // Writes the cells of a row up to end, its tokens before their cells;
@@ -175,7 +309,7 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     const Token* tokens = r.G.Tokens;
     // The row's tokens by column, those of one cell in the order they came.
     unsigned n = 0;
-    std::size_t room = end * MaxCellOutput;
+    std::size_t room = end * MaxCellOutput + 16;  // CopyCells may store up to 15 bytes past what it writes
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = tokens[t].Next) {
         unsigned k = n++;
         for (; k > 0 && tokens[r.Order[k - 1]].Col > tokens[t].Col; --k) r.Order[k] = r.Order[k - 1];
@@ -199,21 +333,11 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
                 return c;
             }
         }
-        // Eight cells at a time while they hold no at sign: nothing in them
-        // can read as a colour code but the codes themselves.
         const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        while (e.CodeLikeLen == 0 && stop - c >= 8 && FastPaths(r) && !HasAt(ch + c)) {
-            if (!AllGo(ch + c, attr + c, e.Written)) {
-                EightCells(e, ch + c, attr + c);
-            } else {
-                std::memcpy(e.D, ch + c, 8);
-                e.D += 8;
-            }
-            c += 8;
-        }
+        if (e.CodeLikeLen == 0 && FastPaths(r)) c = Runs(e, ch, attr, c, stop, r.G.Cols, r.G.Ch.data() + r.G.Ch.size());
         if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
-        if (a != e.Written && (b != ' ' || ((a ^ e.Written) & 0xF0) != 0)) Code(e, a);
+        if (NeedsCode(b, a, e.Written)) Code(e, a);
         EmitText(e, b);
         ++c;
     }
