@@ -479,7 +479,11 @@ TEST(Render, LateWrapHint) {
         {Repeat(full + "\r\n", 3), Repeat(full + " \n", 3), Hint},
         {Repeat(full + "\n", 3), Repeat(full + " \n", 3), Hint},
         {Repeat(full + "\r\n", 2), Repeat(full + " \n", 2), ""},
-        {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), ""},
+        // a colour or an erase keeps a pending wrap, so it stands between
+        // nothing; a move does not
+        {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), Hint},
+        {Repeat(E + "[44m" + full + E + "[0m" + E + "[K\r\n", 3), Repeat("@17@" + full + "@07@ \n", 3), Hint},
+        {Repeat(full + E + "[0m" + E + "[A" + E + "[B\r\n", 3), Repeat(full + " \n", 3), ""},
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},

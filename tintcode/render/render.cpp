@@ -1001,10 +1001,8 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
                     DrawText(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), true);
                     p = q;
                     if (r.AtEdge) break;
-                } else if (*p == ESC && MemoCsi(r, p)) {
-                    r.AtEdge = false;
-                } else {
-                    break;
+                } else if (*p != ESC || r.AtEdge || !MemoCsi(r, p)) {
+                    break;  // a wrap's edge is watched byte by byte
                 }
             }
             if (p != from) continue;
@@ -1023,15 +1021,24 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
                 p = q;
                 continue;
             }
-            if (fast && *p == ESC && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
-                r.AtEdge = false;
+            if (fast && *p == ESC && !r.AtEdge && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
                 if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
                 continue;
             }
         }
-        if (r.AtEdge) {  // what comes straight after a character in the last column
-            if (r.State == DrawState::Ground && (*p == CR || *p == LF)) ++r.EdgeBreaks;
+        // What comes straight after a character in the last column: a
+        // sequence that leaves the cursor where it was (a colour, an erase)
+        // does not count as coming between.
+        if (r.AtEdge && r.State == DrawState::Ground && *p != ESC) {
+            if (*p == CR || *p == LF) ++r.EdgeBreaks;
             r.AtEdge = false;
+        } else if (r.AtEdge) {
+            const unsigned row = r.Row, col = r.Col;
+            const bool pending = r.Pending;
+            DrawByte(r, *p++);
+            if (r.Row != row || r.Col != col || r.Pending != pending) r.AtEdge = false;
+            if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+            continue;
         }
         DrawByte(r, *p++);
         if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
