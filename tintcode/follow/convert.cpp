@@ -33,8 +33,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.ColorBefore = DefaultColor;
     c.BoldBefore = false;
     c.Utf8 = utf8;
-    c.LooksUtf8 = false;
-    c.NotUtf8 = false;
+    c.Probe = {};
     c.Checked = 0;
     c.Begun = false;
     c.FirstChar = false;
@@ -212,7 +211,7 @@ void EndConversion(Converter& c) {
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
     if (c.RenderColors) Warn(c, "this screen sets colours in ways only tintcode --render follows", "");
     if (c.MayBeGlyphs) Warn(c, GlyphsHint, "");
-    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0) Warn(c, LooksUtf8Hint, "");
+    if (!c.Utf8 && LooksUtf8(c.Probe)) Warn(c, LooksUtf8Hint, "");
 }
 
 std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Handed); }

@@ -16,6 +16,7 @@
 
 #include "bytebuf.h"
 #include "conversion.h"
+#include "utf8.h"
 
 namespace tint {
 
@@ -128,11 +129,15 @@ struct Converter {
     unsigned ColorBefore;
     bool BoldBefore;
 
+    // A screen read as bytes: the look at whether its display text is
+    // UTF-8, with its own place in the character it is in (Looks: a whole
+    // multi-byte character was seen; Not: a byte that is not valid UTF-8),
+    // and the display bytes looked at so far.
+    Utf8Probe Probe;
+    std::uint64_t Checked;
+
     // A screen read as UTF-8: the character being decoded.
     bool Utf8;
-    bool LooksUtf8;         // (not read as UTF-8) a whole multi-byte character was seen
-    bool NotUtf8;           // (not read as UTF-8) a byte that is not valid UTF-8 was seen
-    std::uint64_t Checked;  // (not read as UTF-8) display bytes looked at so far
     bool Begun;             // a byte other than a carriage return has been consumed
     bool FirstChar;         // the character being decoded is the first of the screen
     bool Swallow;           // ... was the code byte of a pair: the rest of it goes too

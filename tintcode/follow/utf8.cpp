@@ -92,19 +92,11 @@ void EndUtf8(Converter& c) { FlushSeen(c); }
 // What the display text shows is what matters: the bytes of a control
 // string, or of text taken back, never reach it.
 void CheckUtf8(Converter& c, std::uint64_t upto) {
-    if (c.Utf8 || c.NotUtf8 || upto <= c.Checked) return;
+    if (c.Utf8 || c.Probe.Not || upto <= c.Checked) return;
     const char* p = c.Out.Data + (c.Checked - c.Handed);
     const char* const end = p + (upto - c.Checked);
     c.Checked = upto;
-    // The converter keeps the look's place in the decoder's fields, which
-    // a screen read as bytes leaves free.
-    Utf8Probe probe{c.Need, c.Lo, c.Hi, c.LooksUtf8, c.NotUtf8};
-    ProbeUtf8(probe, p, end, HasFastRoute && !c.ReferenceOnly);
-    c.Need = probe.Need;
-    c.Lo = probe.Lo;
-    c.Hi = probe.Hi;
-    c.LooksUtf8 = probe.Looks;
-    c.NotUtf8 = probe.Not;
+    ProbeUtf8(c.Probe, p, end, HasFastRoute && !c.ReferenceOnly);
 }
 
 }  // namespace tint
