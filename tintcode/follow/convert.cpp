@@ -5,13 +5,22 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "scan.h"
 #include "shown.h"
 
 namespace tint {
 
+FollowTables& ProcessTables() {
+    static const std::unique_ptr<FollowTables> tables(new FollowTables);
+    return *tables;
+}
+
 void StartConversion(Converter& c, bool utf8, bool glyphs) {
+    FollowTables& t = ProcessTables();
+    c.Codes = t.Codes;
+    c.Memos = t.Memos;
     c.Color = DefaultColor;
     c.Bold = false;
     c.Line = 1;
@@ -57,7 +66,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.OutHighWater = OutHighWaterMark;
     c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
-    for (auto& set : c.Memos)
+    for (auto& set : t.Memos)
         for (auto& m : set.Way) m = {0, 0, {0, 0}, 0, false};  // no key is 0: a sequence has its final byte
 }
 

@@ -97,6 +97,33 @@ inline constexpr std::size_t MemoWays = 2;
 static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
               "a hash shifted by MemoShift picks one of MemoSets sets");
 
+// The effects of recent colour sequences and cursor forwards, by their
+// bytes (the fast route's, which says how they are kept).
+struct SeqMemo {
+    std::uint64_t Key;  // the bytes after the bracket, final byte included
+    // A colour sequence's effect; of a cursor forward, Keep is its count.
+    std::int16_t Keep;
+    std::uint16_t Set[2];
+    unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
+    bool Forward;          // a cursor forward, not a colour sequence
+};
+struct SeqMemoSet {
+    SeqMemo Way[MemoWays];  // the one found or made last first
+};
+
+// The converter's large tables, too big for the stack: one set in the
+// process, on the heap, made by the first conversion and used by each
+// after it (one conversion runs at a time). StartConversion clears what
+// it needs of them.
+struct FollowTables {
+    std::uint64_t Codes[CodeCap];
+    SeqMemoSet Memos[MemoSets];
+};
+
+// The process's tables, made on the first call; throws std::bad_alloc
+// when there is no memory for them, and tries again on the next call.
+FollowTables& ProcessTables();
+
 struct Converter {
     unsigned Color;    // current colour attribute, always 0x00-0xFF
     bool Bold;         // bright was set by parameter 1: a later 30-37 or 39 keeps it
@@ -160,7 +187,7 @@ struct Converter {
     std::uint64_t TokenEnd;  // end of the last macro token, where cursor back stops
     // Where the latest colour codes start, from the oldest on, counted from
     // the start of the output.
-    std::uint64_t Codes[CodeCap];
+    std::uint64_t* Codes;
     std::size_t CodeCount;
     // Output that the last cursor back left as colour codes alone.
     std::uint64_t RunStart, RunEnd;
@@ -172,22 +199,13 @@ struct Converter {
     // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
 
-    // The effects of recent colour sequences and cursor forwards, by their
-    // bytes (the fast route's, which says how they are kept).
-    struct Memo {
-        std::uint64_t Key;  // the bytes after the bracket, final byte included
-        // A colour sequence's effect; of a cursor forward, Keep is its count.
-        std::int16_t Keep;
-        std::uint16_t Set[2];
-        unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
-        bool Forward;          // a cursor forward, not a colour sequence
-    };
-    struct MemoSet {
-        Memo Way[MemoWays];  // the one found or made last first
-    } Memos[MemoSets];
+    // The memo of sequences (MemoSets sets) and the list of codes (CodeCap
+    // entries), in the process's FollowTables.
+    SeqMemoSet* Memos;
 };
 
-// Starts a conversion; utf8: the screen is UTF-8, each character becomes
+// Starts a conversion, with the process's tables (so it may throw
+// std::bad_alloc); utf8: the screen is UTF-8, each character becomes
 // its CP437 byte; glyphs: Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures,
 // not macros.
 void StartConversion(Converter& c, bool utf8 = false, bool glyphs = false);

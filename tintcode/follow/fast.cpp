@@ -44,14 +44,14 @@ static SeqInView FindFinal(const char* in) {
 // sets, and Bold after it. So the memo works on the colour with Bold as bit
 // 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before].
 inline constexpr unsigned BoldAttr = 0x100;
-static Converter::MemoSet& SetOf(Converter& c, std::uint64_t key) {
+static SeqMemoSet& SetOf(Converter& c, std::uint64_t key) {
     return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> MemoShift];
 }
 // The memo of the sequence whose bytes after the bracket are at h, if any.
 // Its key is the bytes up to the first of 0x40-0x7F or 0xC0-0xFF, unchecked:
 // it finds a memo only when that byte is the final byte of a sequence read
 // before, as the memo holds no other keys.
-static const Converter::Memo* FindMemo(Converter& c, const char* h) {
+static const SeqMemo* FindMemo(Converter& c, const char* h) {
     std::uint64_t w;
     std::memcpy(&w, h, 8);
     const std::uint64_t flags = w & 0x4040404040404040ULL;
@@ -60,21 +60,21 @@ static const Converter::Memo* FindMemo(Converter& c, const char* h) {
     // (all of them when k is 7, as the shift leaves 0).
     const std::uint64_t low = flags & (~flags + 1);
     const std::uint64_t key = w & ((low << 2) - 1);
-    const Converter::MemoSet& set = SetOf(c, key);
-    for (const Converter::Memo& m : set.Way)
+    const SeqMemoSet& set = SetOf(c, key);
+    for (const SeqMemo& m : set.Way)
         if (m.Key == key) return &m;
     return nullptr;
 }
 // The newest goes first; the oldest of the set goes.
-static void Remember(Converter& c, const Converter::Memo& m) {
-    Converter::MemoSet& set = SetOf(c, m.Key);
+static void Remember(Converter& c, const SeqMemo& m) {
+    SeqMemoSet& set = SetOf(c, m.Key);
     for (std::size_t i = MemoWays - 1; i > 0; --i) set.Way[i] = set.Way[i - 1];
     set.Way[0] = m;
 }
 
 // What the parser left of a colour sequence that ended in m with no
 // warning, as its memo.
-static Converter::Memo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
+static SeqMemo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
     const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
     const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
     const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
@@ -176,7 +176,7 @@ template <bool Utf8>
             // A sequence met before: the scanner would read the same bytes
             // and have the same effect, without a warning, as only such
             // sequences are kept.
-            if (const Converter::Memo* const m = FindMemo(c, h)) {
+            if (const SeqMemo* const m = FindMemo(c, h)) {
                 Src += m->Length;
                 if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
                     Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
