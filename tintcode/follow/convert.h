@@ -124,6 +124,52 @@ struct FollowTables {
 // when there is no memory for them, and tries again on the next call.
 FollowTables& ProcessTables();
 
+// The scanner's place between two bytes, and what it holds of the
+// sequence it is in.
+struct Scanner {
+    ScanState State;
+    bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
+    unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
+    unsigned HeadLen;
+    // A colour sequence longer than the held bytes: its bytes so far, and
+    // the colour before it.
+    unsigned char SeqKept[MaxSeqKept];
+    unsigned SeqKeptLen;
+    unsigned ColorBefore;
+    bool BoldBefore;
+};
+
+// A screen read as UTF-8: the character being decoded.
+struct Utf8Decoder {
+    bool FirstChar;         // the character being decoded is the first of the screen
+    bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
+    char32_t Code;          // its bits so far
+    unsigned Need;          // continuation bytes still to come
+    unsigned char Lo, Hi;   // the range the next of them must be in
+    unsigned char Seen[4];  // its bytes so far
+    unsigned SeenLen;
+};
+
+// Display-file bytes not yet handed over, and the notes cursor back reads.
+// The pending output is Out's tail after Settled, which cursor back may
+// still take back, up to BackWindow bytes behind the furthest the output
+// has reached. All offsets count bytes from the start of the output.
+struct PendingLine {
+    ByteBuf Out;
+    std::uint64_t Handed;    // bytes handed to the caller so far
+    char LastHanded;         // the last of them
+    std::uint64_t Settled;   // end of the display text no cursor back may take back
+    std::uint64_t Furthest;  // furthest end of the output before a cursor back
+    std::uint64_t TokenEnd;  // end of the last macro token, where cursor back stops
+    // Where the latest colour codes start, from the oldest on: CodeCap
+    // entries, in the process's FollowTables.
+    std::uint64_t* Codes;
+    std::size_t CodeCount;
+    // Output that the last cursor back left as colour codes alone.
+    std::uint64_t RunStart, RunEnd;
+};
+
+// The conversion: the colour and line it stands at, and its machines.
 struct Converter {
     unsigned Color;    // current colour attribute, always 0x00-0xFF
     bool Bold;         // bright was set by parameter 1: a later 30-37 or 39 keeps it
@@ -133,6 +179,8 @@ struct Converter {
     bool RowFresh;     // no character yet on the line being built
     bool Unfollowed;   // the screen moved the cursor in a way the display file cannot carry
     bool WarnedInSeq;  // a warning was given since the sequence being read began (every warning sets it)
+    bool Begun;        // a byte other than a carriage return has been consumed
+    bool Unseen;       // the byte just consumed ended the byte-order mark, which leaves no trace
 
     // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U as pictures: with Glyphs they are
     // copied as other control bytes are; without, it is noted whether one
@@ -144,53 +192,18 @@ struct Converter {
     // An m sequence warned about, and --render reads it to another colour.
     bool RenderColors;
 
-    ScanState State;
-    bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
-    unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
-    unsigned HeadLen;
+    Scanner Scan;
     ColorParser Parser;
-    // A colour sequence longer than the held bytes: its bytes so far, and
-    // the colour before it.
-    unsigned char SeqKept[MaxSeqKept];
-    unsigned SeqKeptLen;
-    unsigned ColorBefore;
-    bool BoldBefore;
-
+    bool Utf8;  // the screen is read as UTF-8, by Dec
+    Utf8Decoder Dec;
     // A screen read as bytes: the look at whether its display text is
     // UTF-8, with its own place in the character it is in (Looks: a whole
     // multi-byte character was seen; Not: a byte that is not valid UTF-8),
     // and the display bytes looked at so far.
     Utf8Probe Probe;
     std::uint64_t Checked;
+    PendingLine Pend;
 
-    // A screen read as UTF-8: the character being decoded.
-    bool Utf8;
-    bool Begun;             // a byte other than a carriage return has been consumed
-    bool FirstChar;         // the character being decoded is the first of the screen
-    bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
-    bool Unseen;            // the byte just consumed ended the byte-order mark, which leaves no trace
-    char32_t Code;          // its bits so far
-    unsigned Need;          // continuation bytes still to come
-    unsigned char Lo, Hi;   // the range the next of them must be in
-    unsigned char Seen[4];  // its bytes so far
-    unsigned SeenLen;
-
-    // Display-file bytes not yet handed over. The pending output is its
-    // tail after Settled, which cursor back may still take back, up to
-    // BackWindow bytes behind the furthest the output has reached. All
-    // three count bytes from the start of the output.
-    ByteBuf Out;
-    std::uint64_t Handed;    // bytes handed to the caller so far
-    char LastHanded;         // the last of them
-    std::uint64_t Settled;   // end of the display text no cursor back may take back
-    std::uint64_t Furthest;  // furthest end of the output before a cursor back
-    std::uint64_t TokenEnd;  // end of the last macro token, where cursor back stops
-    // Where the latest colour codes start, from the oldest on, counted from
-    // the start of the output.
-    std::uint64_t* Codes;
-    std::size_t CodeCount;
-    // Output that the last cursor back left as colour codes alone.
-    std::uint64_t RunStart, RunEnd;
     ByteBuf Msgs;  // warning lines, CR LF and all
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
@@ -199,8 +212,8 @@ struct Converter {
     // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
 
-    // The memo of sequences (MemoSets sets) and the list of codes (CodeCap
-    // entries), in the process's FollowTables.
+    // The fast route's memo of sequences: MemoSets sets, in the process's
+    // FollowTables.
     SeqMemoSet* Memos;
 };
 
@@ -234,11 +247,11 @@ void CheckUtf8(Converter& c, std::uint64_t upto);
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
-    CheckUtf8(c, c.Handed + n);
-    take(std::string_view(c.Out.Data, n), View(c.Msgs));
-    if (n > 0) c.LastHanded = c.Out.Data[n - 1];
-    Drop(c.Out, n);
-    c.Handed += n;
+    CheckUtf8(c, c.Pend.Handed + n);
+    take(std::string_view(c.Pend.Out.Data, n), View(c.Msgs));
+    if (n > 0) c.Pend.LastHanded = c.Pend.Out.Data[n - 1];
+    Drop(c.Pend.Out, n);
+    c.Pend.Handed += n;
     c.Msgs.Size = 0;
 }
 

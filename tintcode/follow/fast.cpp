@@ -134,22 +134,22 @@ static void CopyText(const char*& src, const char* end, [[maybe_unused]] std::ui
 // Kept out of its caller, so that its locals get the registers.
 template <bool Utf8>
 [[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
-    assert(c.State == ScanState::Text);
+    assert(c.Scan.State == ScanState::Text);
     // A character of UTF-8 is the scanner's; after a copied ESC, the
     // scanner sees to what may follow it.
     if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
-    if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more
-    Reserve(c.Out, Room(Src, end));
-    Pen p = PenOf(c);
+    if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
+    Reserve(c.Pend.Out, Room(Src, end));
+    Pen p = PenOf(c.Pend);
     unsigned Attr = AttrOf(c);
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
     // made, which only shrinks as the input goes.
     auto limitOf = [&] {
-        return c.Out.Data + std::min(c.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
+        return c.Pend.Out.Data + std::min(c.Pend.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
     const char* limit = limitOf();
     // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
@@ -185,10 +185,10 @@ template <bool Utf8>
                     PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
                     c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
                     if (p.Dst > limit) {
-                        PutPen(c, p);
-                        if (c.Out.Size >= c.OutHighWater) break;
-                        Reserve(c.Out, Room(Src, end));
-                        p = PenOf(c);
+                        PutPen(c.Pend, p);
+                        if (c.Pend.Out.Size >= c.OutHighWater) break;
+                        Reserve(c.Pend.Out, Room(Src, end));
+                        p = PenOf(c.Pend);
                         limit = limitOf();
                     }
                 }
@@ -198,7 +198,7 @@ template <bool Utf8>
                 // The scanner holds these bytes (no more than MaxHead, none
                 // a line feed or an ESC), meets the final byte and reads
                 // them with WholeSeq: done here too.
-                PutPen(c, p);
+                PutPen(c.Pend, p);
                 PutAttr(c, Attr);
                 const unsigned char F = head[seq.Final];
                 c.WarnedInSeq = false;
@@ -215,17 +215,17 @@ template <bool Utf8>
                 // After a step of the scanner's: room again, and output may
                 // wait. One that wrote nothing may leave a copied ESC at the
                 // end.
-                if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
-                p = PenOf(c);
+                if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
+                p = PenOf(c.Pend);
                 Attr = AttrOf(c);
                 limit = limitOf();
-                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Out.Size >= c.OutHighWater) break;
+                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
         } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
-                c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);  // all EndOfLine looks at
+                c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
                 EndOfLine(c);
                 ++Src;
                 continue;
@@ -247,7 +247,7 @@ template <bool Utf8>
             c.RowFresh = false;
         }
     }
-    PutPen(c, p);
+    PutPen(c.Pend, p);
     PutAttr(c, Attr);
     // What the scanner notes after each byte it consumes.
     for (const char* q = Src; q > begin;) {
