@@ -96,27 +96,29 @@ static void RowPosition(Converter& c, int row, int col) {
     if (col > 1) CursorForward(c, col - 1);
 }
 
-// Carries out the fixed form of final byte F after the bytes h; false when
-// the sequence is none of them.
-static bool FixedSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
-    const Fixed f = ReadFixed(h, n, F);
+// Whether a fixed form read is carried out as one: an ESC[u within a line
+// is left to the colour parser, whose warning says that the display file
+// cannot restore the cursor.
+static bool CarriedOut(const Converter& c, const Fixed& f) {
+    return f.Kind != FixedKind::None && (f.Kind != FixedKind::Restore || c.Scan.EscAtLineStart);
+}
+
+// Carries out a fixed form, once read.
+static void FixedSeq(Converter& c, const Fixed& f) {
     switch (f.Kind) {
-    case FixedKind::None: return false;
+    case FixedKind::None: break;
     case FixedKind::Clear:  // the cursor goes home: rows count from the top again
         AppendToken(c, "@CLS@");
         c.Line = 1;
         c.RowFresh = true;
-        return true;
-    case FixedKind::Save:
-        c.Scan.State = ScanState::SaveCursor;
-        return true;                                        // a join when the line ends right after it
-    case FixedKind::Restore: return c.Scan.EscAtLineStart;  // at the start of a line: dropped
-    case FixedKind::Forward: CursorForward(c, f.A); return true;
-    case FixedKind::Back: CursorBack(c, f.A); return true;
+        break;
+    case FixedKind::Save: c.Scan.State = ScanState::SaveCursor; break;  // a join when the line ends right after it
+    case FixedKind::Restore: break;                                     // at the start of a line: dropped
+    case FixedKind::Forward: CursorForward(c, f.A); break;
+    case FixedKind::Back: CursorBack(c, f.A); break;
     case FixedKind::Row:
-    case FixedKind::RowColumn: RowPosition(c, f.A, f.B); return true;
+    case FixedKind::RowColumn: RowPosition(c, f.A, f.B); break;
     }
-    return false;
 }
 
 // ---- The colour parser ----
@@ -315,8 +317,11 @@ static void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned
     c.RenderColors = drawn != color || drawn != c.Color;
 }
 
-void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
-    if (!FixedSeq(c, h, n, F)) {
+Fixed WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
+    const Fixed f = ReadFixed(h, n, F);
+    if (CarriedOut(c, f)) {
+        FixedSeq(c, f);
+    } else {
         const unsigned color = c.Color;
         const bool bold = c.Bold;
         StartColor(c);
@@ -325,6 +330,7 @@ void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F)
         if (F == FinalColor && c.WarnedInSeq) AskRender(c, h, n, color, bold);
     }
     SeqEnded(c, F);
+    return f;
 }
 
 void StartSeq(Converter& c) {

@@ -202,14 +202,12 @@ template <bool Utf8>
                 PutAttr(c, Attr);
                 const unsigned char F = head[seq.Final];
                 c.WarnedInSeq = false;
-                WholeSeq(c, head, seq.Final, F);
+                const Fixed f = WholeSeq(c, head, seq.Final, F);
                 const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
                 if (!c.WarnedInSeq) {
                     if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
-                    if (F == FinalForward && IsCursorMove(seq.Final)) {
-                        const auto count = static_cast<std::int16_t>(CursorCount(head, seq.Final));
-                        Remember(c, {seq.Key, count, {0, 0}, length, true});
-                    }
+                    if (f.Kind == FixedKind::Forward)
+                        Remember(c, {seq.Key, static_cast<std::int16_t>(f.A), {0, 0}, length, true});
                 }
                 Src += length;
                 // After a step of the scanner's: room again, and output may

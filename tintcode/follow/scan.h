@@ -235,7 +235,8 @@ void EndSeq(Converter& c);
 
 // A sequence wholly in view, read at once: its n bytes after the bracket
 // (none of them final, none a line feed or an ESC) and its final byte F.
-void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
+// A fixed form is read first, then carried out; returns what was read.
+Fixed WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
 
 // Control bytes (control.cpp): a byte below 0x20 met in text, other than
 // ESC, CR and LF, and the code byte of a Ctrl-S or Ctrl-U pair.
