@@ -3,8 +3,10 @@
 //
 // The converter is a state machine fed in blocks of any size: bytes in,
 // display-file bytes (already in their CR LF form) and warning lines out,
-// with no file inside. What crosses from one block to the next is the small
-// state below; where a block ends makes no difference to the result.
+// with no file inside. What crosses from one block to the next is the state
+// below: the machines a Converter holds (scanner, colour parser, UTF-8
+// decoder, UTF-8 probe, pending line) and the process's tables of codes and
+// sequences. Where a block ends makes no difference to the result.
 // FollowStream, at the end, is the loop that runs it between a reader and
 // two writers.
 #pragma once
@@ -216,6 +218,9 @@ struct Converter {
     // FollowTables.
     SeqMemoSet* Memos;
 };
+// A converter is small enough for any stack: what is large is in the
+// process's FollowTables.
+static_assert(sizeof(Converter) <= 1024, "a large table in Converter belongs in FollowTables");
 
 // Starts a conversion, with the process's tables (so it may throw
 // std::bad_alloc); utf8: the screen is UTF-8, each character becomes
