@@ -42,7 +42,7 @@ void BM_Convert(benchmark::State& state) {
     for (auto _ : state) {
         tint::StartConversion(c);
         tint::Feed(c, text, [](std::string_view, std::string_view) {});
-        benchmark::DoNotOptimize(c.Out.Data);
+        benchmark::DoNotOptimize(c.Pend.Out.Data);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

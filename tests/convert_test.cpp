@@ -693,7 +693,7 @@ TEST(ConvertBlock, LongLinesLeaveLittleWaiting) {
     std::size_t given = 0, most = 0;
     auto take = [&](std::string_view d, std::string_view) {
         given += d.size();
-        most = std::max(most, c.Out.Size);  // all that waited, before the final bytes go
+        most = std::max(most, c.Pend.Out.Size);  // all that waited, before the final bytes go
     };
     const std::string run = Repeat(E + "[\x7F\x7F"
                                        "C",

@@ -7,9 +7,9 @@ namespace tint {
 
 // Whether the output since the offset mark is colour codes alone.
 static bool OnlyCodesSince(const Converter& c, std::uint64_t mark) {
-    std::uint64_t at = c.Handed + c.Out.Size;
+    std::uint64_t at = c.Pend.Handed + c.Pend.Out.Size;
     if (mark > at) return false;
-    for (std::size_t k = c.CodeCount; at > mark && k > 0 && c.Codes[k - 1] + ColorCodeSize == at; --k)
+    for (std::size_t k = c.Pend.CodeCount; at > mark && k > 0 && c.Pend.Codes[k - 1] + ColorCodeSize == at; --k)
         at -= ColorCodeSize;
     return at == mark;
 }
@@ -23,16 +23,16 @@ static bool WatchMacroByte(Converter& c) {
         c.MayBeGlyphs = true;
         return false;
     }
-    const char last = c.Out.Size > 0 ? c.Out.Data[c.Out.Size - 1] : c.LastHanded;
+    const char last = c.Pend.Out.Size > 0 ? c.Pend.Out.Data[c.Pend.Out.Size - 1] : c.Pend.LastHanded;
     return IsDrawing(static_cast<unsigned char>(last));
 }
 
 // The code byte of a pair, taken as it comes, the line feed included.
 void PairCode(Converter& c, unsigned char code) {
-    const unsigned char intro = c.State == ScanState::CtrlS ? CtrlS : CtrlU;
+    const unsigned char intro = c.Scan.State == ScanState::CtrlS ? CtrlS : CtrlU;
     if (c.AfterDrawing && IsDrawingNext(c, code)) c.MayBeGlyphs = true;
     if (const std::string_view token = PairToken(c.Msgs, intro, code); !token.empty()) AppendToken(c, token);
-    c.State = ScanState::Text;
+    c.Scan.State = ScanState::Text;
     if (code == LF) EndOfLine(c);                           // the pair took the line feed that ends its line
     if (c.Utf8 && code >= 0x80) SwallowCharacter(c, code);  // a character of UTF-8 is one code
 }
@@ -49,11 +49,11 @@ void CtrlCode(Converter& c, unsigned char b) {
         }
         c.AfterDrawing = WatchMacroByte(c);
         if (b == CtrlS || b == CtrlU) {
-            c.State = b == CtrlS ? ScanState::CtrlS : ScanState::CtrlU;
+            c.Scan.State = b == CtrlS ? ScanState::CtrlS : ScanState::CtrlU;
             break;
         }
         AppendToken(c, SingleMacro(b));
-        if (c.AfterDrawing) c.State = ScanState::GlyphNext;
+        if (c.AfterDrawing) c.Scan.State = ScanState::GlyphNext;
         break;
     case 0x07: AppendToken(c, SingleMacro(b)); break;  // a beep, on a terminal as on the board
     default: AppendChar(c, b); break;

@@ -5,13 +5,22 @@
 #include "convert.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "scan.h"
 #include "shown.h"
 
 namespace tint {
 
+FollowTables& ProcessTables() {
+    static const std::unique_ptr<FollowTables> tables(new FollowTables);
+    return *tables;
+}
+
 void StartConversion(Converter& c, bool utf8, bool glyphs) {
+    FollowTables& t = ProcessTables();
+    c.Pend.Codes = t.Codes;
+    c.Memos = t.Memos;
     c.Color = DefaultColor;
     c.Bold = false;
     c.Line = 1;
@@ -25,46 +34,37 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.RenderColors = false;
     c.Moved = ~std::uint64_t{0};  // no move yet
     c.AfterDrawing = false;
-    c.State = ScanState::Text;
-    c.EscAtLineStart = false;
-    c.HeadLen = 0;
+    c.Scan = {};
+    c.Scan.State = ScanState::Text;
+    c.Scan.ColorBefore = DefaultColor;
     c.Parser = {};
-    c.SeqKeptLen = 0;
-    c.ColorBefore = DefaultColor;
-    c.BoldBefore = false;
     c.Utf8 = utf8;
-    c.LooksUtf8 = false;
-    c.NotUtf8 = false;
+    c.Dec = {};
+    c.Probe = {};
     c.Checked = 0;
     c.Begun = false;
-    c.FirstChar = false;
-    c.Swallow = false;
     c.Unseen = false;
-    c.Code = 0;
-    c.Need = 0;
-    c.Lo = 0;
-    c.Hi = 0;
-    c.SeenLen = 0;
-    c.Out.Size = 0;
-    c.Handed = 0;
-    c.LastHanded = 0;
-    c.Settled = 0;
-    c.Furthest = 0;
-    c.TokenEnd = 0;
-    c.CodeCount = 0;
-    c.RunStart = 0;
-    c.RunEnd = 0;
+    // The pending output keeps the buffer of an earlier conversion.
+    c.Pend.Out.Size = 0;
+    c.Pend.Handed = 0;
+    c.Pend.LastHanded = 0;
+    c.Pend.Settled = 0;
+    c.Pend.Furthest = 0;
+    c.Pend.TokenEnd = 0;
+    c.Pend.CodeCount = 0;
+    c.Pend.RunStart = 0;
+    c.Pend.RunEnd = 0;
     c.Msgs.Size = 0;
     c.OutHighWater = OutHighWaterMark;
     c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
-    for (auto& set : c.Memos)
+    for (auto& set : t.Memos)
         for (auto& m : set.Way) m = {0, 0, {0, 0}, 0, false};  // no key is 0: a sequence has its final byte
 }
 
 void EndOfLine(Converter& c) {
     if (c.EOL) {
-        SettlePending(c);
+        SettlePending(c.Pend);
         ++c.Line;
         c.RowFresh = true;
     }
@@ -84,7 +84,7 @@ void WarnByte(Converter& c, std::string_view text, unsigned char b) {
 // One byte in the state the scanner is in; false when the byte was not
 // consumed and must be scanned again, in the state this one left.
 static bool ScanByte(Converter& c, unsigned char b) {
-    switch (c.State) {
+    switch (c.Scan.State) {
     case ScanState::Text:
         switch (b) {
         case LF:  // the line feed that ends the line, written as CR LF
@@ -92,8 +92,8 @@ static bool ScanByte(Converter& c, unsigned char b) {
             EndOfLine(c);
             return true;
         case ESC:
-            c.EscAtLineStart = c.LineStart;
-            c.State = ScanState::Esc;
+            c.Scan.EscAtLineStart = c.LineStart;
+            c.Scan.State = ScanState::Esc;
             return true;
         default:
             if (b < 0x20) {
@@ -112,10 +112,10 @@ static bool ScanByte(Converter& c, unsigned char b) {
         }
         if (OpensString(b)) {  // dropped whole, up to its end
             WarnByte(c, InvalidSeq, b);
-            c.State = b == ']' ? ScanState::OscString : ScanState::String;
+            c.Scan.State = b == ']' ? ScanState::OscString : ScanState::String;
             return true;
         }
-        c.State = ScanState::Text;
+        c.Scan.State = ScanState::Text;
         if (b == '\\') {  // the end of a control string that was cut short
             WarnByte(c, InvalidSeq, b);
             return true;
@@ -127,56 +127,56 @@ static bool ScanByte(Converter& c, unsigned char b) {
     case ScanState::SaveCursor: return SaveCursorByte(c, b);
     case ScanState::OscString:
         if (b == 0x07) {
-            c.State = ScanState::Text;
+            c.Scan.State = ScanState::Text;
             return true;
         }
         [[fallthrough]];
     case ScanState::String:
         if (b == LF) {  // cut short: the line feed ends the line as ever
-            c.State = ScanState::Text;
+            c.Scan.State = ScanState::Text;
             return false;
         }
-        if (b == ESC) c.State = ScanState::StringEsc;
+        if (b == ESC) c.Scan.State = ScanState::StringEsc;
         return true;
     case ScanState::StringEsc:
         if (b == '\\') {  // the string terminator
-            c.State = ScanState::Text;
+            c.Scan.State = ScanState::Text;
             return true;
         }
         if (b == LF) {  // cut short, the ESC with it
-            c.State = ScanState::Text;
+            c.Scan.State = ScanState::Text;
             return false;
         }
         // Any other byte ends the string; the ESC begins what follows.
-        c.EscAtLineStart = false;
-        c.State = ScanState::Esc;
+        c.Scan.EscAtLineStart = false;
+        c.Scan.State = ScanState::Esc;
         return false;
     case ScanState::CtrlS:
     case ScanState::CtrlU: PairCode(c, b); return true;
     case ScanState::Utf8: return Utf8Byte(c, b);
     case ScanState::GlyphNext:
         if (IsDrawingNext(c, b)) c.MayBeGlyphs = true;
-        c.State = ScanState::Text;
+        c.Scan.State = ScanState::Text;
         return false;
     }
     return true;
 }
 
 // Once this much output or warnings wait, the caller takes them first.
-static bool Waiting(const Converter& c) { return c.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater; }
+static bool Waiting(const Converter& c) { return c.Pend.Out.Size >= c.OutHighWater || c.Msgs.Size >= c.MsgHighWater; }
 
 std::size_t ConvertBlock(Converter& c, std::string_view in) {
     const char* const begin = in.data();
     const char* const end = begin + in.size();
     const char* Src = begin;
     while (Src < end) {
-        if (HasFastRoute && !c.ReferenceOnly && c.State == ScanState::Text) {
+        if (HasFastRoute && !c.ReferenceOnly && c.Scan.State == ScanState::Text) {
             const char* const from = Src;
             Src = FastRoute(c, Src, end);
             if (Src == end || (Src != from && Waiting(c))) break;  // else one step at least, whatever waits
         }
         const auto b = static_cast<unsigned char>(*Src);
-        Reserve(c.Out, MaxStepOutput);
+        Reserve(c.Pend.Out, MaxStepOutput);
         if (b == CR) {
             ++Src;  // dropped, as the text-file rules have it
         } else if (ScanByte(c, b)) {
@@ -191,8 +191,8 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
 }
 
 void EndConversion(Converter& c) {
-    Reserve(c.Out, MaxStepOutput);
-    switch (c.State) {
+    Reserve(c.Pend.Out, MaxStepOutput);
+    switch (c.Scan.State) {
     case ScanState::Text:
     case ScanState::GlyphNext:
     case ScanState::String:
@@ -206,16 +206,16 @@ void EndConversion(Converter& c) {
     case ScanState::CtrlU: PairCode(c, 0); break;  // the code byte past the end reads as NUL
     case ScanState::Utf8: EndUtf8(c); break;
     }
-    c.State = ScanState::Text;
-    SettlePending(c);
-    CheckUtf8(c, c.Settled);
+    c.Scan.State = ScanState::Text;
+    SettlePending(c.Pend);
+    CheckUtf8(c, c.Pend.Settled);
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
     if (c.RenderColors) Warn(c, "this screen sets colours in ways only tintcode --render follows", "");
     if (c.MayBeGlyphs) Warn(c, GlyphsHint, "");
-    if (!c.Utf8 && c.LooksUtf8 && !c.NotUtf8 && c.Need == 0) Warn(c, LooksUtf8Hint, "");
+    if (!c.Utf8 && LooksUtf8(c.Probe)) Warn(c, LooksUtf8Hint, "");
 }
 
-std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c) - c.Handed); }
+std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c.Pend) - c.Pend.Handed); }
 
 Conversion ConvertText(std::string_view text, const ConvertOptions& opts) {
     Converter c;

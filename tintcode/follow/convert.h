@@ -3,8 +3,10 @@
 //
 // The converter is a state machine fed in blocks of any size: bytes in,
 // display-file bytes (already in their CR LF form) and warning lines out,
-// with no file inside. What crosses from one block to the next is the small
-// state below; where a block ends makes no difference to the result.
+// with no file inside. What crosses from one block to the next is the state
+// below: the machines a Converter holds (scanner, colour parser, UTF-8
+// decoder, UTF-8 probe, pending line) and the process's tables of codes and
+// sequences. Where a block ends makes no difference to the result.
 // FollowStream, at the end, is the loop that runs it between a reader and
 // two writers.
 #pragma once
@@ -16,6 +18,7 @@
 
 #include "bytebuf.h"
 #include "conversion.h"
+#include "utf8.h"
 
 namespace tint {
 
@@ -96,6 +99,79 @@ inline constexpr std::size_t MemoWays = 2;
 static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
               "a hash shifted by MemoShift picks one of MemoSets sets");
 
+// The effects of recent colour sequences and cursor forwards, by their
+// bytes (the fast route's, which says how they are kept).
+struct SeqMemo {
+    std::uint64_t Key;  // the bytes after the bracket, final byte included
+    // A colour sequence's effect; of a cursor forward, Keep is its count.
+    std::int16_t Keep;
+    std::uint16_t Set[2];
+    unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
+    bool Forward;          // a cursor forward, not a colour sequence
+};
+struct SeqMemoSet {
+    SeqMemo Way[MemoWays];  // the one found or made last first
+};
+
+// The converter's large tables, too big for the stack: one set in the
+// process, on the heap, made by the first conversion and used by each
+// after it (one conversion runs at a time). StartConversion clears what
+// it needs of them.
+struct FollowTables {
+    std::uint64_t Codes[CodeCap];
+    SeqMemoSet Memos[MemoSets];
+};
+
+// The process's tables, made on the first call; throws std::bad_alloc
+// when there is no memory for them, and tries again on the next call.
+FollowTables& ProcessTables();
+
+// The scanner's place between two bytes, and what it holds of the
+// sequence it is in.
+struct Scanner {
+    ScanState State;
+    bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
+    unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
+    unsigned HeadLen;
+    // A colour sequence longer than the held bytes: its bytes so far, and
+    // the colour before it.
+    unsigned char SeqKept[MaxSeqKept];
+    unsigned SeqKeptLen;
+    unsigned ColorBefore;
+    bool BoldBefore;
+};
+
+// A screen read as UTF-8: the character being decoded.
+struct Utf8Decoder {
+    bool FirstChar;         // the character being decoded is the first of the screen
+    bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
+    char32_t Code;          // its bits so far
+    unsigned Need;          // continuation bytes still to come
+    unsigned char Lo, Hi;   // the range the next of them must be in
+    unsigned char Seen[4];  // its bytes so far
+    unsigned SeenLen;
+};
+
+// Display-file bytes not yet handed over, and the notes cursor back reads.
+// The pending output is Out's tail after Settled, which cursor back may
+// still take back, up to BackWindow bytes behind the furthest the output
+// has reached. All offsets count bytes from the start of the output.
+struct PendingLine {
+    ByteBuf Out;
+    std::uint64_t Handed;    // bytes handed to the caller so far
+    char LastHanded;         // the last of them
+    std::uint64_t Settled;   // end of the display text no cursor back may take back
+    std::uint64_t Furthest;  // furthest end of the output before a cursor back
+    std::uint64_t TokenEnd;  // end of the last macro token, where cursor back stops
+    // Where the latest colour codes start, from the oldest on: CodeCap
+    // entries, in the process's FollowTables.
+    std::uint64_t* Codes;
+    std::size_t CodeCount;
+    // Output that the last cursor back left as colour codes alone.
+    std::uint64_t RunStart, RunEnd;
+};
+
+// The conversion: the colour and line it stands at, and its machines.
 struct Converter {
     unsigned Color;    // current colour attribute, always 0x00-0xFF
     bool Bold;         // bright was set by parameter 1: a later 30-37 or 39 keeps it
@@ -105,6 +181,8 @@ struct Converter {
     bool RowFresh;     // no character yet on the line being built
     bool Unfollowed;   // the screen moved the cursor in a way the display file cannot carry
     bool WarnedInSeq;  // a warning was given since the sequence being read began (every warning sets it)
+    bool Begun;        // a byte other than a carriage return has been consumed
+    bool Unseen;       // the byte just consumed ended the byte-order mark, which leaves no trace
 
     // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U as pictures: with Glyphs they are
     // copied as other control bytes are; without, it is noted whether one
@@ -116,49 +194,18 @@ struct Converter {
     // An m sequence warned about, and --render reads it to another colour.
     bool RenderColors;
 
-    ScanState State;
-    bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
-    unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
-    unsigned HeadLen;
+    Scanner Scan;
     ColorParser Parser;
-    // A colour sequence longer than the held bytes: its bytes so far, and
-    // the colour before it.
-    unsigned char SeqKept[MaxSeqKept];
-    unsigned SeqKeptLen;
-    unsigned ColorBefore;
-    bool BoldBefore;
+    bool Utf8;  // the screen is read as UTF-8, by Dec
+    Utf8Decoder Dec;
+    // A screen read as bytes: the look at whether its display text is
+    // UTF-8, with its own place in the character it is in (Looks: a whole
+    // multi-byte character was seen; Not: a byte that is not valid UTF-8),
+    // and the display bytes looked at so far.
+    Utf8Probe Probe;
+    std::uint64_t Checked;
+    PendingLine Pend;
 
-    // A screen read as UTF-8: the character being decoded.
-    bool Utf8;
-    bool LooksUtf8;         // (not read as UTF-8) a whole multi-byte character was seen
-    bool NotUtf8;           // (not read as UTF-8) a byte that is not valid UTF-8 was seen
-    std::uint64_t Checked;  // (not read as UTF-8) display bytes looked at so far
-    bool Begun;             // a byte other than a carriage return has been consumed
-    bool FirstChar;         // the character being decoded is the first of the screen
-    bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
-    bool Unseen;            // the byte just consumed ended the byte-order mark, which leaves no trace
-    char32_t Code;          // its bits so far
-    unsigned Need;          // continuation bytes still to come
-    unsigned char Lo, Hi;   // the range the next of them must be in
-    unsigned char Seen[4];  // its bytes so far
-    unsigned SeenLen;
-
-    // Display-file bytes not yet handed over. The pending output is its
-    // tail after Settled, which cursor back may still take back, up to
-    // BackWindow bytes behind the furthest the output has reached. All
-    // three count bytes from the start of the output.
-    ByteBuf Out;
-    std::uint64_t Handed;    // bytes handed to the caller so far
-    char LastHanded;         // the last of them
-    std::uint64_t Settled;   // end of the display text no cursor back may take back
-    std::uint64_t Furthest;  // furthest end of the output before a cursor back
-    std::uint64_t TokenEnd;  // end of the last macro token, where cursor back stops
-    // Where the latest colour codes start, from the oldest on, counted from
-    // the start of the output.
-    std::uint64_t Codes[CodeCap];
-    std::size_t CodeCount;
-    // Output that the last cursor back left as colour codes alone.
-    std::uint64_t RunStart, RunEnd;
     ByteBuf Msgs;  // warning lines, CR LF and all
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
@@ -167,22 +214,16 @@ struct Converter {
     // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
 
-    // The effects of recent colour sequences and cursor forwards, by their
-    // bytes (the fast route's, which says how they are kept).
-    struct Memo {
-        std::uint64_t Key;  // the bytes after the bracket, final byte included
-        // A colour sequence's effect; of a cursor forward, Keep is its count.
-        std::int16_t Keep;
-        std::uint16_t Set[2];
-        unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
-        bool Forward;          // a cursor forward, not a colour sequence
-    };
-    struct MemoSet {
-        Memo Way[MemoWays];  // the one found or made last first
-    } Memos[MemoSets];
+    // The fast route's memo of sequences: MemoSets sets, in the process's
+    // FollowTables.
+    SeqMemoSet* Memos;
 };
+// A converter is small enough for any stack: what is large is in the
+// process's FollowTables.
+static_assert(sizeof(Converter) <= 1024, "a large table in Converter belongs in FollowTables");
 
-// Starts a conversion; utf8: the screen is UTF-8, each character becomes
+// Starts a conversion, with the process's tables (so it may throw
+// std::bad_alloc); utf8: the screen is UTF-8, each character becomes
 // its CP437 byte; glyphs: Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures,
 // not macros.
 void StartConversion(Converter& c, bool utf8 = false, bool glyphs = false);
@@ -211,11 +252,11 @@ void CheckUtf8(Converter& c, std::uint64_t upto);
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
-    CheckUtf8(c, c.Handed + n);
-    take(std::string_view(c.Out.Data, n), View(c.Msgs));
-    if (n > 0) c.LastHanded = c.Out.Data[n - 1];
-    Drop(c.Out, n);
-    c.Handed += n;
+    CheckUtf8(c, c.Pend.Handed + n);
+    take(std::string_view(c.Pend.Out.Data, n), View(c.Msgs));
+    if (n > 0) c.Pend.LastHanded = c.Pend.Out.Data[n - 1];
+    Drop(c.Pend.Out, n);
+    c.Pend.Handed += n;
     c.Msgs.Size = 0;
 }
 

@@ -15,13 +15,13 @@ namespace tint {
 
 // ---- The fixed forms ----
 
-void TrimCodes(Converter& c) {
-    const std::uint64_t end = c.Handed + c.Out.Size;
-    const std::uint64_t reach = end - std::max(BackLimit(c), c.TokenEnd);  // at most BackWindow
+void TrimCodes(PendingLine& l) {
+    const std::uint64_t end = l.Handed + l.Out.Size;
+    const std::uint64_t reach = end - std::max(BackLimit(l), l.TokenEnd);  // at most BackWindow
     std::size_t keep = 0;
-    while (keep < c.CodeCount && end - c.Codes[c.CodeCount - 1 - keep] < reach + ColorCodeSize) ++keep;
-    std::memmove(c.Codes, c.Codes + (c.CodeCount - keep), keep * sizeof c.Codes[0]);
-    c.CodeCount = keep;
+    while (keep < l.CodeCount && end - l.Codes[l.CodeCount - 1 - keep] < reach + ColorCodeSize) ++keep;
+    std::memmove(l.Codes, l.Codes + (l.CodeCount - keep), keep * sizeof l.Codes[0]);
+    l.CodeCount = keep;
 }
 
 // Cursor back takes back characters from the end of the pending output,
@@ -32,27 +32,27 @@ void TrimCodes(Converter& c) {
 // over many codes costs no more than its bytes.
 static void CursorBack(Converter& c, int num) {
     if (num <= 0) return;
-    const std::uint64_t end = c.Handed + c.Out.Size;
-    c.Furthest = std::max(c.Furthest, end);
-    const std::uint64_t limit = std::max(BackLimit(c), c.TokenEnd);
+    const std::uint64_t end = c.Pend.Handed + c.Pend.Out.Size;
+    c.Pend.Furthest = std::max(c.Pend.Furthest, end);
+    const std::uint64_t limit = std::max(BackLimit(c.Pend), c.Pend.TokenEnd);
     std::uint64_t at = end;
-    std::size_t code = c.CodeCount;  // codes from this one on are at or after at
-    std::uint64_t low = end;         // the first character taken back
-    std::size_t lowCode = code;      // codes from this one on are after it
+    std::size_t code = c.Pend.CodeCount;  // codes from this one on are at or after at
+    std::uint64_t low = end;              // the first character taken back
+    std::size_t lowCode = code;           // codes from this one on are after it
     while (num > 0 && at > limit) {
-        if (at == c.RunEnd && c.RunStart < c.RunEnd) {
-            if (c.RunStart < limit) {  // nothing before them can be taken
-                at = c.RunStart;
+        if (at == c.Pend.RunEnd && c.Pend.RunStart < c.Pend.RunEnd) {
+            if (c.Pend.RunStart < limit) {  // nothing before them can be taken
+                at = c.Pend.RunStart;
                 break;
             }
-            const std::size_t n = static_cast<std::size_t>((c.RunEnd - c.RunStart) / ColorCodeSize);
-            if (code >= n && c.Codes[code - n] == c.RunStart) {
+            const std::size_t n = static_cast<std::size_t>((c.Pend.RunEnd - c.Pend.RunStart) / ColorCodeSize);
+            if (code >= n && c.Pend.Codes[code - n] == c.Pend.RunStart) {
                 code -= n;
-                at = c.RunStart;
+                at = c.Pend.RunStart;
                 continue;
             }
         }
-        if (code > 0 && c.Codes[code - 1] + ColorCodeSize == at) {
+        if (code > 0 && c.Pend.Codes[code - 1] + ColorCodeSize == at) {
             --code;
             at -= ColorCodeSize;
         } else {
@@ -65,19 +65,19 @@ static void CursorBack(Converter& c, int num) {
     // The codes after the first character taken back move up behind it, a
     // group of codes that stand one after another at a time.
     std::uint64_t to = low;
-    for (std::size_t k = lowCode, g; k < c.CodeCount; k = g) {
-        for (g = k + 1; g < c.CodeCount && c.Codes[g] == c.Codes[g - 1] + ColorCodeSize;) ++g;
-        const std::uint64_t from = c.Codes[k];
+    for (std::size_t k = lowCode, g; k < c.Pend.CodeCount; k = g) {
+        for (g = k + 1; g < c.Pend.CodeCount && c.Pend.Codes[g] == c.Pend.Codes[g - 1] + ColorCodeSize;) ++g;
+        const std::uint64_t from = c.Pend.Codes[k];
         const std::uint64_t bytes = (g - k) * ColorCodeSize;
         if (from != to) {
-            std::memmove(c.Out.Data + (to - c.Handed), c.Out.Data + (from - c.Handed), bytes);
-            for (std::size_t i = k; i < g; ++i) c.Codes[i] = to + (i - k) * ColorCodeSize;
+            std::memmove(c.Pend.Out.Data + (to - c.Pend.Handed), c.Pend.Out.Data + (from - c.Pend.Handed), bytes);
+            for (std::size_t i = k; i < g; ++i) c.Pend.Codes[i] = to + (i - k) * ColorCodeSize;
         }
         to += bytes;
     }
-    if (low < end) c.Out.Size = static_cast<std::size_t>(to - c.Handed);
-    c.RunStart = at;
-    c.RunEnd = low < end ? to : end;
+    if (low < end) c.Pend.Out.Size = static_cast<std::size_t>(to - c.Pend.Handed);
+    c.Pend.RunStart = at;
+    c.Pend.RunEnd = low < end ? to : end;
 }
 
 // Row positioning writes out the pending output, after one line break for
@@ -88,33 +88,37 @@ static void RowPosition(Converter& c, int row, int col) {
     row = std::max(row, 1);  // row 0 is row 1, as terminals read it
     if (row < c.Line || (row == c.Line && !c.RowFresh)) {
         c.Unfollowed = true;  // back up, or back along the line
-        SettlePending(c);
+        SettlePending(c.Pend);
         return;
     }
     for (; c.Line < row; ++c.Line) AppendLineEnd(c);
-    SettlePending(c);
+    SettlePending(c.Pend);
     if (col > 1) CursorForward(c, col - 1);
 }
 
-// Carries out the fixed form of final byte F after the bytes h; false when
-// the sequence is none of them.
-static bool FixedSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
-    const Fixed f = ReadFixed(h, n, F);
+// Whether a fixed form read is carried out as one: an ESC[u within a line
+// is left to the colour parser, whose warning says that the display file
+// cannot restore the cursor.
+static bool CarriedOut(const Converter& c, const Fixed& f) {
+    return f.Kind != FixedKind::None && (f.Kind != FixedKind::Restore || c.Scan.EscAtLineStart);
+}
+
+// Carries out a fixed form, once read.
+static void FixedSeq(Converter& c, const Fixed& f) {
     switch (f.Kind) {
-    case FixedKind::None: return false;
+    case FixedKind::None: break;
     case FixedKind::Clear:  // the cursor goes home: rows count from the top again
         AppendToken(c, "@CLS@");
         c.Line = 1;
         c.RowFresh = true;
-        return true;
-    case FixedKind::Save: c.State = ScanState::SaveCursor; return true;  // a join when the line ends right after it
-    case FixedKind::Restore: return c.EscAtLineStart;                    // at the start of a line: dropped
-    case FixedKind::Forward: CursorForward(c, f.A); return true;
-    case FixedKind::Back: CursorBack(c, f.A); return true;
+        break;
+    case FixedKind::Save: c.Scan.State = ScanState::SaveCursor; break;  // a join when the line ends right after it
+    case FixedKind::Restore: break;                                     // at the start of a line: dropped
+    case FixedKind::Forward: CursorForward(c, f.A); break;
+    case FixedKind::Back: CursorBack(c, f.A); break;
     case FixedKind::Row:
-    case FixedKind::RowColumn: RowPosition(c, f.A, f.B); return true;
+    case FixedKind::RowColumn: RowPosition(c, f.A, f.B); break;
     }
-    return false;
 }
 
 // ---- The colour parser ----
@@ -299,7 +303,7 @@ static bool ColorByte(Converter& c, unsigned char b) {
 static void SeqEnded(Converter& c, unsigned char F) {
     if (F == FinalColor) return;
     if (c.WarnedInSeq) c.Unfollowed = true;
-    if (IsMoveFinal(F)) c.Moved = c.Handed + c.Out.Size;
+    if (IsMoveFinal(F)) c.Moved = c.Pend.Handed + c.Pend.Out.Size;
 }
 
 // An m sequence that warned, of the n bytes h after its bracket, from the
@@ -313,8 +317,11 @@ static void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned
     c.RenderColors = drawn != color || drawn != c.Color;
 }
 
-void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
-    if (!FixedSeq(c, h, n, F)) {
+Fixed WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F) {
+    const Fixed f = ReadFixed(h, n, F);
+    if (CarriedOut(c, f)) {
+        FixedSeq(c, f);
+    } else {
         const unsigned color = c.Color;
         const bool bold = c.Bold;
         StartColor(c);
@@ -323,24 +330,25 @@ void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F)
         if (F == FinalColor && c.WarnedInSeq) AskRender(c, h, n, color, bold);
     }
     SeqEnded(c, F);
+    return f;
 }
 
 void StartSeq(Converter& c) {
-    c.State = ScanState::SeqHead;
-    c.HeadLen = 0;
+    c.Scan.State = ScanState::SeqHead;
+    c.Scan.HeadLen = 0;
     c.WarnedInSeq = false;
 }
 
 // The held bytes go to the colour parser, which reads on from there.
 static void ReleaseHead(Converter& c) {
-    c.ColorBefore = c.Color;
-    c.BoldBefore = c.Bold;
-    std::memcpy(c.SeqKept, c.Head, c.HeadLen);
-    c.SeqKeptLen = c.HeadLen;
+    c.Scan.ColorBefore = c.Color;
+    c.Scan.BoldBefore = c.Bold;
+    std::memcpy(c.Scan.SeqKept, c.Scan.Head, c.Scan.HeadLen);
+    c.Scan.SeqKeptLen = c.Scan.HeadLen;
     StartColor(c);
-    for (unsigned i = 0; i < c.HeadLen; ++i) ColorByte(c, c.Head[i]);  // none of them is final
-    c.HeadLen = 0;
-    c.State = ScanState::SeqColor;
+    for (unsigned i = 0; i < c.Scan.HeadLen; ++i) ColorByte(c, c.Scan.Head[i]);  // none of them is final
+    c.Scan.HeadLen = 0;
+    c.Scan.State = ScanState::SeqColor;
 }
 
 bool SeqByte(Converter& c, unsigned char b) {
@@ -348,26 +356,26 @@ bool SeqByte(Converter& c, unsigned char b) {
         EndSeq(c);
         return false;
     }
-    if (c.State == ScanState::SeqHead) {
+    if (c.Scan.State == ScanState::SeqHead) {
         if (IsFinal(b)) {
-            c.State = ScanState::Text;
-            WholeSeq(c, c.Head, c.HeadLen, b);
+            c.Scan.State = ScanState::Text;
+            WholeSeq(c, c.Scan.Head, c.Scan.HeadLen, b);
             return true;
         }
-        if (c.HeadLen < MaxHead) {
-            c.Head[c.HeadLen++] = b;
+        if (c.Scan.HeadLen < MaxHead) {
+            c.Scan.Head[c.Scan.HeadLen++] = b;
             return true;
         }
         ReleaseHead(c);  // longer than any fixed form
     }
     if (ColorByte(c, b)) {
-        c.State = ScanState::Text;
-        if (b == FinalColor && c.WarnedInSeq && c.SeqKeptLen <= MaxSeqKept)
-            AskRender(c, c.SeqKept, c.SeqKeptLen, c.ColorBefore, c.BoldBefore);
+        c.Scan.State = ScanState::Text;
+        if (b == FinalColor && c.WarnedInSeq && c.Scan.SeqKeptLen <= MaxSeqKept)
+            AskRender(c, c.Scan.SeqKept, c.Scan.SeqKeptLen, c.Scan.ColorBefore, c.Scan.BoldBefore);
         SeqEnded(c, b);
-    } else if (c.SeqKeptLen <= MaxSeqKept) {  // one past: too long to ask about
-        if (c.SeqKeptLen < MaxSeqKept) c.SeqKept[c.SeqKeptLen] = b;
-        ++c.SeqKeptLen;
+    } else if (c.Scan.SeqKeptLen <= MaxSeqKept) {  // one past: too long to ask about
+        if (c.Scan.SeqKeptLen < MaxSeqKept) c.Scan.SeqKept[c.Scan.SeqKeptLen] = b;
+        ++c.Scan.SeqKeptLen;
     }
     return true;
 }
@@ -376,7 +384,7 @@ bool SeqByte(Converter& c, unsigned char b) {
 // else leaves the s to the colour parser, which warns about it.
 bool SaveCursorByte(Converter& c, unsigned char b) {
     if (b == LF) {
-        c.State = ScanState::Text;
+        c.Scan.State = ScanState::Text;
         c.EOL = false;
         EndOfLine(c);
         return true;
@@ -386,14 +394,14 @@ bool SaveCursorByte(Converter& c, unsigned char b) {
 }
 
 void EndSeq(Converter& c) {
-    if (c.State == ScanState::SaveCursor) {
+    if (c.Scan.State == ScanState::SaveCursor) {
         StartColor(c);
         ColorByte(c, FinalSave);
         SeqEnded(c, FinalSave);
-    } else if (c.State == ScanState::SeqHead) {
+    } else if (c.Scan.State == ScanState::SeqHead) {
         ReleaseHead(c);
     }
-    c.State = ScanState::Text;
+    c.Scan.State = ScanState::Text;
 }
 
 }  // namespace tint

@@ -44,14 +44,14 @@ static SeqInView FindFinal(const char* in) {
 // sets, and Bold after it. So the memo works on the colour with Bold as bit
 // 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before].
 inline constexpr unsigned BoldAttr = 0x100;
-static Converter::MemoSet& SetOf(Converter& c, std::uint64_t key) {
+static SeqMemoSet& SetOf(Converter& c, std::uint64_t key) {
     return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> MemoShift];
 }
 // The memo of the sequence whose bytes after the bracket are at h, if any.
 // Its key is the bytes up to the first of 0x40-0x7F or 0xC0-0xFF, unchecked:
 // it finds a memo only when that byte is the final byte of a sequence read
 // before, as the memo holds no other keys.
-static const Converter::Memo* FindMemo(Converter& c, const char* h) {
+static const SeqMemo* FindMemo(Converter& c, const char* h) {
     std::uint64_t w;
     std::memcpy(&w, h, 8);
     const std::uint64_t flags = w & 0x4040404040404040ULL;
@@ -60,21 +60,21 @@ static const Converter::Memo* FindMemo(Converter& c, const char* h) {
     // (all of them when k is 7, as the shift leaves 0).
     const std::uint64_t low = flags & (~flags + 1);
     const std::uint64_t key = w & ((low << 2) - 1);
-    const Converter::MemoSet& set = SetOf(c, key);
-    for (const Converter::Memo& m : set.Way)
+    const SeqMemoSet& set = SetOf(c, key);
+    for (const SeqMemo& m : set.Way)
         if (m.Key == key) return &m;
     return nullptr;
 }
 // The newest goes first; the oldest of the set goes.
-static void Remember(Converter& c, const Converter::Memo& m) {
-    Converter::MemoSet& set = SetOf(c, m.Key);
+static void Remember(Converter& c, const SeqMemo& m) {
+    SeqMemoSet& set = SetOf(c, m.Key);
     for (std::size_t i = MemoWays - 1; i > 0; --i) set.Way[i] = set.Way[i - 1];
     set.Way[0] = m;
 }
 
 // What the parser left of a colour sequence that ended in m with no
 // warning, as its memo.
-static Converter::Memo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
+static SeqMemo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
     const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
     const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
     const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
@@ -134,22 +134,22 @@ static void CopyText(const char*& src, const char* end, [[maybe_unused]] std::ui
 // Kept out of its caller, so that its locals get the registers.
 template <bool Utf8>
 [[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
-    assert(c.State == ScanState::Text);
+    assert(c.Scan.State == ScanState::Text);
     // A character of UTF-8 is the scanner's; after a copied ESC, the
     // scanner sees to what may follow it.
     if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
-    if (c.CodeCount > CodeCap - CodeRoom) TrimCodes(c);  // room for CodeRoom more
-    Reserve(c.Out, Room(Src, end));
-    Pen p = PenOf(c);
+    if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
+    Reserve(c.Pend.Out, Room(Src, end));
+    Pen p = PenOf(c.Pend);
     unsigned Attr = AttrOf(c);
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
     // made, which only shrinks as the input goes.
     auto limitOf = [&] {
-        return c.Out.Data + std::min(c.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
+        return c.Pend.Out.Data + std::min(c.Pend.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
     const char* limit = limitOf();
     // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
@@ -176,7 +176,7 @@ template <bool Utf8>
             // A sequence met before: the scanner would read the same bytes
             // and have the same effect, without a warning, as only such
             // sequences are kept.
-            if (const Converter::Memo* const m = FindMemo(c, h)) {
+            if (const SeqMemo* const m = FindMemo(c, h)) {
                 Src += m->Length;
                 if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
                     Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
@@ -185,10 +185,10 @@ template <bool Utf8>
                     PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
                     c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
                     if (p.Dst > limit) {
-                        PutPen(c, p);
-                        if (c.Out.Size >= c.OutHighWater) break;
-                        Reserve(c.Out, Room(Src, end));
-                        p = PenOf(c);
+                        PutPen(c.Pend, p);
+                        if (c.Pend.Out.Size >= c.OutHighWater) break;
+                        Reserve(c.Pend.Out, Room(Src, end));
+                        p = PenOf(c.Pend);
                         limit = limitOf();
                     }
                 }
@@ -198,34 +198,32 @@ template <bool Utf8>
                 // The scanner holds these bytes (no more than MaxHead, none
                 // a line feed or an ESC), meets the final byte and reads
                 // them with WholeSeq: done here too.
-                PutPen(c, p);
+                PutPen(c.Pend, p);
                 PutAttr(c, Attr);
                 const unsigned char F = head[seq.Final];
                 c.WarnedInSeq = false;
-                WholeSeq(c, head, seq.Final, F);
+                const Fixed f = WholeSeq(c, head, seq.Final, F);
                 const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
                 if (!c.WarnedInSeq) {
                     if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
-                    if (F == FinalForward && IsCursorMove(seq.Final)) {
-                        const auto count = static_cast<std::int16_t>(CursorCount(head, seq.Final));
-                        Remember(c, {seq.Key, count, {0, 0}, length, true});
-                    }
+                    if (f.Kind == FixedKind::Forward)
+                        Remember(c, {seq.Key, static_cast<std::int16_t>(f.A), {0, 0}, length, true});
                 }
                 Src += length;
                 // After a step of the scanner's: room again, and output may
                 // wait. One that wrote nothing may leave a copied ESC at the
                 // end.
-                if (c.Out.Cap - c.Out.Size < Room(Src, end)) Reserve(c.Out, Room(Src, end));
-                p = PenOf(c);
+                if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
+                p = PenOf(c.Pend);
                 Attr = AttrOf(c);
                 limit = limitOf();
-                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Out.Size >= c.OutHighWater) break;
+                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
         } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
-                c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);  // all EndOfLine looks at
+                c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
                 EndOfLine(c);
                 ++Src;
                 continue;
@@ -247,7 +245,7 @@ template <bool Utf8>
             c.RowFresh = false;
         }
     }
-    PutPen(c, p);
+    PutPen(c.Pend, p);
     PutAttr(c, Attr);
     // What the scanner notes after each byte it consumes.
     for (const char* q = Src; q > begin;) {

@@ -63,21 +63,21 @@ static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
 
 // Keeps only the codes cursor back can still reach: those that end after
 // where it must stop, no more than CodeKeep.
-void TrimCodes(Converter& c);
+void TrimCodes(PendingLine& l);
 
 // Where colour codes and cursor forwards are written: the end of the
 // output and the next entry of the codes' list. The scanner makes one from
-// the converter for each, and the fast route keeps one in its locals while
+// the pending line for each, and the fast route keeps one in its locals while
 // it runs; both write through the functions below.
 struct Pen {
     char* Dst;            // Out.Data + Out.Size
     std::uint64_t* Slot;  // Codes + CodeCount
     const char* Base;     // where Dst counts from, as an offset of the whole output
 };
-inline Pen PenOf(Converter& c) { return {c.Out.Data + c.Out.Size, c.Codes + c.CodeCount, c.Out.Data - c.Handed}; }
-inline void PutPen(Converter& c, const Pen& p) {
-    c.Out.Size = static_cast<std::size_t>(p.Dst - c.Out.Data);
-    c.CodeCount = static_cast<std::size_t>(p.Slot - c.Codes);
+inline Pen PenOf(PendingLine& l) { return {l.Out.Data + l.Out.Size, l.Codes + l.CodeCount, l.Out.Data - l.Handed}; }
+inline void PutPen(PendingLine& l, const Pen& p) {
+    l.Out.Size = static_cast<std::size_t>(p.Dst - l.Out.Data);
+    l.CodeCount = static_cast<std::size_t>(p.Slot - l.Codes);
 }
 
 // A colour code, noted in the list.
@@ -102,25 +102,25 @@ inline void PutColorCode(Pen& p, unsigned color) {
 
 // The list has room for n more codes.
 inline void CodeRoomFor(Converter& c, std::size_t n) {
-    if (CodeCap - c.CodeCount < n) TrimCodes(c);
+    if (CodeCap - c.Pend.CodeCount < n) TrimCodes(c.Pend);
 }
 
 // Appends the colour code of Color to the pending output.
 inline void AppendColorCode(Converter& c) {
-    assert(c.Out.Cap - c.Out.Size >= ColorCodeSize);
+    assert(c.Pend.Out.Cap - c.Pend.Out.Size >= ColorCodeSize);
     CodeRoomFor(c, 1);
-    Pen p = PenOf(c);
+    Pen p = PenOf(c.Pend);
     PutColorCode(p, c.Color);
-    PutPen(c, p);
+    PutPen(c.Pend, p);
 }
 
 // Appends a cursor forward by num in the colour Color.
 inline void CursorForward(Converter& c, int num) {
-    assert(c.Out.Cap - c.Out.Size >= MaxForward);
+    assert(c.Pend.Out.Cap - c.Pend.Out.Size >= MaxForward);
     CodeRoomFor(c, 2);
-    Pen p = PenOf(c);
+    Pen p = PenOf(c.Pend);
     PutCursorForward(p, num, c.Color, c.RowFresh);
-    PutPen(c, p);
+    PutPen(c.Pend, p);
 }
 
 // The bytes that end a run of text for the fast route: those below 0x20.
@@ -235,7 +235,8 @@ void EndSeq(Converter& c);
 
 // A sequence wholly in view, read at once: its n bytes after the bracket
 // (none of them final, none a line feed or an ESC) and its final byte F.
-void WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
+// A fixed form is read first, then carried out; returns what was read.
+Fixed WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
 
 // Control bytes (control.cpp): a byte below 0x20 met in text, other than
 // ESC, CR and LF, and the code byte of a Ctrl-S or Ctrl-U pair.
@@ -256,17 +257,17 @@ void SwallowCharacter(Converter& c, unsigned char lead);
 void EndOfLine(Converter& c);
 
 // Ends the pending output: no cursor back may take it back any more.
-inline void SettlePending(Converter& c) { c.Settled = c.Handed + c.Out.Size; }
+inline void SettlePending(PendingLine& l) { l.Settled = l.Handed + l.Out.Size; }
 
 // Where what cursor back may take back begins, counted from the start of
 // the output: the end of the settled text, or BackWindow behind the
 // furthest end so far, whichever is later. Between two cursor backs the
 // end only grows, so the furthest end is Furthest or the end now.
-inline std::uint64_t BackLimit(const Converter& c) {
-    const std::uint64_t end = c.Handed + c.Out.Size;
-    const std::uint64_t furthest = c.Furthest > end ? c.Furthest : end;
+inline std::uint64_t BackLimit(const PendingLine& l) {
+    const std::uint64_t end = l.Handed + l.Out.Size;
+    const std::uint64_t furthest = l.Furthest > end ? l.Furthest : end;
     const std::uint64_t window = furthest > BackWindow ? furthest - BackWindow : 0;
-    return c.Settled > window ? c.Settled : window;
+    return l.Settled > window ? l.Settled : window;
 }
 
 // An ESC followed by one of these opens a control string.
@@ -275,7 +276,8 @@ inline bool OpensString(unsigned char b) { return b == ']' || b == 'P' || b == '
 // Whether the output so far ends in an ESC: one copied from the screen, as
 // nothing else writes that byte.
 inline bool EndsInEsc(const Converter& c) {
-    return static_cast<unsigned char>(c.Out.Size > 0 ? c.Out.Data[c.Out.Size - 1] : c.LastHanded) == ESC;
+    return static_cast<unsigned char>(c.Pend.Out.Size > 0 ? c.Pend.Out.Data[c.Pend.Out.Size - 1] : c.Pend.LastHanded) ==
+           ESC;
 }
 
 // Whether b after a copied ESC would make a sequence of it on the caller's
@@ -294,21 +296,21 @@ inline void SeparateEsc(Converter& c) {
 // Appends a character: a byte copied from the screen.
 inline void AppendChar(Converter& c, unsigned char b) {
     if (ActsAfterEsc(b)) SeparateEsc(c);
-    PutByte(c.Out, static_cast<char>(b));
+    PutByte(c.Pend.Out, static_cast<char>(b));
     c.RowFresh = false;
 }
 
 // Appends a macro token: cursor back stops at it.
 inline void AppendToken(Converter& c, std::string_view token) {
-    Put(c.Out, token.data(), token.size());
-    c.TokenEnd = c.Handed + c.Out.Size;
+    Put(c.Pend.Out, token.data(), token.size());
+    c.Pend.TokenEnd = c.Pend.Handed + c.Pend.Out.Size;
 }
 
 inline void AppendLineEnd(Converter& c) {
     SeparateEsc(c);
-    assert(c.Out.Cap - c.Out.Size >= LineEndSize);
-    PutLineEnd(c.Out.Data + c.Out.Size);
-    c.Out.Size += LineEndSize;
+    assert(c.Pend.Out.Cap - c.Pend.Out.Size >= LineEndSize);
+    PutLineEnd(c.Pend.Out.Data + c.Pend.Out.Size);
+    c.Pend.Out.Size += LineEndSize;
 }
 
 // A warning line: text, then the byte or number it is about.

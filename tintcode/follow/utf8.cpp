@@ -15,16 +15,16 @@ static void Invalid(Converter& c, unsigned char b) {
 }
 
 static void FlushSeen(Converter& c) {
-    for (unsigned i = 0; i < c.SeenLen; ++i) Invalid(c, c.Seen[i]);
-    c.SeenLen = 0;
-    c.State = ScanState::Text;
+    for (unsigned i = 0; i < c.Dec.SeenLen; ++i) Invalid(c, c.Dec.Seen[i]);
+    c.Dec.SeenLen = 0;
+    c.Scan.State = ScanState::Text;
 }
 
 // A whole character: its byte, or "?" when it has none or its byte would
 // act in a display file rather than show.
 static void Character(Converter& c, char32_t u) {
-    c.State = ScanState::Text;
-    if (u == ByteOrderMark && c.FirstChar) {  // as if it were not there
+    c.Scan.State = ScanState::Text;
+    if (u == ByteOrderMark && c.Dec.FirstChar) {  // as if it were not there
         c.LineStart = true;
         c.Unseen = true;
         return;
@@ -38,38 +38,52 @@ static void Character(Converter& c, char32_t u) {
     }
 }
 
+// The decoder alone: a character begins with the lead l, whose bytes
+// before the rest are the seen ones.
+static void BeginCharacter(Utf8Decoder& d, const LeadBytes& l) {
+    d.Need = l.Need;
+    d.Code = l.Bits;
+    d.Lo = l.Lo;
+    d.Hi = l.Hi;
+}
+
+// ... takes the next byte of the character: false when it is no part of
+// it, and the character is cut.
+static bool TakeContinuation(Utf8Decoder& d, unsigned char b) {
+    if (b < d.Lo || b > d.Hi) return false;
+    d.Seen[d.SeenLen++] = b;
+    d.Code = d.Code << 6 | (b & 0x3Fu);
+    d.Lo = 0x80;
+    d.Hi = 0xBF;
+    --d.Need;
+    return true;
+}
+
 void Utf8Lead(Converter& c, unsigned char b) {
-    c.FirstChar = !c.Begun;
-    c.Swallow = false;
+    c.Dec.FirstChar = !c.Begun;
+    c.Dec.Swallow = false;
     const LeadBytes l = LeadOf(b);
     if (l.Need == 0) {
         Invalid(c, b);
         return;
     }
-    c.Seen[0] = b;
-    c.SeenLen = 1;
-    c.Need = l.Need;
-    c.Code = l.Bits;
-    c.Lo = l.Lo;
-    c.Hi = l.Hi;
-    c.State = ScanState::Utf8;
+    c.Dec.Seen[0] = b;
+    c.Dec.SeenLen = 1;
+    BeginCharacter(c.Dec, l);
+    c.Scan.State = ScanState::Utf8;
 }
 
 bool Utf8Byte(Converter& c, unsigned char b) {
-    if (b < c.Lo || b > c.Hi) {  // the character is cut: what came of it is invalid
+    if (!TakeContinuation(c.Dec, b)) {  // the character is cut: what came of it is invalid
         FlushSeen(c);
         return false;
     }
-    c.Seen[c.SeenLen++] = b;
-    c.Code = c.Code << 6 | (b & 0x3Fu);
-    c.Lo = 0x80;
-    c.Hi = 0xBF;
-    if (--c.Need == 0) {
-        c.SeenLen = 0;
-        if (c.Swallow) {
-            c.State = ScanState::Text;
+    if (c.Dec.Need == 0) {
+        c.Dec.SeenLen = 0;
+        if (c.Dec.Swallow) {
+            c.Scan.State = ScanState::Text;
         } else {
-            Character(c, c.Code);
+            Character(c, c.Dec.Code);
         }
     }
     return true;
@@ -78,13 +92,10 @@ bool Utf8Byte(Converter& c, unsigned char b) {
 void SwallowCharacter(Converter& c, unsigned char lead) {
     const LeadBytes l = LeadOf(lead);
     if (l.Need == 0) return;
-    c.Swallow = true;
-    c.SeenLen = 0;  // the lead went as the code byte
-    c.Need = l.Need;
-    c.Code = l.Bits;
-    c.Lo = l.Lo;
-    c.Hi = l.Hi;
-    c.State = ScanState::Utf8;
+    c.Dec.Swallow = true;
+    c.Dec.SeenLen = 0;  // the lead went as the code byte
+    BeginCharacter(c.Dec, l);
+    c.Scan.State = ScanState::Utf8;
 }
 
 void EndUtf8(Converter& c) { FlushSeen(c); }
@@ -92,19 +103,11 @@ void EndUtf8(Converter& c) { FlushSeen(c); }
 // What the display text shows is what matters: the bytes of a control
 // string, or of text taken back, never reach it.
 void CheckUtf8(Converter& c, std::uint64_t upto) {
-    if (c.Utf8 || c.NotUtf8 || upto <= c.Checked) return;
-    const char* p = c.Out.Data + (c.Checked - c.Handed);
+    if (c.Utf8 || c.Probe.Not || upto <= c.Checked) return;
+    const char* p = c.Pend.Out.Data + (c.Checked - c.Pend.Handed);
     const char* const end = p + (upto - c.Checked);
     c.Checked = upto;
-    // The converter keeps the look's place in the decoder's fields, which
-    // a screen read as bytes leaves free.
-    Utf8Probe probe{c.Need, c.Lo, c.Hi, c.LooksUtf8, c.NotUtf8};
-    ProbeUtf8(probe, p, end, HasFastRoute && !c.ReferenceOnly);
-    c.Need = probe.Need;
-    c.Lo = probe.Lo;
-    c.Hi = probe.Hi;
-    c.LooksUtf8 = probe.Looks;
-    c.NotUtf8 = probe.Not;
+    ProbeUtf8(c.Probe, p, end, HasFastRoute && !c.ReferenceOnly);
 }
 
 }  // namespace tint
