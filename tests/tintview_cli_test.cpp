@@ -438,4 +438,8 @@ TEST(TintviewCli, HtmlPage) {
         EXPECT_EQ(r.Out, "") << args.back();
         EXPECT_NE(r.Err.find("Usage: TINTVIEW"), std::string::npos) << args.back();
     }
+    // an option that wants a text says so
+    r = Tintview({"--html", "--title"}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.substr(0, r.Err.find('\n') + 1), "option --title needs a text after it\n");
 }

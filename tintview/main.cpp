@@ -154,7 +154,9 @@ int main(int argc, char** argv) try {
     bool unknown = false;
     for (OptionFound o; !unknown && (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
         if (o.Read == OptionRead::Unknown || o.Read == OptionRead::NoValue) {
-            const std::string message = "unknown option " + Shown(o.Arg) + "\n";
+            const std::string message = o.Read == OptionRead::NoValue
+                                            ? "option " + Shown(o.Arg) + " needs a text after it\n"
+                                            : "unknown option " + Shown(o.Arg) + "\n";
             if (ToPage) {
                 Complain(message);
             } else {
