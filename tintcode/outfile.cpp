@@ -12,15 +12,7 @@
 #include <csignal>
 #include <cstring>
 
-// Sanitizers catch the crash signals themselves, to report where they came
-// from: the program leaves those to them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TINT_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TINT_SANITIZED 1
-#endif
-#endif
+#include "signals.h"
 
 namespace tint {
 
@@ -50,47 +42,7 @@ static void RemoveTmpAndDie(int sig) {
     (void)raise(sig);
 }
 
-// Installs the handler for sig unless sig was ignored at start.
-static void Catch(int sig, const struct sigaction& sa) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
-    sigaction(sig, &sa, nullptr);
-}
-
-// Whether the default action of sig ends the process: that of every signal
-// but these.
-static bool EndsProcess(int sig) {
-    switch (sig) {
-    case SIGCHLD:
-    case SIGCONT:
-    case SIGSTOP:
-    case SIGTSTP:
-    case SIGTTIN:
-    case SIGTTOU:
-    case SIGURG:
-    case SIGWINCH: return false;
-    default: return true;
-    }
-}
-
-// The signals of a crash: they come of the program's own fault.
-static bool IsCrash(int sig) {
-    switch (sig) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGFPE:
-    case SIGILL:
-    case SIGTRAP:
-    case SIGABRT: return true;
-    default: return false;
-    }
-}
-
 void RemoveTmpOnSignals() {
-    struct sigaction sa = {};
-    sa.sa_handler = RemoveTmpAndDie;
-    sa.sa_flags = SA_ONSTACK;
-    sigfillset(&sa.sa_mask);  // one signal at a time
     bool crashes = false;
 #ifndef TINT_SANITIZED
     stack_t ss = {};
@@ -98,13 +50,8 @@ void RemoveTmpOnSignals() {
     ss.ss_size = sizeof AltStack;
     crashes = sigaltstack(&ss, nullptr) == 0;
 #endif
-    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
-        if (sig > SIGSYS && sig < SIGRTMIN) continue;  // the C library's own
-        // SIGKILL cannot be caught; main decides on SIGPIPE and SIGXFSZ.
-        if (!EndsProcess(sig) || sig == SIGKILL || sig == SIGPIPE || sig == SIGXFSZ) continue;
-        if (IsCrash(sig) && !crashes) continue;
-        Catch(sig, sa);
-    }
+    // main decides on SIGPIPE and SIGXFSZ.
+    CatchEndingSignals(RemoveTmpAndDie, SA_ONSTACK, crashes, {SIGPIPE, SIGXFSZ});
 }
 
 static void BlockSignals(sigset_t& old) {
