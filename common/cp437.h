@@ -2,6 +2,9 @@
 // display file looks like on the PC's screen.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 namespace tint {
 
 // The character each byte shows as: 0x80-0xFF as the IBM PC code page has
@@ -41,6 +44,50 @@ inline constexpr char32_t Cp437ToUnicode[256] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0: ≡±≥≤⌠⌡÷≈
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8: °∙·√ⁿ²■
 };
+
+// A character of the Basic Multilingual Plane in UTF-8, at most three
+// bytes, its size in the fourth: an entry is copied whole.
+struct Utf8Char {
+    char Bytes[4];
+};
+inline constexpr std::size_t Utf8SizeAt = 3;
+
+constexpr Utf8Char EncodeUtf8(char32_t u) {
+    Utf8Char c{};
+    if (u < 0x80) {
+        c.Bytes[0] = static_cast<char>(u);
+        c.Bytes[Utf8SizeAt] = 1;
+    } else if (u < 0x800) {
+        c.Bytes[0] = static_cast<char>(0xC0 | u >> 6);
+        c.Bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
+        c.Bytes[Utf8SizeAt] = 2;
+    } else {
+        c.Bytes[0] = static_cast<char>(0xE0 | u >> 12);
+        c.Bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+        c.Bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
+        c.Bytes[Utf8SizeAt] = 3;
+    }
+    return c;
+}
+
+// Each byte of a display text as a UTF-8 terminal is sent it: its CP437
+// character, but for LF, CR, BS, TAB and ESC, which act there, and NUL,
+// which shows as a space.
+inline constexpr std::array<Utf8Char, 256> TerminalUtf8 = [] {
+    std::array<Utf8Char, 256> t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        switch (b) {
+        case 0x00: t[b] = EncodeUtf8(' '); break;
+        case '\n':
+        case '\r':
+        case '\b':
+        case '\t':
+        case 0x1B: t[b] = EncodeUtf8(b); break;
+        default: t[b] = EncodeUtf8(Cp437ToUnicode[b]); break;
+        }
+    }
+    return t;
+}();
 
 // The byte that shows as u: the table above read backwards, with the
 // look-alikes other tools write in their place (Greek beta for sharp s, the

@@ -15,47 +15,6 @@ constexpr unsigned char ENQ = 0x05;
 constexpr unsigned char SO = 0x0E;
 constexpr unsigned char SI = 0x0F;
 
-// A byte's character in UTF-8, at most three bytes: CP437 lies in the
-// Basic Multilingual Plane.
-struct Utf8Char {
-    char Bytes[3];
-    unsigned char Size;
-};
-
-constexpr Utf8Char Encode(char32_t u) {
-    Utf8Char c{};
-    if (u < 0x80) {
-        c.Bytes[0] = static_cast<char>(u);
-        c.Size = 1;
-    } else if (u < 0x800) {
-        c.Bytes[0] = static_cast<char>(0xC0 | u >> 6);
-        c.Bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-        c.Size = 2;
-    } else {
-        c.Bytes[0] = static_cast<char>(0xE0 | u >> 12);
-        c.Bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        c.Bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-        c.Size = 3;
-    }
-    return c;
-}
-
-constexpr std::array<Utf8Char, 256> Utf8Of = [] {
-    std::array<Utf8Char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        switch (b) {
-        case 0x00: t[b] = Encode(' '); break;
-        case '\n':
-        case '\r':
-        case '\b':
-        case '\t':
-        case ESC: t[b] = Encode(b); break;
-        default: t[b] = Encode(Cp437ToUnicode[b]); break;
-        }
-    }
-    return t;
-}();
-
 // Room a step may need beyond three bytes for each byte taken: a held
 // sequence given back as text.
 constexpr std::size_t Slack = 2 + 1 + MaxCsiParams + 3;
@@ -66,9 +25,9 @@ char* PutChar(const TermFilter& f, char* Dst, unsigned char b) {
         *Dst++ = static_cast<char>(b);
         return Dst;
     }
-    const Utf8Char& c = Utf8Of[b];
-    for (unsigned i = 0; i < 3; ++i) Dst[i] = c.Bytes[i];  // whole entries: the room is there
-    return Dst + c.Size;
+    const Utf8Char& c = TerminalUtf8[b];
+    for (unsigned i = 0; i < 3; ++i) Dst[i] = c.Bytes[i];  // three whole bytes: the room is there
+    return Dst + static_cast<unsigned char>(c.Bytes[Utf8SizeAt]);
 }
 
 // An ESC that is not sent, and what was held after it.

@@ -61,50 +61,8 @@ static char* PutSeq(const Expander& e, char* Dst, unsigned attr) {
     return Dst + static_cast<unsigned char>(s.Bytes[SeqSizeAt]);
 }
 
-// A byte's character in UTF-8, at most three bytes (CP437 lies in the Basic
-// Multilingual Plane), and its size in the fourth byte: an entry is stored
-// whole.
-struct Utf8Char {
-    char Bytes[4];
-};
-constexpr std::size_t Utf8SizeAt = 3;
-
-static constexpr Utf8Char Encode(char32_t u) {
-    Utf8Char c{};
-    if (u < 0x80) {
-        c.Bytes[0] = static_cast<char>(u);
-        c.Bytes[Utf8SizeAt] = 1;
-    } else if (u < 0x800) {
-        c.Bytes[0] = static_cast<char>(0xC0 | u >> 6);
-        c.Bytes[1] = static_cast<char>(0x80 | (u & 0x3F));
-        c.Bytes[Utf8SizeAt] = 2;
-    } else {
-        c.Bytes[0] = static_cast<char>(0xE0 | u >> 12);
-        c.Bytes[1] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        c.Bytes[2] = static_cast<char>(0x80 | (u & 0x3F));
-        c.Bytes[Utf8SizeAt] = 3;
-    }
-    return c;
-}
-
-static constexpr std::array<Utf8Char, 256> Utf8Of = [] {
-    std::array<Utf8Char, 256> t{};
-    for (unsigned b = 0; b < 256; ++b) {
-        switch (b) {
-        case 0x00: t[b] = Encode(' '); break;
-        case '\n':
-        case '\r':
-        case '\b':
-        case '\t':
-        case 0x1B: t[b] = Encode(b); break;
-        default: t[b] = Encode(Cp437ToUnicode[b]); break;
-        }
-    }
-    return t;
-}();
-
 static char* PutUtf8(char* Dst, unsigned char b) {
-    const Utf8Char& c = Utf8Of[b];
+    const Utf8Char& c = TerminalUtf8[b];
     std::memcpy(Dst, c.Bytes, sizeof c.Bytes);
     return Dst + static_cast<unsigned char>(c.Bytes[Utf8SizeAt]);
 }

@@ -30,16 +30,8 @@ constexpr void Append(PageByte& p, std::string_view s) {
 }
 
 constexpr void AppendUtf8(PageByte& p, char32_t u) {
-    if (u < 0x80) {
-        p.Bytes[p.Size++] = static_cast<char>(u);
-    } else if (u < 0x800) {
-        p.Bytes[p.Size++] = static_cast<char>(0xC0 | u >> 6);
-        p.Bytes[p.Size++] = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        p.Bytes[p.Size++] = static_cast<char>(0xE0 | u >> 12);
-        p.Bytes[p.Size++] = static_cast<char>(0x80 | (u >> 6 & 0x3F));
-        p.Bytes[p.Size++] = static_cast<char>(0x80 | (u & 0x3F));
-    }
+    const Utf8Char c = EncodeUtf8(u);
+    for (unsigned char i = 0; i < static_cast<unsigned char>(c.Bytes[Utf8SizeAt]); ++i) p.Bytes[p.Size++] = c.Bytes[i];
 }
 
 // Glyphs that monospaced fonts other than DejaVu Sans Mono often lack:
