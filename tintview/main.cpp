@@ -86,6 +86,20 @@ static bool WantsUtf8() {
     return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
 }
 
+// Opens the display file named SrcArg (the default extension added; -,
+// standard input, unless it was closed at the start) into Source, and sets
+// SrcShown: the descriptor to read, or -1 with why.
+static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Failure& why) {
+    const bool SrcDash = SrcArg == "-";
+    const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
+    const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
+    SrcShown = Shown(SrcFile);
+    why = Failure{EBADF, {}};
+    // The extension added is no byte the user typed.
+    Source.Reset(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, why));
+    return SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+}
+
 // The page of the files named: one section each, in the order named. A
 // file that cannot be opened gets no section: its error goes to standard
 // error and the others are still written, with status 2.
@@ -102,14 +116,9 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
     int status = ViewExit::Success;
     for (int n = 0; n < count && Out.Error == 0; ++n) {
         const std::string_view SrcArg = names[n];
-        const bool SrcDash = SrcArg == "-";
-        const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
-        const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
-        SrcShown = Shown(SrcFile);
-        Failure why{EBADF, {}};
-        // The extension added is no byte the user typed.
-        const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, why));
-        const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+        Fd Source;
+        Failure why;
+        const int SrcFd = OpenSource(SrcArg, closed, Source, why);
         if (SrcFd < 0) {
             Complain("error opening file " + SrcShown + "\n" + Reason(why) + "\n");
             status = ViewExit::File;
@@ -210,16 +219,9 @@ int main(int argc, char** argv) try {
         return Exit(ViewExit::Usage);
     }
 
-    const std::string_view SrcArg = argv[i];
-    const bool SrcDash = SrcArg == "-";
-    const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
-    const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
-    SrcShown = Shown(SrcFile);
-    // - on standard input that was closed is no file to show.
-    Failure why{EBADF, {}};
-    // The extension added is no byte the user typed.
-    const Fd Source(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, why));
-    const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+    Fd Source;
+    Failure why;
+    const int SrcFd = OpenSource(argv[i], closed, Source, why);
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
         return Exit(ViewExit::File);
