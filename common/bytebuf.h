@@ -6,6 +6,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -91,13 +92,16 @@ inline void CopyWordsUntil(const char*& src, const char* end, char*& dst) {
     while (src < end && !(Stop::Word(static_cast<unsigned char>(*src)) & 0x80)) *dst++ = *src++;
 }
 
+// The same, with the bound of the sixteen-byte steps given: last16, the
+// address of the last step's start (end - 16), worked out once by a caller
+// that copies many runs up to one end.
 template <typename Stop>
-inline void CopyUntil(const char*& src, const char* end, char*& dst) {
+inline void CopyUntil(const char*& src, const char* end, [[maybe_unused]] std::uintptr_t last16, char*& dst) {
 #ifdef TINT_SSE2_SCAN
-    while (end - src >= 16) {
+    while (reinterpret_cast<std::uintptr_t>(src) <= last16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-        if (const int hit = Stop::Mask(v)) {
+        if (const auto hit = static_cast<unsigned>(Stop::Mask(v))) {
             src += __builtin_ctz(hit);
             dst += __builtin_ctz(hit);
             return;
@@ -107,6 +111,11 @@ inline void CopyUntil(const char*& src, const char* end, char*& dst) {
     }
 #endif
     CopyWordsUntil<Stop>(src, end, dst);
+}
+
+template <typename Stop>
+inline void CopyUntil(const char*& src, const char* end, char*& dst) {
+    CopyUntil<Stop>(src, end, reinterpret_cast<std::uintptr_t>(end) - 16, dst);
 }
 
 }  // namespace tint

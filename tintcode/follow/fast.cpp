@@ -110,27 +110,6 @@ static void PutAttr(Converter& c, unsigned attr) {
     c.Bold = (attr & BoldAttr) != 0;
 }
 
-// Text up to the first byte Stop names: CopyUntil, with the bound of its
-// sixteen-byte steps (last16, the address of the last step's start) worked
-// out once for the whole run rather than at every step.
-template <typename Stop>
-static void CopyText(const char*& src, const char* end, [[maybe_unused]] std::uintptr_t last16, char*& dst) {
-#ifdef TINT_SSE2_SCAN
-    while (reinterpret_cast<std::uintptr_t>(src) <= last16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-        if (const auto hit = static_cast<unsigned>(Stop::Mask(v))) {
-            src += __builtin_ctz(hit);
-            dst += __builtin_ctz(hit);
-            return;
-        }
-        src += 16;
-        dst += 16;
-    }
-#endif
-    CopyWordsUntil<Stop>(src, end, dst);
-}
-
 // Kept out of its caller, so that its locals get the registers.
 template <bool Utf8>
 [[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
@@ -238,9 +217,9 @@ template <bool Utf8>
         if (Src == end) break;
         if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
             if constexpr (Utf8) {
-                CopyText<ControlOrHighBytes>(Src, end, last16, p.Dst);
+                CopyUntil<ControlOrHighBytes>(Src, end, last16, p.Dst);
             } else {
-                CopyText<ControlBytes>(Src, end, last16, p.Dst);
+                CopyUntil<ControlBytes>(Src, end, last16, p.Dst);
             }
             c.RowFresh = false;
         }
