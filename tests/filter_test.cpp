@@ -48,6 +48,7 @@ TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
         {"a\x1b]0;cut at the end", "a"},
         // every other ESC is shown, and the bytes after it as they are
         {"\x1b[?25l\x1b[?1049h", "^[[?25l^[[?1049h"},
+        {"\x1b[?2J\x1b[?1K", "^[[?2J^[[?1K"},  // a marker makes an erase another sequence
         {"\x1b[6n\x1b[c\x1b[>c", "^[[6n^[[c^[[>c"},
         {"\x1b[1 q", "^[[1 q"},
         {"\x1b[" + Digits33 + "m", "^[[" + Digits33 + "m"},

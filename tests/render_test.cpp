@@ -577,6 +577,12 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {10, 25}},
         {{"abcdefghij" + E + "[31mk" + tail, "abcdefghij\n@04@k", ""}, {10, 25, false, true}},
         {{"abc\xc3\xa9" + E + "[31md" + tail, "abc\x82@04@d", ""}, {80, 25, false, false, true}},
+        // a row of 80 on a wider grid is not a filled row: its line end stays
+        {{std::string(80, 'a') + "\r\nb" + tail, std::string(80, 'a') + "\nb", ""}, {132, 25}},
+        {{std::string(80, 'a') + "\r\n\r\nb" + tail, std::string(80, 'a') + "\n\nb", ""}, {132, 25}},
+        // a tab at the last column leaves the cursor there
+        {{E + "[79C\tb" + tail, Sp(79) + "b", ""}, {}},
+        {{E + "[78Ca\tb" + tail, Sp(78) + "ab", ""}, {}},
     };
     for (const auto& t : cases) Check(t.c, t.size);
 }
