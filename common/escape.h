@@ -47,9 +47,9 @@ enum class EscState : unsigned char {
     StringEsc,  // after an ESC in a control string
 };
 
-// What a byte was, read in the state before it. After CsiBegan, Final,
-// EscEnded, StringEnded and Cut the reader is in Ground; after Reread in
-// Esc; otherwise in a sequence or string still.
+// What a byte was, read in the state before it. After Final, EscEnded,
+// StringEnded and Cut the reader is in Ground; after Reread in Esc;
+// otherwise in a sequence or string still.
 enum class EscEvent : unsigned char {
     CsiBegan,     // ESC [
     StringBegan,  // ESC and a string opener: OSC when it is "]"

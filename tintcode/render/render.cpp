@@ -1,8 +1,9 @@
 // The interpreter of --render: escape syntax read as a terminal reads it
 // (the escape reader, under TerminalRules), a sequence's bounded list of
-// parameters read whole before its final byte acts, drawing on the grid as a PC terminal does: it wraps
-// at once after the last column, a line feed on the last row scrolls, and
-// a positioning past the last row grows the grid, as an editor's canvas.
+// parameters read whole before its final byte acts, drawing on the grid as
+// a PC terminal does: it wraps at once after the last column, a line feed
+// on the last row scrolls, and a positioning past the last row grows the
+// grid, as an editor's canvas.
 // With --late-wrap it wraps as a VT-style terminal does: writing the last
 // column leaves a wrap pending, which the next character takes.
 #include "render.h"
