@@ -54,18 +54,19 @@ enum class EscEvent : unsigned char {
     CsiBegan,     // ESC [
     StringBegan,  // ESC and a string opener: OSC when it is "]"
     InterBegan,   // ESC and an intermediate byte
-    EscEnded,  // the byte after an ESC that opens nothing of the above: a two-byte escape, or what its user makes of it
-    Param,     // a parameter byte of a CSI
-    Inter,     // an intermediate byte of a CSI or an ESC sequence
-    Final,     // the final byte: the sequence is whole
-    Other,     // a byte of a CSI with no place there (0x80-0xFF, DEL, a kept control byte)
-    Control,   // a control byte carried out inside a sequence, which reads on
-    Ignored,   // a byte that counts for nothing
+    EscEnded,     // the byte after an ESC that opens none of these: a two-byte escape, or what its user makes of it
+    Param,        // a parameter byte of a CSI
+    Inter,        // an intermediate byte of a CSI or an ESC sequence
+    Final,        // the final byte: the sequence is whole
+    Other,        // a byte of a CSI with no place there (0x80-0xFF, DEL, a kept control byte)
+    Control,      // a control byte carried out inside a sequence, which reads on
+    Ignored,      // a byte that counts for nothing
     StringByte,   // a byte of a control string, its ESC included
     StringEnded,  // BEL or ESC \ ended the control string
     Cut,          // the byte cut the sequence or string short and is not part of it
-    Reread,       // an ESC in a string and then this byte: the string ended there and the ESC begins what follows,
-                  // which the byte is to be read in again
+    // An ESC in a string and then this byte: the string ended there, and
+    // the ESC begins what follows, which the byte is read in again.
+    Reread,
 };
 
 // A control byte (below 0x20) inside an escape or control sequence:

@@ -162,7 +162,7 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
             // one an ESC was the string's last byte.
             if (f.HeldLen > 0) Dst = PutShownEsc(f, Dst);
             break;
-        case EscEvent::Reread: break;  // the string's ESC begins what b goes on
+        case EscEvent::Reread: break;  // the string's ESC begins what follows: b is looked at again
         case EscEvent::StringBegan:
         case EscEvent::StringByte:
         case EscEvent::StringEnded: ++Src; break;
