@@ -9,8 +9,6 @@ namespace tint {
 
 namespace {
 
-constexpr unsigned char ESC = 0x1B;
-constexpr unsigned char BEL = 0x07;
 constexpr unsigned char ENQ = 0x05;
 constexpr unsigned char SO = 0x0E;
 constexpr unsigned char SI = 0x0F;
@@ -33,10 +31,10 @@ char* PutChar(const TermFilter& f, char* Dst, unsigned char b) {
 // An ESC that is not sent, and what was held after it.
 char* PutShownEsc(TermFilter& f, char* Dst) {
     *Dst++ = '^';
-    *Dst++ = '[';
+    *Dst++ = static_cast<char>(CsiOpener);
     for (unsigned i = 0; i < f.HeldLen; ++i) Dst = PutChar(f, Dst, static_cast<unsigned char>(f.Held[i]));
     f.HeldLen = 0;
-    f.St = FilterState::Text;
+    f.Seq.St = EscState::Ground;
     return Dst;
 }
 
@@ -94,8 +92,7 @@ constexpr std::uint32_t ActingInCp437 = [] {
 
 void StartFilter(TermFilter& f, const ShowOptions& opts) {
     f.Opts = opts;
-    f.St = FilterState::Text;
-    f.Osc = false;
+    f.Seq.St = EscState::Ground;
     f.HeldLen = 0;
 }
 
@@ -113,10 +110,9 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
     char* Dst = out.Data + out.Size;
     while (Src < end) {
         const auto b = static_cast<unsigned char>(*Src);
-        switch (f.St) {
-        case FilterState::Text:
+        if (f.Seq.St == EscState::Ground) {
             if (b == ESC && screen) {
-                f.St = FilterState::Esc;
+                StartEscape(f.Seq);
             } else if (controls && (b == ENQ || b == SO || b == SI)) {
                 *Dst++ = '^';
                 *Dst++ = static_cast<char>(b + 0x40);
@@ -126,66 +122,50 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
                 Dst = PutChar(f, Dst, b);
             }
             ++Src;
+            continue;
+        }
+        switch (ReadEscape<GuardRules>(f.Seq, b)) {
+        case EscEvent::CsiBegan:
+            f.Held[0] = static_cast<char>(CsiOpener);
+            f.HeldLen = 1;
+            ++Src;
             break;
-        case FilterState::Esc:
-            switch (b) {
-            case '[':
-                f.Held[0] = '[';
-                f.HeldLen = 1;
-                f.St = FilterState::Csi;
-                ++Src;
-                break;
-            case ']':
-            case 'P':
-            case 'X':
-            case '^':
-            case '_':
-                f.Osc = b == ']';
-                f.St = FilterState::String;
-                ++Src;
-                break;
-            default: Dst = PutShownEsc(f, Dst); break;  // b is looked at again
-            }
-            break;
-        case FilterState::Csi:
+        case EscEvent::Param:
             if (IsScreenParam(b) && f.HeldLen < sizeof f.Held) {
                 f.Held[f.HeldLen++] = static_cast<char>(b);
-                ++Src;
-            } else if (IsScreenFinal(b) && !IsWithheld(f, b)) {
-                *Dst++ = static_cast<char>(ESC);
-                for (unsigned i = 0; i < f.HeldLen; ++i) *Dst++ = f.Held[i];
-                *Dst++ = static_cast<char>(b);
-                f.HeldLen = 0;
-                f.St = FilterState::Text;
                 ++Src;
             } else {
                 Dst = PutShownEsc(f, Dst);  // b is looked at again
             }
             break;
-        case FilterState::String:
-            // A line end cuts the string short and is not part of it; the
-            // CR that the expansion puts before each LF counts as one.
-            if (b == '\r' || b == '\n') {
-                f.St = FilterState::Text;
-                break;
-            }
-            if (b == ESC) {
-                f.St = FilterState::StringEsc;
-            } else if (b == BEL && f.Osc) {
-                f.St = FilterState::Text;
-            }
-            ++Src;
-            break;
-        case FilterState::StringEsc:
-            if (b == '\\') {
-                f.St = FilterState::Text;
+        case EscEvent::Final:
+            if (IsScreenFinal(b) && !IsWithheld(f, b)) {
+                *Dst++ = static_cast<char>(ESC);
+                for (unsigned i = 0; i < f.HeldLen; ++i) *Dst++ = f.Held[i];
+                *Dst++ = static_cast<char>(b);
+                f.HeldLen = 0;
                 ++Src;
             } else {
-                // Before a line end the ESC was the string's last byte;
-                // before anything else it begins what follows.
-                f.St = b == '\r' || b == '\n' ? FilterState::Text : FilterState::Esc;
+                Dst = PutShownEsc(f, Dst);  // b is looked at again
             }
             break;
+        case EscEvent::EscEnded:  // an ESC that opens nothing sent
+        case EscEvent::InterBegan:
+        case EscEvent::Inter:
+        case EscEvent::Other:
+        case EscEvent::Control:
+        case EscEvent::Ignored: Dst = PutShownEsc(f, Dst); break;  // b is looked at again
+        case EscEvent::Cut:
+            // In a sequence, what was held is shown; a string is dropped. A
+            // line end that cut a string is not part of it (the CR that
+            // the expansion puts before each LF counts as one), and before
+            // one an ESC was the string's last byte.
+            if (f.HeldLen > 0) Dst = PutShownEsc(f, Dst);
+            break;
+        case EscEvent::Reread: break;  // the string's ESC begins what follows: b is looked at again
+        case EscEvent::StringBegan:
+        case EscEvent::StringByte:
+        case EscEvent::StringEnded: ++Src; break;
         }
     }
     out.Size = static_cast<std::size_t>(Dst - out.Data);
@@ -194,9 +174,9 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
 void EndFilter(TermFilter& f, ByteBuf& out) {
     Reserve(out, Slack);
     char* Dst = out.Data + out.Size;
-    if (f.St == FilterState::Esc || f.St == FilterState::Csi) Dst = PutShownEsc(f, Dst);
+    if (f.Seq.St == EscState::Esc || f.Seq.St == EscState::Csi) Dst = PutShownEsc(f, Dst);
     out.Size = static_cast<std::size_t>(Dst - out.Data);
-    f.St = FilterState::Text;
+    f.Seq.St = EscState::Ground;
 }
 
 }  // namespace tint

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
+#include "escape.h"
 
 namespace tint {
 
@@ -28,22 +29,16 @@ struct ShowOptions {
     bool Ice = false;            // iCE colours: the blink bit is a bright background
 };
 
-enum class FilterState : unsigned char {
-    Text,       // plain text
-    Esc,        // after an ESC
-    Csi,        // in an ESC[ sequence, held until its final byte shows what it is
-    String,     // in a control string, which is dropped
-    StringEsc,  // after an ESC in a control string: a backslash ends it
-};
-
 // Most bytes after the ESC of a screen sequence that are held: the bracket
 // and its parameters.
 inline constexpr unsigned MaxCsiParams = 32;
 
 struct TermFilter {
     ShowOptions Opts;
-    FilterState St;
-    bool Osc;  // the control string is an OSC, which BEL ends too
+    // Where the escape syntax stands: Ground is plain text; a control
+    // string is dropped; an ESC[ sequence is held until its final byte
+    // shows what it is.
+    EscReader Seq;
     unsigned HeldLen;
     char Held[1 + MaxCsiParams];  // "[" and the parameter bytes so far
 };

@@ -36,6 +36,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.AfterDrawing = false;
     c.Scan = {};
     c.Scan.State = ScanState::Text;
+    c.Scan.Esc.St = EscState::Ground;
     c.Scan.ColorBefore = DefaultColor;
     c.Parser = {};
     c.Utf8 = utf8;
@@ -81,6 +82,41 @@ void WarnByte(Converter& c, std::string_view text, unsigned char b) {
     c.WarnedInSeq = true;
 }
 
+// A byte after an ESC, in a sequence or in a control string, as the escape
+// reader finds it; false when it must be scanned again.
+static bool EscapeByte(Converter& c, unsigned char b) {
+    switch (ReadEscape<ConversionRules>(c.Scan.Esc, b)) {
+    case EscEvent::CsiBegan: StartSeq(c); return true;
+    case EscEvent::StringBegan: WarnByte(c, InvalidSeq, b); return true;  // dropped whole, up to its end
+    case EscEvent::EscEnded:
+        c.Scan.State = ScanState::Text;
+        if (b == StringTerminator) {  // the end of a control string that was cut short
+            WarnByte(c, InvalidSeq, b);
+            return true;
+        }
+        AppendChar(c, ESC);  // an ESC that opens nothing is copied like any control byte
+        return false;
+    case EscEvent::InterBegan:
+    case EscEvent::Param:
+    case EscEvent::Inter:
+    case EscEvent::Final:
+    case EscEvent::Other:
+    case EscEvent::Control:
+    case EscEvent::Ignored: SeqByte(c, b); return true;
+    case EscEvent::Cut:
+        // A line feed ends the line as ever. In a sequence, it or an ESC
+        // leaves the colour parser's warnings, nothing else.
+        EndSeq(c);
+        return false;
+    case EscEvent::StringByte: return true;
+    case EscEvent::StringEnded: c.Scan.State = ScanState::Text; return true;
+    case EscEvent::Reread:  // the ESC that ended the string begins what follows
+        c.Scan.EscAtLineStart = false;
+        return false;
+    }
+    return true;
+}
+
 // One byte in the state the scanner is in; false when the byte was not
 // consumed and must be scanned again, in the state this one left.
 static bool ScanByte(Converter& c, unsigned char b) {
@@ -93,7 +129,8 @@ static bool ScanByte(Converter& c, unsigned char b) {
             return true;
         case ESC:
             c.Scan.EscAtLineStart = c.LineStart;
-            c.Scan.State = ScanState::Esc;
+            c.Scan.State = ScanState::Escape;
+            StartEscape(c.Scan.Esc);
             return true;
         default:
             if (b < 0x20) {
@@ -105,52 +142,10 @@ static bool ScanByte(Converter& c, unsigned char b) {
             }
             return true;
         }
-    case ScanState::Esc:
-        if (b == '[') {
-            StartSeq(c);
-            return true;
-        }
-        if (OpensString(b)) {  // dropped whole, up to its end
-            WarnByte(c, InvalidSeq, b);
-            c.Scan.State = b == ']' ? ScanState::OscString : ScanState::String;
-            return true;
-        }
-        c.Scan.State = ScanState::Text;
-        if (b == '\\') {  // the end of a control string that was cut short
-            WarnByte(c, InvalidSeq, b);
-            return true;
-        }
-        AppendChar(c, ESC);  // an ESC that opens nothing is copied like any control byte
-        return false;
+    case ScanState::Escape:
     case ScanState::SeqHead:
-    case ScanState::SeqColor: return SeqByte(c, b);
+    case ScanState::SeqColor: return EscapeByte(c, b);
     case ScanState::SaveCursor: return SaveCursorByte(c, b);
-    case ScanState::OscString:
-        if (b == 0x07) {
-            c.Scan.State = ScanState::Text;
-            return true;
-        }
-        [[fallthrough]];
-    case ScanState::String:
-        if (b == LF) {  // cut short: the line feed ends the line as ever
-            c.Scan.State = ScanState::Text;
-            return false;
-        }
-        if (b == ESC) c.Scan.State = ScanState::StringEsc;
-        return true;
-    case ScanState::StringEsc:
-        if (b == '\\') {  // the string terminator
-            c.Scan.State = ScanState::Text;
-            return true;
-        }
-        if (b == LF) {  // cut short, the ESC with it
-            c.Scan.State = ScanState::Text;
-            return false;
-        }
-        // Any other byte ends the string; the ESC begins what follows.
-        c.Scan.EscAtLineStart = false;
-        c.Scan.State = ScanState::Esc;
-        return false;
     case ScanState::CtrlS:
     case ScanState::CtrlU: PairCode(c, b); return true;
     case ScanState::Utf8: return Utf8Byte(c, b);
@@ -194,11 +189,10 @@ void EndConversion(Converter& c) {
     Reserve(c.Pend.Out, MaxStepOutput);
     switch (c.Scan.State) {
     case ScanState::Text:
-    case ScanState::GlyphNext:
-    case ScanState::String:
-    case ScanState::OscString:
-    case ScanState::StringEsc: break;  // a control string cut short by the end
-    case ScanState::Esc: AppendChar(c, ESC); break;
+    case ScanState::GlyphNext: break;
+    case ScanState::Escape:  // a control string cut short by the end is dropped
+        if (c.Scan.Esc.St == EscState::Esc) AppendChar(c, ESC);
+        break;
     case ScanState::SeqHead:
     case ScanState::SeqColor:
     case ScanState::SaveCursor: EndSeq(c); break;
@@ -207,6 +201,7 @@ void EndConversion(Converter& c) {
     case ScanState::Utf8: EndUtf8(c); break;
     }
     c.Scan.State = ScanState::Text;
+    c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
     CheckUtf8(c, c.Pend.Settled);
     if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");

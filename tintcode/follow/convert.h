@@ -18,6 +18,7 @@
 
 #include "bytebuf.h"
 #include "conversion.h"
+#include "escape.h"
 #include "utf8.h"
 
 namespace tint {
@@ -25,13 +26,10 @@ namespace tint {
 // Where the scanner stands between two bytes.
 enum class ScanState : unsigned char {
     Text,        // plain text: bytes are copied, control bytes are macros
-    Esc,         // after an ESC: a "[" opens a sequence, five other bytes a control string
+    Escape,      // after an ESC, or in a control string: the escape reader has it
     SeqHead,     // in a sequence, holding its first bytes while a fixed form may still match
     SeqColor,    // in a sequence that the colour parser reads
     SaveCursor,  // after ESC[s: a line feed next joins this line with the next
-    String,      // in a control string that only ESC \ ends (DCS, SOS, PM, APC)
-    OscString,   // in an OSC string, which BEL ends too
-    StringEsc,   // after an ESC inside a control string
     GlyphNext,   // after Ctrl-B or Ctrl-C right after a drawing character: the next byte says if it drew
     CtrlS,       // after Ctrl-S or Ctrl-U: the code byte comes next
     CtrlU,
@@ -130,6 +128,7 @@ FollowTables& ProcessTables();
 // sequence it is in.
 struct Scanner {
     ScanState State;
+    EscReader Esc;                // in the Escape, SeqHead and SeqColor states: where the escape syntax stands
     bool EscAtLineStart;          // the sequence's ESC was the first byte of its line
     unsigned char Head[MaxHead];  // bytes after the bracket held back, while a fixed form may match
     unsigned HeadLen;

@@ -1,9 +1,8 @@
 // ESC [ sequences. A sequence runs from the byte after the bracket to its
 // final byte (0x40-0x7E); a line feed, an ESC or the end of the input before
-// that cuts it short. A few fixed forms (clear screen, save and restore
-// cursor, cursor forward and back, row positioning) are told by their final
-// byte and the at most seven bytes before it; every other sequence goes to
-// the colour parser, which reads SGR parameters as whole numbers.
+// that cuts it short, as the escape reader's rules for this conversion say. A few fixed forms (clear screen, save and
+// restore cursor, cursor forward and back, row positioning) are told by their final byte and the at most seven bytes
+// before it; every other sequence goes to the colour parser, which reads SGR parameters as whole numbers.
 #include <algorithm>
 #include <cstring>
 
@@ -351,20 +350,16 @@ static void ReleaseHead(Converter& c) {
     c.Scan.State = ScanState::SeqColor;
 }
 
-bool SeqByte(Converter& c, unsigned char b) {
-    if (b == LF || b == ESC) {  // cut short: the colour parser's warnings stand, nothing else
-        EndSeq(c);
-        return false;
-    }
+void SeqByte(Converter& c, unsigned char b) {
     if (c.Scan.State == ScanState::SeqHead) {
         if (IsFinal(b)) {
             c.Scan.State = ScanState::Text;
             WholeSeq(c, c.Scan.Head, c.Scan.HeadLen, b);
-            return true;
+            return;
         }
         if (c.Scan.HeadLen < MaxHead) {
             c.Scan.Head[c.Scan.HeadLen++] = b;
-            return true;
+            return;
         }
         ReleaseHead(c);  // longer than any fixed form
     }
@@ -377,7 +372,6 @@ bool SeqByte(Converter& c, unsigned char b) {
         if (c.Scan.SeqKeptLen < MaxSeqKept) c.Scan.SeqKept[c.Scan.SeqKeptLen] = b;
         ++c.Scan.SeqKeptLen;
     }
-    return true;
 }
 
 // The byte after ESC[s: a line feed joins the line with the next; anything
@@ -402,6 +396,7 @@ void EndSeq(Converter& c) {
         ReleaseHead(c);
     }
     c.Scan.State = ScanState::Text;
+    c.Scan.Esc.St = EscState::Ground;
 }
 
 }  // namespace tint

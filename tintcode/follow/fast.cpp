@@ -144,9 +144,9 @@ template <bool Utf8>
             const char* h = Src + 2;
             char padded[SeqView];
             if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
-                if (Src[1] != '[') break;
+                if (Src[1] != static_cast<char>(CsiOpener)) break;
             } else {
-                if (end - Src < 3 || Src[1] != '[') break;
+                if (end - Src < 3 || Src[1] != static_cast<char>(CsiOpener)) break;
                 std::memset(padded, 0, SeqView);
                 std::memcpy(padded, h, static_cast<std::size_t>(end - h));
                 h = padded;

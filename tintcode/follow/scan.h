@@ -9,21 +9,17 @@
 
 #include "convert.h"
 #include "display.h"
+#include "escape.h"
 #include "macros.h"
 #include "textfile.h"
 #include "warnings.h"
 
 namespace tint {
 
-inline constexpr unsigned char ESC = 0x1B;
-
 // The scanner makes room for MaxStepOutput bytes before each step. The most
 // one step appends is a row-and-column positioning: 998 line ends and a
 // cursor forward of 998 spaces between two colour codes.
 inline constexpr std::size_t MaxStepOutput = 4096;
-
-// The byte that ends an ESC [ sequence: 0x40-0x7E.
-inline bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
 
 inline bool IsDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 
@@ -224,11 +220,13 @@ inline Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
     return f;
 }
 
-// Escape sequences (escape.cpp). Each gets one byte after the "[" (never a
-// carriage return) and returns false when that byte is not part of the
-// sequence and must be scanned again as text.
+// Escape sequences (escape.cpp), once the escape reader has opened one.
+// Each gets one byte after the "[" that the reader found part of it (never
+// a carriage return, a line feed or an ESC); SaveCursorByte returns false
+// when its byte is not part of the sequence and must be scanned again as
+// text.
 void StartSeq(Converter& c);
-bool SeqByte(Converter& c, unsigned char b);
+void SeqByte(Converter& c, unsigned char b);
 bool SaveCursorByte(Converter& c, unsigned char b);
 // The input ended inside a sequence.
 void EndSeq(Converter& c);
@@ -270,9 +268,6 @@ inline std::uint64_t BackLimit(const PendingLine& l) {
     return l.Settled > window ? l.Settled : window;
 }
 
-// An ESC followed by one of these opens a control string.
-inline bool OpensString(unsigned char b) { return b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_'; }
-
 // Whether the output so far ends in an ESC: one copied from the screen, as
 // nothing else writes that byte.
 inline bool EndsInEsc(const Converter& c) {
@@ -284,7 +279,7 @@ inline bool EndsInEsc(const Converter& c) {
 // terminal that the screen never held: a control string, an ESC [ sequence
 // (which can make the terminal answer), or, as a terminal carries out a
 // control byte inside a sequence and reads on, either after control bytes.
-inline bool ActsAfterEsc(unsigned char b) { return (b < 0x20 && b != ESC) || b == '[' || OpensString(b); }
+inline bool ActsAfterEsc(unsigned char b) { return (b < 0x20 && b != ESC) || b == CsiOpener || OpensString(b); }
 
 // A copied ESC is never followed by such a byte (a string dropped, or a
 // cursor back, can bring them together): the colour code of the colour in

@@ -1,8 +1,9 @@
-// The interpreter of --render: a parser in the DEC style (ground, escape,
-// escape intermediate, control sequence, control string), with a bounded
-// list of parameters, drawing on the grid as a PC terminal does: it wraps
-// at once after the last column, a line feed on the last row scrolls, and
-// a positioning past the last row grows the grid, as an editor's canvas.
+// The interpreter of --render: escape syntax read as a terminal reads it
+// (the escape reader, under TerminalRules), a sequence's bounded list of
+// parameters read whole before its final byte acts, drawing on the grid as
+// a PC terminal does: it wraps at once after the last column, a line feed
+// on the last row scrolls, and a positioning past the last row grows the
+// grid, as an editor's canvas.
 // With --late-wrap it wraps as a VT-style terminal does: writing the last
 // column leaves a wrap pending, which the next character takes.
 #include "render.h"
@@ -21,9 +22,6 @@
 
 namespace tint {
 
-inline constexpr unsigned char ESC = 0x1B;
-inline constexpr unsigned char CAN = 0x18;
-inline constexpr unsigned char DEL = 0x7F;
 inline constexpr unsigned MaxParamValue = 65535;
 
 RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
@@ -95,11 +93,9 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Pen = ResetPen;
     SetDrawn(r);
     r.State = DrawState::Ground;
-    r.Osc = false;
+    r.Seq = {};
+    r.Seq.Esc.St = EscState::Ground;
     r.Intro = 0;
-    r.Marker = 0;
-    r.Started = r.Inter = r.Bad = false;
-    r.NumParams = 0;
     r.TokensWarned = false;
     r.Utf8 = size.Utf8;
     r.Fresh = true;
@@ -407,65 +403,66 @@ static void Control(Renderer& r, unsigned char b) {
         r.Moved = false;
         r.Pending = false;
         break;
-    case ESC: r.State = DrawState::Esc; break;
+    case ESC:
+        r.State = DrawState::Escape;
+        StartEscape(r.Seq.Esc);
+        break;
     default: Glyph(r, b); break;  // drawn as its glyph
     }
 }
 
-// A control byte inside a sequence: NUL is ignored and CAN ends it; the
-// rest act as in text, and the sequence goes on, except that ESC begins a
-// new one and Ctrl-S and Ctrl-U their pair.
+// A control byte inside a sequence (CAN, which ends it, aside): NUL is
+// ignored; the rest act as in text, and the sequence goes on, except that
+// ESC begins a new one and Ctrl-S and Ctrl-U their pair.
 static void ControlInSeq(Renderer& r, unsigned char b) {
-    if (b == CAN) {
-        r.State = DrawState::Ground;
-    } else if (b != 0x00) {
-        Control(r, b);
-    }
+    if (b != 0x00) Control(r, b);
 }
 
 // ---- Sequences ----
 
+// ESC [: nothing of the sequence read yet.
 static void StartCsi(Renderer& r) {
-    r.State = DrawState::Csi;
-    r.Marker = 0;
-    r.Started = r.Inter = r.Bad = false;
-    r.NumParams = 0;
+    r.Seq.Marker = 0;
+    r.Seq.Started = r.Seq.Inter = r.Seq.Bad = false;
+    r.Seq.NumParams = 0;
 }
 
 static Param& Current(Renderer& r) {
-    if (r.NumParams == 0) {
-        r.Params[0] = {0, 0, false, false};
-        r.NumParams = 1;
+    if (r.Seq.NumParams == 0) {
+        r.Seq.Params[0] = {0, 0, false, false};
+        r.Seq.NumParams = 1;
     }
-    return r.Params[std::min(r.NumParams, MaxParams) - 1];
+    return r.Seq.Params[std::min(r.Seq.NumParams, MaxParams) - 1];
 }
 
 static void ParamByte(Renderer& r, unsigned char b) {
     if (b >= '0' && b <= '9') {
         Param& p = Current(r);
-        if (r.NumParams > MaxParams) return;
+        if (r.Seq.NumParams > MaxParams) return;
         if (!p.Digits) p.FirstByte = b;
         p.Digits = true;
         p.Val = static_cast<std::uint16_t>(std::min<unsigned>(p.Val * 10u + (b - '0'), MaxParamValue));
         return;
     }
     Param& p = Current(r);  // ; or :
-    if (!p.Digits && r.NumParams <= MaxParams) p.FirstByte = b;
-    if (++r.NumParams <= MaxParams) r.Params[r.NumParams - 1] = {0, b, false, b == ':'};
+    if (!p.Digits && r.Seq.NumParams <= MaxParams) p.FirstByte = b;
+    if (++r.Seq.NumParams <= MaxParams) r.Seq.Params[r.Seq.NumParams - 1] = {0, b, false, b == ':'};
 }
 
 // The parameter as a count or a place: omitted or 0 counts as 1.
 static unsigned Count(const Renderer& r, unsigned i) {
-    return i < r.NumParams && i < MaxParams && r.Params[i].Val > 0 ? r.Params[i].Val : 1;
+    return i < r.Seq.NumParams && i < MaxParams && r.Seq.Params[i].Val > 0 ? r.Seq.Params[i].Val : 1;
 }
-static unsigned Value(const Renderer& r, unsigned i) { return i < r.NumParams && i < MaxParams ? r.Params[i].Val : 0; }
+static unsigned Value(const Renderer& r, unsigned i) {
+    return i < r.Seq.NumParams && i < MaxParams ? r.Seq.Params[i].Val : 0;
+}
 
 static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 
 // The parameter at k as a plain argument, 0-255: there, with digits, and
 // with no sub-parameters joined to it.
 static bool ByteArg(const Renderer& r, unsigned k, unsigned n) {
-    return k < n && Byte255(r.Params[k]) && !(k + 1 < n && r.Params[k + 1].Sub);
+    return k < n && Byte255(r.Seq.Params[k]) && !(k + 1 < n && r.Seq.Params[k + 1].Sub);
 }
 
 static void ExtColor(Renderer& r, bool fg, unsigned index) {
@@ -497,7 +494,7 @@ static bool ExtSub(Renderer& r, bool fg, const Param* a, unsigned n) {
 
 // Where the parameter after the one at k begins, its sub-parameters passed.
 static unsigned NextGroup(const Renderer& r, unsigned k, unsigned n) {
-    for (++k; k < n && r.Params[k].Sub;) ++k;
+    for (++k; k < n && r.Seq.Params[k].Sub;) ++k;
     return k;
 }
 
@@ -505,7 +502,7 @@ static unsigned NextGroup(const Renderer& r, unsigned k, unsigned n) {
 // Each argument is a parameter with its sub-parameters, if any: one that
 // has them counts as missing.
 static unsigned ExtSemi(Renderer& r, unsigned i, unsigned n) {
-    const Param* p = r.Params;
+    const Param* p = r.Seq.Params;
     const bool fg = p[i].Val == 38;
     const unsigned sel = NextGroup(r, i, n), a1 = NextGroup(r, sel, n);
     if (!ByteArg(r, sel, n)) {
@@ -534,15 +531,15 @@ static unsigned ExtSemi(Renderer& r, unsigned i, unsigned n) {
 }
 
 static void SetColor(Renderer& r) {
-    const unsigned n = std::min(std::max(r.NumParams, 1u), MaxParams);
-    if (r.NumParams == 0) r.Params[0] = {0, 'm', false, false};
+    const unsigned n = std::min(std::max(r.Seq.NumParams, 1u), MaxParams);
+    if (r.Seq.NumParams == 0) r.Seq.Params[0] = {0, 'm', false, false};
     for (unsigned i = 0; i < n;) {
         unsigned j = i + 1;
-        while (j < n && r.Params[j].Sub) ++j;
-        const Param& p = r.Params[i];
+        while (j < n && r.Seq.Params[j].Sub) ++j;
+        const Param& p = r.Seq.Params[i];
         const unsigned v = p.Val;
         if (j - i > 1) {  // with sub-parameters
-            if ((v != 38 && v != 48) || !ExtSub(r, v == 38, r.Params + i + 1, j - i - 1)) ParamWarning(r, p);
+            if ((v != 38 && v != 48) || !ExtSub(r, v == 38, r.Seq.Params + i + 1, j - i - 1)) ParamWarning(r, p);
             i = j;
             continue;
         }
@@ -581,10 +578,10 @@ static void SetColor(Renderer& r) {
 }
 
 static void SetModes(Renderer& r, bool on) {
-    const unsigned n = std::min(r.NumParams, MaxParams);
+    const unsigned n = std::min(r.Seq.NumParams, MaxParams);
     for (unsigned i = 0; i < n; ++i) {
-        if (r.Params[i].Val == 7 && (r.Marker == '?' || r.Marker == '=')) r.Wrap = on;
-        if (r.Params[i].Val == 33 && r.Marker == '?') {
+        if (r.Seq.Params[i].Val == 7 && (r.Seq.Marker == '?' || r.Seq.Marker == '=')) r.Wrap = on;
+        if (r.Seq.Params[i].Val == 33 && r.Seq.Marker == '?') {
             r.Ice = on;
             SetDrawn(r);
         }
@@ -622,19 +619,19 @@ static void EraseLine(Renderer& r, unsigned how) {
 // Outside a colour sequence no parameter has sub-parameters: one that has
 // them is skipped whole with the parameter warning, and counts as omitted.
 static void DropSubParameters(Renderer& r) {
-    const unsigned n = std::min(r.NumParams, MaxParams);
+    const unsigned n = std::min(r.Seq.NumParams, MaxParams);
     unsigned kept = 0;
     for (unsigned i = 0; i < n; ++i) {
-        if (r.Params[i].Sub) continue;
-        r.Params[kept] = r.Params[i];
-        if (i + 1 < n && r.Params[i + 1].Sub) {
-            ParamWarning(r, r.Params[i]);
-            r.Params[kept].Val = 0;
-            r.Params[kept].Digits = false;
+        if (r.Seq.Params[i].Sub) continue;
+        r.Seq.Params[kept] = r.Seq.Params[i];
+        if (i + 1 < n && r.Seq.Params[i + 1].Sub) {
+            ParamWarning(r, r.Seq.Params[i]);
+            r.Seq.Params[kept].Val = 0;
+            r.Seq.Params[kept].Digits = false;
         }
         ++kept;
     }
-    if (kept < n) r.NumParams = kept;
+    if (kept < n) r.Seq.NumParams = kept;
 }
 
 // ESC[s and ESC 7 save the place, ESC[u and ESC 8 bring it back, kept
@@ -656,14 +653,13 @@ static void NoteMove(Renderer& r) {
     r.MovedCol = r.Col;
 }
 
-// The sequence's final byte F.
+// The sequence's final byte F: what was read of it is carried out.
 static void Dispatch(Renderer& r, unsigned char F) {
-    r.State = DrawState::Ground;
-    if (r.Bad || r.Inter) {
+    if (r.Seq.Bad || r.Seq.Inter) {
         SeqWarning(r, F);
         return;
     }
-    if (r.Marker != 0) {
+    if (r.Seq.Marker != 0) {
         if (F == 'h' || F == 'l') {
             SetModes(r, F == 'h');
         } else {
@@ -694,7 +690,7 @@ static void Dispatch(Renderer& r, unsigned char F) {
     case 'h':
     case 'l': break;
     case 't':  // a 24-bit colour after its 16-colour sequence: nothing to do
-        if (r.NumParams == 4 && Value(r, 0) <= 1) break;
+        if (r.Seq.NumParams == 4 && Value(r, 0) <= 1) break;
         SeqWarning(r, F);
         break;
     default: SeqWarning(r, F); break;
@@ -702,57 +698,72 @@ static void Dispatch(Renderer& r, unsigned char F) {
     if (F == 'A' || F == 'B' || F == 'C' || F == 'D' || F == 'H' || F == 'f') NoteMove(r);
 }
 
-static void CsiByte(Renderer& r, unsigned char b) {
-    if (b < 0x20) {
-        ControlInSeq(r, b);
-        return;
-    }
-    const bool first = !r.Started;
-    r.Started = true;
-    if (b >= 0x40 && b <= 0x7E) {
-        Dispatch(r, b);
-    } else if (b <= 0x2F) {
-        r.Inter = true;
-    } else if (b == DEL) {
-        r.Started = !first;
-    } else if (b >= 0x80 || r.Inter) {
-        r.Bad = true;
-    } else if (b >= 0x3C) {  // < = > ?
+// A byte of an ESC [ sequence before its final byte, as the escape reader
+// found it: a private marker only as the first byte after the bracket,
+// parameters only before any intermediate byte.
+static void CsiByte(Renderer& r, EscEvent e, unsigned char b) {
+    const bool first = !r.Seq.Started;
+    r.Seq.Started = true;
+    if (e == EscEvent::Inter) {
+        r.Seq.Inter = true;
+    } else if (e != EscEvent::Param || r.Seq.Inter) {
+        r.Seq.Bad = true;
+    } else if (IsPrivateMarker(b)) {
         if (first) {
-            r.Marker = b;
+            r.Seq.Marker = b;
         } else {
-            r.Bad = true;
+            r.Seq.Bad = true;
         }
     } else {
         ParamByte(r, b);
     }
 }
 
-static void EscByte(Renderer& r, unsigned char b) {
-    r.State = DrawState::Ground;
-    switch (b) {
-    case '[': StartCsi(r); break;
-    case ']':
-    case 'P':
-    case 'X':
-    case '^':
-    case '_':
-        r.State = DrawState::String;
-        r.Osc = b == ']';
+// The byte after an ESC that opens no sequence or string: ESC 7 and ESC 8
+// save and restore the place; after a control byte the ESC goes, and the
+// control byte acts.
+static void EscEnded(Renderer& r, unsigned char b) {
+    if (b < 0x20) {
+        Control(r, b);
+    } else if (b == '7') {
+        SavePlace(r);
+    } else if (b == '8') {
+        RestorePlace(r);
+    } else {
         SeqWarning(r, b);
+    }
+}
+
+// A byte in the Escape state, as the escape reader finds it.
+static void EscapeByte(Renderer& r, unsigned char b) {
+    const EscState was = r.Seq.Esc.St;
+    const EscEvent e = ReadEscape<TerminalRules>(r.Seq.Esc, b);
+    switch (e) {
+    case EscEvent::CsiBegan: StartCsi(r); break;
+    case EscEvent::StringBegan: SeqWarning(r, b); break;
+    case EscEvent::InterBegan:
+    case EscEvent::StringByte:
+    case EscEvent::Ignored: break;
+    case EscEvent::EscEnded:
+        r.State = DrawState::Ground;
+        EscEnded(r, b);
         break;
-    case '7': SavePlace(r); break;
-    case '8': RestorePlace(r); break;
-    case DEL: r.State = DrawState::Esc; break;
-    default:
-        if (b < 0x20) {
-            Control(r, b);  // the ESC goes, the control byte acts
-        } else if (b <= 0x2F) {
-            r.State = DrawState::EscInter;
-        } else {
-            SeqWarning(r, b);
-        }
+    case EscEvent::Param:
+    case EscEvent::Other: CsiByte(r, e, b); break;
+    case EscEvent::Inter:
+        if (was == EscState::Csi) CsiByte(r, e, b);
         break;
+    case EscEvent::Final:
+        r.State = DrawState::Ground;
+        if (was == EscState::Csi) Dispatch(r, b);  // else a character set chosen, or the like: dropped
+        break;
+    case EscEvent::Control: ControlInSeq(r, b); break;
+    case EscEvent::StringEnded: r.State = DrawState::Ground; break;
+    case EscEvent::Cut:  // CAN, or a line feed in a string: that acts
+        r.State = DrawState::Ground;
+        if (b == LF) LineFeed(r);
+        break;
+    case EscEvent::Reread: EscapeByte(r, b); break;  // that ESC ends the string and begins what follows
     }
 }
 
@@ -768,34 +779,7 @@ static void DrawByte(Renderer& r, unsigned char b) {
             Glyph(r, b);
         }
         break;
-    case DrawState::Esc: EscByte(r, b); break;
-    case DrawState::EscInter:
-        if (b < 0x20) {
-            ControlInSeq(r, b);
-        } else if (b >= 0x30 && b <= 0x7E) {
-            r.State = DrawState::Ground;  // a character set chosen, or the like: dropped
-        }
-        break;
-    case DrawState::Csi: CsiByte(r, b); break;
-    case DrawState::String:
-        if (b == ESC) {
-            r.State = DrawState::StringEsc;
-        } else if (b == LF || (b == 0x07 && r.Osc)) {
-            r.State = DrawState::Ground;
-            if (b == LF) LineFeed(r);  // it cut the string short, and acts
-        }
-        break;
-    case DrawState::StringEsc:
-        if (b == '\\') {
-            r.State = DrawState::Ground;
-        } else if (b == LF) {
-            r.State = DrawState::Ground;
-            LineFeed(r);
-        } else {
-            r.State = DrawState::Esc;  // that ESC ends the string and begins what follows
-            EscByte(r, b);
-        }
-        break;
+    case DrawState::Escape: EscapeByte(r, b); break;
     case DrawState::Pair:
         if (b == CR) {
             r.State = DrawState::PairCR;
@@ -919,7 +903,7 @@ static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
 // nothing done, when the memo does not hold what stands there. Ten bytes
 // from p are in view.
 static bool MemoCsi(Renderer& r, const unsigned char*& p) {
-    if (p[1] != '[') return false;
+    if (p[1] != CsiOpener) return false;
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
     const std::uint64_t t = w ^ (0x30 * Ones);
@@ -940,9 +924,9 @@ static bool MemoCsi(Renderer& r, const unsigned char*& p) {
 static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* end) {
     const unsigned char* const h0 = p + 2;
     const unsigned char* q = h0;
-    if (q < end && *q >= 0x3C && *q <= 0x3F) ++q;  // a private marker
+    if (q < end && IsPrivateMarker(*q)) ++q;
     q = ParamEnd(q, end);
-    if (q >= end || *q < 0x40 || *q > 0x7E) return false;
+    if (q >= end || !IsFinal(*q)) return false;
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;
     Renderer::Memo* memo = nullptr;
@@ -960,8 +944,8 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     }
     StartCsi(r);
     const unsigned char* h = h0;
-    if (*h >= 0x3C && *h <= 0x3F) r.Marker = *h++;
-    r.Started = true;
+    if (IsPrivateMarker(*h)) r.Seq.Marker = *h++;
+    r.Seq.Started = true;
     for (; h < q; ++h) ParamByte(r, *h);
     const std::size_t warned = r.Msgs.Size;
     r.Assigned = 0;
@@ -1021,7 +1005,7 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
                 p = q;
                 continue;
             }
-            if (fast && *p == ESC && !r.AtEdge && end - p > 2 && p[1] == '[' && WholeCsi(r, p, end)) {
+            if (fast && *p == ESC && !r.AtEdge && end - p > 2 && p[1] == CsiOpener && WholeCsi(r, p, end)) {
                 if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
                 continue;
             }

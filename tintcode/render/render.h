@@ -15,6 +15,7 @@
 
 #include "bytebuf.h"
 #include "conversion.h"
+#include "escape.h"
 #include "grid.h"
 #include "utf8.h"
 
@@ -38,11 +39,7 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record);
 // Where the interpreter stands between two bytes.
 enum class DrawState : unsigned char {
     Ground,     // text and control bytes
-    Esc,        // after an ESC
-    EscInter,   // ESC and bytes 0x20-0x2F: on to the byte that ends it
-    Csi,        // in an ESC [ sequence
-    String,     // in a control string, dropped
-    StringEsc,  // an ESC in a control string
+    Escape,     // after an ESC, in a sequence or in a control string (dropped): the escape reader has it
     Pair,       // after Ctrl-S or Ctrl-U: the code byte comes next
     PairCR,     // the code byte was a carriage return: a line feed next makes it one
     GlyphNext,  // after Ctrl-B or Ctrl-C right of a drawing character: the next byte says if it is a picture
@@ -56,6 +53,19 @@ struct Param {
     unsigned char FirstByte;  // its first byte, shown by its warning
     bool Digits;              // not omitted
     bool Sub;                 // joined to the one before by a colon
+};
+
+// The sequence being read: where the escape syntax stands, and what of an
+// ESC [ sequence has come before its final byte. It is all read first; the
+// final byte then carries it out.
+struct SeqRead {
+    EscReader Esc;
+    unsigned char Marker;  // private marker of the sequence, or 0
+    bool Started;          // the sequence has a byte after the bracket
+    bool Inter;            // it has an intermediate byte
+    bool Bad;              // it holds a byte that has no place in it
+    unsigned NumParams;    // parameters begun, kept or not
+    Param Params[MaxParams];
 };
 
 // The memo of recent sequences: DrawMemoSize entries, one chosen by the
@@ -106,14 +116,8 @@ struct Renderer {
     unsigned char Drawn;
 
     DrawState State;
-    bool Osc;              // the control string is one that BEL ends
-    unsigned char Intro;   // Ctrl-S or Ctrl-U
-    unsigned char Marker;  // private marker of the sequence, or 0
-    bool Started;          // the sequence has a byte after the bracket
-    bool Inter;            // it has an intermediate byte
-    bool Bad;              // it holds a byte that has no place in it
-    unsigned NumParams;    // parameters begun, kept or not
-    Param Params[MaxParams];
+    SeqRead Seq;          // in the Escape state
+    unsigned char Intro;  // Ctrl-S or Ctrl-U
     bool TokensWarned;
 
     // A screen read as UTF-8: the character being decoded.
