@@ -347,6 +347,49 @@ TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
     EXPECT_EQ(ReadFile(dir / "A.BBS"), "small\r\n");
 }
 
+// Each hint of both conversions counts as a hint, each warning as a
+// warning, as the conversion marks them: a file with a hint alone is no
+// file with warnings.
+TEST(Each, HintsAndWarningsCountedApart) {
+    const std::string Moves = "this screen moves the cursor in ways only tintcode --render follows\n";
+    const std::string Colours = "this screen sets colours in ways only tintcode --render follows\n";
+    const std::string Pictures = "this screen may draw control bytes as pictures: tintcode --glyphs keeps them\n";
+    const std::string Utf8 = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
+    const std::string LateWrap =
+        "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap\n";
+    const std::string FullRow = std::string(80, '#') + "\r\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string screen;
+        std::vector<std::string> lines;  // the file's messages, each after its name
+        int warned, hinted;              // in the summary
+    } cases[] = {
+        {{}, "ab\x1b[1;1Hc\r\n", {Moves}, 0, 1},
+        {{}, "\x1b[1;2mA\r\n", {"invalid parameter in ESC sequence: 2\n", Colours}, 1, 1},
+        {{}, "\x1b[5C\x03\r\n", {Pictures}, 0, 1},
+        {{}, Hinted, {Utf8}, 0, 1},
+        {{}, Warned, {"invalid ESC sequence: ]\n"}, 1, 0},
+        {{"--render"}, "\x1b[5C\x03\r\n", {Pictures}, 0, 1},
+        {{"--render"}, Hinted, {Utf8}, 0, 1},
+        {{"--render"}, FullRow + FullRow + FullRow, {LateWrap}, 0, 1},
+        {{"--render"}, Warned, {"invalid ESC sequence: ]\n"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "x.ans", c.screen);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--each", "x.ans"});
+        const RunResult r = Tintcode(args, dir.Path);
+        std::string lines;
+        for (const auto& l : c.lines) lines += "X.ANS: " + l;
+        EXPECT_EQ(r.Status, 0) << c.lines[0];
+        EXPECT_EQ(r.Out, Dos(Banner + lines + Converted("X.ANS", "X.BBS") + "1 screen: 1 converted, " +
+                             std::to_string(c.warned) + " with warnings, " + std::to_string(c.hinted) +
+                             " with hints; 0 not converted\n"))
+            << c.lines[0];
+    }
+}
+
 TEST(Each, UsageErrors) {
     const std::string usage =
         "\nUsage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"

@@ -201,7 +201,7 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
     }
     MessageSink messages{&Out, j.Prefix, cl.Quiet};
     const ReadStatus status = ConvertStream(Screen, Display, messages, cl.Opts);
-    result.Warned = messages.Warnings > 0;
+    result.Warned = WarningLines(messages) > 0;
     result.Hinted = messages.Hints > 0;
 
     if (status == ReadStatus::Error) {
