@@ -335,16 +335,48 @@ TEST(Each, NamesToAndStatuses) {
 }
 
 TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
-    // Two files, one display file: a clash, not one file named twice.
-    TempDir dir;
-    WriteFile(dir / "a.ans", "small\r\n");
-    WriteFile(dir / "A.ANS", "capital\r\n");
-    const RunResult r = Tintcode({"--each", "a.ans", "A.ANS"}, dir.Path);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out,
-              Dos(Banner + Converted("A.ANS", "A.BBS") + "A.ANS would write A.BBS, as A.ANS does: not converted\n" +
-                  "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"));
-    EXPECT_EQ(ReadFile(dir / "A.BBS"), "small\r\n");
+    // Two files, one display file: a clash, not one file named twice. The
+    // line about both shows them as typed or listed, since upper-cased
+    // they read alike.
+    const struct {
+        std::string what;
+        std::vector<std::string> args;
+        std::string out;  // after the banner
+        std::string made, text;
+    } cases[] = {
+        {"typed",
+         {"--each", "a.ans", "A.ANS"},
+         Converted("A.ANS", "A.BBS") + "A.ANS would write A.BBS, as a.ans does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         "A.BBS",
+         "small\r\n"},
+        {"listed",
+         {"--each", "art"},
+         Converted("ART/A.ANS", "ART/A.BBS") + "art/a.ans would write ART/A.BBS, as art/A.ANS does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         "art/A.BBS",
+         "capital\r\n"},
+        {"a source that is the other's display file",
+         {"--each", "--to", ".", "x.bbs", "X.BBS"},
+         Converted("X.BBS", "./X.BBS") + "X.BBS is the display file of x.bbs: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         "X.BBS",
+         "small\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir / "art");
+        for (const char* folder : {"", "art/"}) {
+            WriteFile(dir / (std::string(folder) + "a.ans"), "small\r\n");
+            WriteFile(dir / (std::string(folder) + "A.ANS"), "capital\r\n");
+        }
+        WriteFile(dir / "x.bbs", "small\r\n");
+        WriteFile(dir / "X.BBS", "capital\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
+        EXPECT_EQ(ReadFile(dir / c.made), c.text) << c.what;
+    }
 }
 
 // Each hint of both conversions counts as a hint, each warning as a

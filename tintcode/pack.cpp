@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "descriptor.h"
@@ -159,6 +160,15 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     }
 }
 
+// Two sources' names as a line about both shows them: upper-cased, as
+// every message has a name, unless that makes them alike, as names that
+// differ only in case are. Then each is shown as typed or listed.
+static std::pair<std::string, std::string> ShownApart(std::string_view a, std::string_view b) {
+    std::string upperA = Shown(UpperName(a)), upperB = Shown(UpperName(b));
+    if (upperA != upperB) return {std::move(upperA), std::move(upperB)};
+    return {Shown(a), Shown(b)};
+}
+
 // --each: every name, and every screen of every folder named, converted to
 // its display file; then one line that sums it up.
 int ConvertEach(const CommandLine& cl, unsigned closed) {
@@ -199,15 +209,24 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
             SayFailure(prefix, "error opening file " + shown, f.Why);
             r.Status = CodeExit::Source;
             break;
-        case EachFile::Fate::Clash:
-            Say(shown + " would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as " +
-                Shown(UpperName(files[f.Other].Typed)) + " does: not converted\n");
+        case EachFile::Fate::Clash: {
+            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+            Say(self);
+            Say(" would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as ");
+            Say(other);
+            Say(" does: not converted\n");
             r.Status = CodeExit::NotConverted;
             break;
-        case EachFile::Fate::IsDisplay:
-            Say(shown + " is the display file of " + Shown(UpperName(files[f.Other].Typed)) + ": not converted\n");
+        }
+        case EachFile::Fate::IsDisplay: {
+            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+            Say(self);
+            Say(" is the display file of ");
+            Say(other);
+            Say(": not converted\n");
             r.Status = CodeExit::NotConverted;
             break;
+        }
         default: {
             FileJob j;
             j.SrcTyped = f.Typed;
