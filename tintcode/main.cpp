@@ -18,6 +18,7 @@
 
 using namespace tint;
 
+// Ends the run with status, once the messages are out.
 static int Exit(int status) {
     FlushText(Out);
     return status;
