@@ -73,6 +73,4 @@ constexpr int ColorCodeValue(std::string_view text) {
     return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
 
-constexpr bool IsColorCode(std::string_view text) { return ColorCodeValue(text) >= 0; }
-
 }  // namespace tint

@@ -56,7 +56,6 @@ TEST(ColorCode, TakesEveryPairOfHexDigitsAndNothingElse) {
             const int hi = value(text[1]), lo = value(text[2]);
             const int want = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
             ASSERT_EQ(ColorCodeValue(code), want) << x << ' ' << y;
-            ASSERT_EQ(IsColorCode(code), want >= 0) << x << ' ' << y;
         }
     }
 }

@@ -335,16 +335,91 @@ TEST(Each, NamesToAndStatuses) {
 }
 
 TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
-    // Two files, one display file: a clash, not one file named twice.
-    TempDir dir;
-    WriteFile(dir / "a.ans", "small\r\n");
-    WriteFile(dir / "A.ANS", "capital\r\n");
-    const RunResult r = Tintcode({"--each", "a.ans", "A.ANS"}, dir.Path);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Out,
-              Dos(Banner + Converted("A.ANS", "A.BBS") + "A.ANS would write A.BBS, as A.ANS does: not converted\n" +
-                  "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"));
-    EXPECT_EQ(ReadFile(dir / "A.BBS"), "small\r\n");
+    // Two files, one display file: a clash, not one file named twice. The
+    // line about both shows them as typed or listed, since upper-cased
+    // they read alike.
+    const struct {
+        std::string what;
+        std::vector<std::string> args;
+        std::string out;  // after the banner
+        std::string made, text;
+    } cases[] = {
+        {"typed",
+         {"--each", "a.ans", "A.ANS"},
+         Converted("A.ANS", "A.BBS") + "A.ANS would write A.BBS, as a.ans does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         "A.BBS",
+         "small\r\n"},
+        {"listed",
+         {"--each", "art"},
+         Converted("ART/A.ANS", "ART/A.BBS") + "art/a.ans would write ART/A.BBS, as art/A.ANS does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         "art/A.BBS",
+         "capital\r\n"},
+        {"a source that is the other's display file",
+         {"--each", "--to", ".", "x.bbs", "X.BBS"},
+         Converted("X.BBS", "./X.BBS") + "X.BBS is the display file of x.bbs: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         "X.BBS",
+         "small\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directory(dir / "art");
+        for (const char* folder : {"", "art/"}) {
+            WriteFile(dir / (std::string(folder) + "a.ans"), "small\r\n");
+            WriteFile(dir / (std::string(folder) + "A.ANS"), "capital\r\n");
+        }
+        WriteFile(dir / "x.bbs", "small\r\n");
+        WriteFile(dir / "X.BBS", "capital\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
+        EXPECT_EQ(ReadFile(dir / c.made), c.text) << c.what;
+    }
+}
+
+// Each hint of both conversions counts as a hint, each warning as a
+// warning, as the conversion marks them: a file with a hint alone is no
+// file with warnings.
+TEST(Each, HintsAndWarningsCountedApart) {
+    const std::string Moves = "this screen moves the cursor in ways only tintcode --render follows\n";
+    const std::string Colours = "this screen sets colours in ways only tintcode --render follows\n";
+    const std::string Pictures = "this screen may draw control bytes as pictures: tintcode --glyphs keeps them\n";
+    const std::string Utf8 = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
+    const std::string LateWrap =
+        "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap\n";
+    const std::string FullRow = std::string(80, '#') + "\r\n";
+    const struct {
+        std::vector<std::string> options;
+        std::string screen;
+        std::vector<std::string> lines;  // the file's messages, each after its name
+        int warned, hinted;              // in the summary
+    } cases[] = {
+        {{}, "ab\x1b[1;1Hc\r\n", {Moves}, 0, 1},
+        {{}, "\x1b[1;2mA\r\n", {"invalid parameter in ESC sequence: 2\n", Colours}, 1, 1},
+        {{}, "\x1b[5C\x03\r\n", {Pictures}, 0, 1},
+        {{}, Hinted, {Utf8}, 0, 1},
+        {{}, Warned, {"invalid ESC sequence: ]\n"}, 1, 0},
+        {{"--render"}, "\x1b[5C\x03\r\n", {Pictures}, 0, 1},
+        {{"--render"}, Hinted, {Utf8}, 0, 1},
+        {{"--render"}, FullRow + FullRow + FullRow, {LateWrap}, 0, 1},
+        {{"--render"}, Warned, {"invalid ESC sequence: ]\n"}, 1, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "x.ans", c.screen);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--each", "x.ans"});
+        const RunResult r = Tintcode(args, dir.Path);
+        std::string lines;
+        for (const auto& l : c.lines) lines += "X.ANS: " + l;
+        EXPECT_EQ(r.Status, 0) << c.lines[0];
+        EXPECT_EQ(r.Out, Dos(Banner + lines + Converted("X.ANS", "X.BBS") + "1 screen: 1 converted, " +
+                             std::to_string(c.warned) + " with warnings, " + std::to_string(c.hinted) +
+                             " with hints; 0 not converted\n"))
+            << c.lines[0];
+    }
 }
 
 TEST(Each, UsageErrors) {

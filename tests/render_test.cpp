@@ -354,8 +354,8 @@ TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
             // The colour X is drawn with: that of the last colour code.
             unsigned want = DefaultColor;
             for (std::size_t at = 0; at + ColorCodeSize <= drawn.size(); ++at)
-                if (IsColorCode(std::string_view(drawn).substr(at)))
-                    want = std::stoul(drawn.substr(at + 1, 2), nullptr, 16);
+                if (const int attr = ColorCodeValue(std::string_view(drawn).substr(at)); attr >= 0)
+                    want = static_cast<unsigned>(attr);
             const auto* h = reinterpret_cast<const unsigned char*>(seq.data());
             EXPECT_EQ(DrawnColor(h, seq.size(), c.Color, c.Bold), want) << "before: " << pre << ", sequence: " << seq;
         }

@@ -289,7 +289,7 @@ std::string TokensTakeNoCell(std::string_view display) {
     }();
     std::string s;
     for (std::size_t i = 0; i < display.size(); ++i) {
-        if (tint::IsColorCode(display.substr(i))) {  // read first, as a reader does
+        if (tint::ColorCodeValue(display.substr(i)) >= 0) {  // read first, as a reader does
             s += display.substr(i, tint::ColorCodeSize);
             i += tint::ColorCodeSize - 1;
             continue;

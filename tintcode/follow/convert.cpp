@@ -29,6 +29,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.RowFresh = true;
     c.Unfollowed = false;
     c.WarnedInSeq = false;
+    c.Hints = 0;
     c.Glyphs = glyphs;
     c.MayBeGlyphs = false;
     c.RenderColors = false;
@@ -204,10 +205,10 @@ void EndConversion(Converter& c) {
     c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
     CheckUtf8(c, c.Pend.Settled);
-    if (c.Unfollowed) Warn(c, "this screen moves the cursor in ways only tintcode --render follows", "");
-    if (c.RenderColors) Warn(c, "this screen sets colours in ways only tintcode --render follows", "");
-    if (c.MayBeGlyphs) Warn(c, GlyphsHint, "");
-    if (!c.Utf8 && LooksUtf8(c.Probe)) Warn(c, LooksUtf8Hint, "");
+    if (c.Unfollowed) PutHint(c.Msgs, c.Hints, "this screen moves the cursor in ways only tintcode --render follows");
+    if (c.RenderColors) PutHint(c.Msgs, c.Hints, "this screen sets colours in ways only tintcode --render follows");
+    if (c.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);
+    if (!c.Utf8 && LooksUtf8(c.Probe)) PutHint(c.Msgs, c.Hints, LooksUtf8Hint);
 }
 
 std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c.Pend) - c.Pend.Handed); }

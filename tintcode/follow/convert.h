@@ -205,7 +205,8 @@ struct Converter {
     std::uint64_t Checked;
     PendingLine Pend;
 
-    ByteBuf Msgs;  // warning lines, CR LF and all
+    ByteBuf Msgs;         // warning lines, CR LF and all
+    std::uint32_t Hints;  // hint lines put in Msgs: the last lines of the screen's messages
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;

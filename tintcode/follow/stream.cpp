@@ -21,6 +21,7 @@ ReadStatus FollowStream(TextReader& src, TextWriter& display, MessageSink& messa
     if (status == ReadStatus::Block) status = ReadStatus::End;
     EndConversion(conv);
     TakeOutput(conv, take);
+    messages.Hints += conv.Hints;
     return status;
 }
 

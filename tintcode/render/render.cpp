@@ -111,6 +111,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
     r.Out.Size = 0;
     r.Msgs.Size = 0;
+    r.Hints = 0;
     // A text block: taken, it goes out as it is, not through the writer's buffer.
     r.OutHighWater = TextBlockSize;
     r.MsgHighWater = MsgHighWaterMark;
@@ -1044,10 +1045,12 @@ bool EndRender(Renderer& r) {
     if (r.Flushing == Flush::Done) return true;
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
-    if (r.MayBeGlyphs) RenderWarn(r, GlyphsHint);
-    if (!r.Late && r.EdgeBreaks >= 3)
-        RenderWarn(r, "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap");
-    if (LooksUtf8(r.Probe)) RenderWarn(r, LooksUtf8Hint);
+    if (r.MayBeGlyphs) PutHint(r.Msgs, r.Hints, GlyphsHint);
+    if (!r.Late && r.EdgeBreaks >= 3) {
+        PutHint(r.Msgs, r.Hints,
+                "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap");
+    }
+    if (LooksUtf8(r.Probe)) PutHint(r.Msgs, r.Hints, LooksUtf8Hint);
     return true;
 }
 

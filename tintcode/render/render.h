@@ -153,6 +153,7 @@ struct Renderer {
     } Memos[DrawMemoSize];
 
     ByteBuf Out, Msgs;
+    std::uint32_t Hints;  // hint lines put in Msgs: the last lines of the screen's messages
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;

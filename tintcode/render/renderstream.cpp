@@ -58,6 +58,7 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
         RenderWarn(r, "the SAUCE record came after 1 MiB of screen; drawn at the options' size");
     while (!EndRender(r)) TakeRendered(r, take);
     TakeRendered(r, take);
+    messages.Hints += r.Hints;
     return status;
 }
 

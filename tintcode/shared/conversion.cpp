@@ -5,16 +5,13 @@
 
 namespace tint {
 
-// Every hint names the option it advises, as "tintcode --" and its name.
-static bool IsHint(std::string_view line) { return line.find("tintcode -") != std::string_view::npos; }
-
 void PutMessages(MessageSink& m, std::string_view lines) {
     if (!m.Quiet && m.Prefix.empty()) WriteRaw(*m.Out, lines);
     const bool apart = !m.Quiet && !m.Prefix.empty();
     while (!lines.empty()) {
         const std::size_t end = lines.find(LF);
         const std::string_view line = lines.substr(0, end == std::string_view::npos ? lines.size() : end + 1);
-        ++(IsHint(line) ? m.Hints : m.Warnings);
+        ++m.Lines;
         if (apart) {
             WriteRaw(*m.Out, m.Prefix);
             WriteRaw(*m.Out, line);

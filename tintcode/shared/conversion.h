@@ -24,17 +24,18 @@ struct ConvertOptions {
 
 // Where a conversion's message lines go, as a run of several files wants
 // them: each line to Out after Prefix (the source's name and ": "), or
-// nowhere when Quiet, and counted either way. A line that advises a
-// tintcode option ("tintcode --render follows", "tintcode --utf8
-// converts it") is a hint; every other line is a warning.
+// nowhere when Quiet, and counted either way. The conversion counts its
+// hints (the lines that advise a tintcode option) as it gives them, and
+// adds them to Hints at its end; every other line is a warning.
 struct MessageSink {
     TextWriter* Out;
     std::string_view Prefix;
     bool Quiet = false;
-    std::uint64_t Warnings = 0;
-    std::uint64_t Hints = 0;
+    std::uint64_t Lines = 0;  // every line put
+    std::uint64_t Hints = 0;  // the hints among them
 };
 void PutMessages(MessageSink& m, std::string_view lines);
+inline std::uint64_t WarningLines(const MessageSink& m) { return m.Lines - m.Hints; }
 
 // Warning lines wait for the caller once this much of them is ready, in
 // both conversions (each struct's MsgHighWater, which tests make small).

@@ -30,6 +30,11 @@ void PutCharWarning(ByteBuf& msgs, std::string_view text, char32_t u) {
     PutWarning(msgs, text, std::string_view(shown, ShownCodePoint(u, shown)));
 }
 
+void PutHint(ByteBuf& msgs, std::uint32_t& hints, std::string_view text) {
+    PutWarning(msgs, text);
+    ++hints;
+}
+
 std::string_view PairToken(ByteBuf& msgs, unsigned char intro, unsigned char code) {
     const std::string_view token = PairMacro(intro, code);
     if (token.empty()) {

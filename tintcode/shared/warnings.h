@@ -2,6 +2,7 @@
 // line is its text, then what it is about, then CR LF.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "bytebuf.h"
@@ -13,7 +14,7 @@ inline constexpr std::string_view InvalidParam = "invalid parameter in ESC seque
 // Each followed by what it is about.
 inline constexpr std::string_view InvalidUtf8 = "invalid UTF-8 byte: ";
 inline constexpr std::string_view NoCp437 = "no CP437 character for ";
-// The hints at the end of a screen.
+// The hints at the end of a screen, after every warning.
 inline constexpr std::string_view LooksUtf8Hint = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437";
 inline constexpr std::string_view GlyphsHint =
     "this screen may draw control bytes as pictures: tintcode --glyphs keeps them";
@@ -26,6 +27,9 @@ void PutByteWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
 void PutHexWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
 // ... about a character, as U+XXXX.
 void PutCharWarning(ByteBuf& msgs, std::string_view text, char32_t u);
+// A hint line into msgs, counted in hints: a line that advises an option,
+// which --each counts apart from the warnings.
+void PutHint(ByteBuf& msgs, std::uint32_t& hints, std::string_view text);
 
 // The macro token of a Ctrl-S or Ctrl-U pair (intro) and its code byte;
 // empty when the code byte names no macro, with the warning put in msgs.

@@ -1,0 +1,270 @@
+// --each: several screens converted in one run, a folder standing for its
+// screens, every name checked for clashes before anything is written.
+#include "pack.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdint>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "descriptor.h"
+#include "exitstatus.h"
+#include "filename.h"
+#include "shown.h"
+
+namespace tint {
+
+// A source of --each, and what the checks made before anything is written
+// decided for it.
+struct EachFile {
+    std::string Typed;  // as typed or listed, default extension added
+    // The source and the display file as KeyOf has them: one key, one
+    // file. Empty when not found.
+    std::string SrcKey, DstKey;
+    enum class Fate : unsigned char {
+        Convert,
+        Twice,      // the source was named before: converted once
+        Clash,      // an earlier source writes the same display file
+        IsDisplay,  // the source is another source's display file
+        Failed,     // a folder that cannot be listed, or a name of no file: Why says why
+    } Fate = Fate::Convert;
+    std::uint32_t Other = 0;  // the source of the clash
+    bool Listed = false;      // from a folder others may write to: the file opened must be this one
+    bool ExtAdded = true;     // not every byte of Typed was typed
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    Failure Why;
+};
+
+// A name that stands for no file to convert, and why.
+static EachFile FailedName(std::string_view name, const Failure& why) {
+    EachFile f;
+    f.Typed = name;
+    f.Fate = EachFile::Fate::Failed;
+    f.Why = why;
+    return f;
+}
+
+// Whether an entry of that owner may be taken at its word in the folder.
+static bool TrustedIn(uid_t owner, const struct stat& dir) {
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 || owner == geteuid() || owner == 0 || owner == dir.st_uid;
+}
+
+// Adds the screen files of the folder named name to files: its regular
+// files with a screen extension, in byte order, hidden ones left out. In a
+// folder others may write to, a listed entry is not typed: one whose owner
+// is not trusted is passed over, and the file opened later must be the
+// one listed.
+static void ListFolder(std::string_view name, std::vector<EachFile>& files) {
+    Failure why;
+    Fd dir(OpenFolder(name, why));
+    struct stat ds;
+    DIR* d = dir.Num >= 0 && fstat(dir.Num, &ds) == 0 ? fdopendir(dir.Num) : nullptr;
+    if (d == nullptr) {
+        if (dir.Num >= 0) why = Failure{errno, {}};
+        files.push_back(FailedName(name, why));
+        return;
+    }
+    dir.Num = -1;  // the stream owns it now
+    const bool shared = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    const std::size_t first = files.size();
+    const std::string folder = name.ends_with('/') ? std::string(name) : std::string(name) + '/';
+    while (const dirent* e = readdir(d)) {
+        const std::string_view entry = e->d_name;
+        struct stat st, ls;
+        if (entry.starts_with('.') || !IsScreenName(entry) || fstatat(dirfd(d), e->d_name, &st, 0) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (shared && (fstatat(dirfd(d), e->d_name, &ls, AT_SYMLINK_NOFOLLOW) != 0 || !TrustedIn(ls.st_uid, ds)))
+            continue;
+        EachFile f;
+        f.Typed = folder + e->d_name;
+        f.Listed = shared;
+        f.Dev = st.st_dev;
+        f.Ino = st.st_ino;
+        files.push_back(std::move(f));
+    }
+    closedir(d);
+    std::sort(files.begin() + static_cast<std::ptrdiff_t>(first), files.end(),
+              [](const EachFile& a, const EachFile& b) { return a.Typed < b.Typed; });
+}
+
+// The key of the file a lookup found, or would make: the file itself (its
+// device and inode), or its folder and its name, upper-cased.
+static std::string KeyOf(const Place& p) {
+    if (p.OnProc) return {};
+    if (p.Exists) return "file " + std::to_string(p.St.st_dev) + ':' + std::to_string(p.St.st_ino);
+    struct stat ds;
+    if (fstat(p.Dir.Num, &ds) != 0) return {};
+    return "new " + std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
+}
+
+static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
+    return cl.To.empty() ? SwapExt(src, ".BBS") : InFolder(cl.To, src);
+}
+
+// Decides every file's fate before anything is written: a source named
+// twice is converted once; of sources that would write one display file,
+// the first is converted; a source that another one's display file
+// replaces is not converted.
+static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
+    for (EachFile& f : files) {
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        Place p;
+        if (FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p) && p.Exists) f.SrcKey = KeyOf(p);
+        // A pipe or a device would hold up every file after it, waiting
+        // for a writer or reading for ever: only files are converted.
+        struct stat st;
+        if (const Fd at(p.Exists ? OpenPlace(p, O_PATH) : -1);
+            at.Num >= 0 && fstat(at.Num, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            f.Fate = EachFile::Fate::Failed;
+            f.Why = Failure{0, "it is no regular file"};
+            continue;
+        }
+        const std::string dst = EachDisplay(cl, f.Typed);
+        Place q;
+        if (FindFile(dst, UpperName(dst), true, q)) f.DstKey = KeyOf(q);
+    }
+    std::unordered_map<std::string_view, std::uint32_t> sources, displays;
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        if (!f.SrcKey.empty() && !sources.emplace(f.SrcKey, i).second) {
+            f.Fate = EachFile::Fate::Twice;
+            continue;
+        }
+        if (!f.DstKey.empty()) displays.emplace(f.DstKey, i);
+    }
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        if (const auto it = displays.find(f.SrcKey); !f.SrcKey.empty() && it != displays.end() && it->second != i) {
+            f.Fate = EachFile::Fate::IsDisplay;
+            f.Other = it->second;
+        } else if (const auto at = displays.find(f.DstKey);
+                   !f.DstKey.empty() && at != displays.end() && at->second != i) {
+            f.Fate = EachFile::Fate::Clash;
+            f.Other = at->second;
+        }
+    }
+    for (EachFile& f : files) {  // needed no more
+        std::string().swap(f.SrcKey);
+        std::string().swap(f.DstKey);
+    }
+}
+
+// Two sources' names as a line about both shows them: upper-cased, as
+// every message has a name, unless that makes them alike, as names that
+// differ only in case are. Then each is shown as typed or listed.
+static std::pair<std::string, std::string> ShownApart(std::string_view a, std::string_view b) {
+    std::string upperA = Shown(UpperName(a)), upperB = Shown(UpperName(b));
+    if (upperA != upperB) return {std::move(upperA), std::move(upperB)};
+    return {Shown(a), Shown(b)};
+}
+
+// --each: every name, and every screen of every folder named, converted to
+// its display file; then one line that sums it up.
+int ConvertEach(const CommandLine& cl, unsigned closed) {
+    if (!cl.To.empty()) {
+        Failure why;
+        if (Fd(OpenFolder(cl.To, why)).Num < 0) {
+            SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
+            return CodeExit::Destination;
+        }
+    }
+    // Many names in one folder: its entries are read once, not for each.
+    KeepFolderListings();
+    std::vector<EachFile> files;
+    for (const std::string_view name : cl.Names) {
+        if (NamesAFolder(name)) {
+            ListFolder(name, files);
+        } else if (name.empty()) {
+            files.push_back(FailedName(name, NoFile(name)));
+        } else {
+            EachFile f;
+            f.Typed = WithDefaultExt(name, ".SCR");
+            f.ExtAdded = f.Typed != name;
+            files.push_back(std::move(f));
+        }
+    }
+    CheckClashes(cl, files);
+
+    int status = CodeExit::Success;
+    std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
+    for (const EachFile& f : files) {
+        if (f.Fate == EachFile::Fate::Twice) continue;
+        ++screens;
+        const std::string shown = Shown(UpperName(f.Typed));
+        const std::string prefix = shown + ": ";
+        FileResult r;
+        switch (f.Fate) {
+        case EachFile::Fate::Failed:
+            SayFailure(prefix, "error opening file " + shown, f.Why);
+            r.Status = CodeExit::Source;
+            break;
+        case EachFile::Fate::Clash: {
+            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+            Say(self);
+            Say(" would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as ");
+            Say(other);
+            Say(" does: not converted\n");
+            r.Status = CodeExit::NotConverted;
+            break;
+        }
+        case EachFile::Fate::IsDisplay: {
+            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+            Say(self);
+            Say(" is the display file of ");
+            Say(other);
+            Say(": not converted\n");
+            r.Status = CodeExit::NotConverted;
+            break;
+        }
+        default: {
+            FileJob j;
+            j.SrcTyped = f.Typed;
+            j.SrcFile = UpperName(f.Typed);
+            j.SrcExtAdded = f.ExtAdded;
+            j.DstTyped = EachDisplay(cl, f.Typed);
+            j.DstBeside = cl.To.empty();
+            j.DstFile = UpperName(j.DstTyped);
+            j.Prefix = prefix;
+            j.Listed = f.Listed;
+            j.Dev = f.Dev;
+            j.Ino = f.Ino;
+            try {
+                r = ConvertFile(j, cl, closed);
+            } catch (const std::bad_alloc&) {
+                // Its buffers and temporary file are gone with it; the
+                // rest may fit.
+                FlushText(Out);
+                for (const std::string_view part :
+                     {std::string_view(prefix), std::string_view("not enough memory to convert "),
+                      std::string_view(shown), std::string_view("\r\n")})
+                    SayNow(part);
+                r = FileResult{CodeExit::NoMemory};
+            }
+        }
+        }
+        status = std::max(status, r.Status);
+        converted += r.Status == CodeExit::Success ? 1 : 0;
+        warned += r.Warned ? 1 : 0;
+        hinted += r.Hinted ? 1 : 0;
+    }
+    std::string sum = std::to_string(screens) + (screens == 1 ? " screen" : " screens");
+    if (screens > 0) {
+        sum += ": " + std::to_string(converted) + " converted, " + std::to_string(warned) + " with warnings, " +
+               std::to_string(hinted) + " with hints; " + std::to_string(screens - converted) + " not converted";
+    }
+    Say(sum + "\n");
+    return status;
+}
+
+}  // namespace tint
