@@ -191,12 +191,13 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
 }
 
 // One step of the copy of text: StepSize bytes from Src stored at Dst, and
-// which of them stop the copy and which are 0x80-0xFF, one bit a byte, the
-// first byte lowest. Stop bits above the lowest may be set for bytes that
-// do not stop it (the portable word test), which costs a look and changes
+// which of them stop the copy and which are at signs, one bit a byte, the
+// first byte lowest, with a bit for the byte after the step set in both
+// (the step's end). Bits above the lowest may be set for bytes that are
+// neither (the portable word test), which costs a look and changes
 // nothing: TakeStop takes any byte as Step would.
 struct StepBits {
-    unsigned Stops, High;
+    unsigned Stops, Ats;
 };
 #ifdef TINT_SSE2_SCAN
 constexpr std::ptrdiff_t StepSize = 16;
@@ -204,7 +205,8 @@ template <typename Stop>
 static StepBits StoreStep(const char* Src, char* Dst) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), v);
-    return {static_cast<unsigned>(Stop::Mask(v)), static_cast<unsigned>(_mm_movemask_epi8(v))};
+    const auto ats = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+    return {static_cast<unsigned>(Stop::Mask(v)) | 1u << StepSize, ats | 1u << StepSize};
 }
 #else
 constexpr std::ptrdiff_t StepSize = 8;
@@ -217,9 +219,48 @@ static StepBits StoreStep(const char* Src, char* Dst) {
     unsigned long long w;
     std::memcpy(&w, Src, 8);
     std::memcpy(Dst, &w, 8);
-    return {TopBits(Stop::Word(w)), TopBits(w)};
+    const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
+    return {TopBits(Stop::Word(w)) | 1u << StepSize, TopBits((at - 0x0101010101010101ULL) & ~at) | 1u << StepSize};
 }
 #endif
+
+// Each byte as text goes out in UTF-8, as Step writes it when nothing is
+// held: a line feed as CR LF, a carriage return as nothing, every other
+// byte as its character (an at sign too, but the fast route gives those
+// to TakeStop).
+static constexpr std::array<Utf8Char, 256> TextUtf8 = [] {
+    std::array<Utf8Char, 256> t = TerminalUtf8;
+    t[static_cast<unsigned char>(LF)] = Utf8Char{{CR, LF, 0, 2}};
+    t[static_cast<unsigned char>(CR)] = Utf8Char{};
+    return t;
+}();
+
+static char* PutText(char* Dst, unsigned char b) {
+    const Utf8Char& c = TextUtf8[b];
+    std::memcpy(Dst, c.Bytes, sizeof c.Bytes);
+    return Dst + static_cast<unsigned char>(c.Bytes[Utf8SizeAt]);
+}
+
+// The bytes from Src to at, none an at sign, through TextUtf8, TextAtOnce
+// at a time whatever the run's length, so that a short run's end costs no
+// branch: Dst is then set to the end of what the run's own bytes wrote.
+// What the bytes past the run wrote is written over later; they are in
+// view, as a run ends within its step.
+constexpr unsigned TextAtOnce = 4;
+static void PutTextRun(const char* Src, const char* at, char*& Dst) {
+    for (;;) {
+        char* ends[TextAtOnce + 1];
+        ends[0] = Dst;
+        for (unsigned j = 0; j < TextAtOnce; ++j) ends[j + 1] = PutText(ends[j], static_cast<unsigned char>(Src[j]));
+        const auto n = static_cast<std::size_t>(at - Src);
+        if (n <= TextAtOnce) {
+            Dst = ends[n];
+            return;
+        }
+        Dst = ends[TextAtOnce];
+        Src += TextAtOnce;
+    }
+}
 
 // The fast route: every speed trick of the expansion is here, and Step
 // alone says what the output is. Enc is e.Enc, fixed for the loop.
@@ -235,8 +276,8 @@ static StepBits StoreStep(const char* Src, char* Dst) {
 // - a carriage return: Step drops it, and a line feed straight after it
 //   is written as CR LF, as Step writes every line feed;
 // - a line feed or another byte read as text: Step's own handling, which
-//   holds nothing; in UTF-8 a run of bytes 0x80-0xFF goes out character by
-//   character;
+//   holds nothing; in UTF-8 the bytes up to the next at sign go out
+//   through TextUtf8, which writes each as Step does;
 // - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
 //   gives the sequence at the fourth;
 // - any other at sign: Step holds it and the digits after it, then at the
@@ -255,18 +296,17 @@ static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Ds
         const char* const last = end - 2 * StepSize;
         while (Src <= last) {
             const StepBits bits = StoreStep<Stop>(Src, Dst);
-            const auto k = static_cast<unsigned>(__builtin_ctz(bits.Stops | 1u << StepSize));
+            const auto k = static_cast<unsigned>(__builtin_ctz(bits.Stops));
             Src += k;
             Dst += k;
             if (k == StepSize) continue;
-            if (Enc == Encoding::Utf8 && static_cast<signed char>(*Src) < 0) {
-                // The bytes 0x80-0xFF from here to the step's end or the
-                // first other byte, each its character.
-                auto n = static_cast<unsigned>(__builtin_ctz(~(bits.High >> k)));
-                do {
-                    Dst = PutUtf8(Dst, static_cast<unsigned char>(*Src++));
-                } while (--n != 0);
-                continue;
+            if (Enc == Encoding::Utf8) {
+                // The bytes up to the step's first at sign, or its end.
+                const auto m = static_cast<unsigned>(__builtin_ctz(bits.Ats));
+                const char* const at = Src - k + m;
+                PutTextRun(Src, at, Dst);
+                Src = at;
+                if (m == StepSize) continue;
             }
             if (!TakeStop<Enc, true>(e, Src, end, Dst)) return;
         }
