@@ -151,9 +151,12 @@ static constexpr CodeTables Codes = [] {
 // The byte at Src that stopped the copy of text, and what follows from it;
 // false, with nothing taken, for an at sign that is Step's to judge. With
 // InView the caller has made sure that a colour code at Src is wholly in
-// view, so no bound is looked at for it.
+// view, so no bound is looked at for it. seqs is where the sequences of
+// the expander's colours begin in Codes (its iCE half, with iCE colours):
+// the expander itself is not read here, so the stores of bytes through Dst,
+// which could alias it, do not make it be read again each time.
 template <Encoding Enc, bool InView>
-static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst) {
+static bool TakeStop(const char* seqs, const char*& Src, const char* end, char*& Dst) {
     auto b = static_cast<unsigned char>(*Src);
     if (b == '@') {
         if (!InView && end - Src < 4) return false;
@@ -161,7 +164,7 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
             Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
         if (at < NoDigit && Src[3] == '@') {
             // at is a byte offset into the whole table, not into one entry
-            const char* const seq = reinterpret_cast<const char*>(Codes.Seqs.data()) + (e.Ice ? NoDigit : 0) + at;
+            const char* const seq = seqs + at;
             std::memcpy(Dst, seq, sizeof(AnsiSeq));
             Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
             Src += ColorCodeSize;  // the closing at sign is not looked at again
@@ -186,7 +189,16 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
         } while (++Src < end && (b = static_cast<unsigned char>(*Src)) >= 0x80);
         return true;
     }
-    Dst = TextByte(e, *Src++, Dst);
+    // Any other byte is text to Step: a line feed, the only one that
+    // changes, or a byte written as it is, or as its character in UTF-8.
+    ++Src;
+    if (b == static_cast<unsigned char>(LF)) {
+        Dst = PutLineEnd(Dst);
+    } else if (Enc == Encoding::Utf8) {
+        Dst = PutUtf8(Dst, b);
+    } else {
+        *Dst++ = static_cast<char>(b);
+    }
     return true;
 }
 
@@ -289,6 +301,7 @@ static void PutTextRun(const char* Src, const char* at, char*& Dst) {
 template <Encoding Enc>
 static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
     using Stop = std::conditional_t<Enc == Encoding::Utf8, AtOrNonAscii, AtOrControl>;
+    const char* const seqs = reinterpret_cast<const char*>(Codes.Seqs.data()) + (e.Ice ? NoDigit : 0);
     // While two steps are in view, a colour code at any byte of the first
     // is wholly in view: the loop looks at no other bound. Each step ends
     // at its first stop, or copies the whole step.
@@ -308,12 +321,12 @@ static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Ds
                 Src = at;
                 if (m == StepSize) continue;
             }
-            if (!TakeStop<Enc, true>(e, Src, end, Dst)) return;
+            if (!TakeStop<Enc, true>(seqs, Src, end, Dst)) return;
         }
     }
     while (Src < end) {
         CopyUntil<Stop>(Src, end, Dst);
-        if (Src == end || !TakeStop<Enc, false>(e, Src, end, Dst)) return;
+        if (Src == end || !TakeStop<Enc, false>(seqs, Src, end, Dst)) return;
     }
 }
 #endif
