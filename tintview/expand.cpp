@@ -8,6 +8,7 @@
 #include "expand.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -156,7 +157,7 @@ static constexpr CodeTables Codes = [] {
 // the expander itself is not read here, so the stores of bytes through Dst,
 // which could alias it, do not make it be read again each time.
 template <Encoding Enc, bool InView>
-static bool TakeStop(const char* seqs, const char*& Src, const char* end, char*& Dst) {
+[[gnu::always_inline]] static inline bool TakeStop(const char* seqs, const char*& Src, const char* end, char*& Dst) {
     auto b = static_cast<unsigned char>(*Src);
     if (b == '@') {
         if (!InView && end - Src < 4) return false;
@@ -236,6 +237,44 @@ static StepBits StoreStep(const char* Src, char* Dst) {
 }
 #endif
 
+// The stops of BlockSize bytes from Src, one bit a byte, the first byte
+// lowest, from four looks at sixteen (eight at eight without SSE2). As in
+// StoreStep, bits above the lowest may be set for bytes that are no stop.
+constexpr std::ptrdiff_t BlockSize = 64;
+#ifdef TINT_SSE2_SCAN
+template <typename Stop>
+static std::uint64_t BlockStops(const char* Src) {
+    std::uint64_t m = 0;
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 16 * i));
+        m |= static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask(v))) << (16 * i);
+    }
+    return m;
+}
+static void Copy16(const char* Src, char* Dst) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src)));
+}
+#else
+template <typename Stop>
+static std::uint64_t BlockStops(const char* Src) {
+    std::uint64_t m = 0;
+    for (std::ptrdiff_t i = 0; i < 8; ++i) {
+        unsigned long long w;
+        std::memcpy(&w, Src + 8 * i, 8);
+        m |= static_cast<std::uint64_t>(TopBits(Stop::Word(w))) << (8 * i);
+    }
+    return m;
+}
+static void Copy16(const char* Src, char* Dst) { std::memcpy(Dst, Src, 16); }
+#endif
+
+// The bytes from 16 on of a run of n from Src to Dst, sixteen at a time
+// (whole ones: the caller has room for them). Kept out of the loop that
+// calls it, which it would crowd: runs of text this long are rare.
+[[gnu::noinline]] static void CopyRest(const char* Src, std::size_t n, char* Dst) {
+    for (std::size_t i = 16; i < n; i += 16) Copy16(Src + i, Dst + i);
+}
+
 // Each byte as text goes out in UTF-8, as Step writes it when nothing is
 // held: a line feed as CR LF, a carriage return as nothing, every other
 // byte as its character (an at sign too, but the fast route gives those
@@ -305,6 +344,33 @@ static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Ds
     // While two steps are in view, a colour code at any byte of the first
     // is wholly in view: the loop looks at no other bound. Each step ends
     // at its first stop, or copies the whole step.
+    // In CP437, while two blocks are in view, the stops of a block are found
+    // once, and the loop goes from stop to stop by the bits, shifted along
+    // with Src: no look at the text waits on where the last stop was. Each
+    // run before a stop is copied sixteen bytes at a time. The block's last
+    // byte is made a stop, so that the loop ends at it or past it (a colour
+    // code it starts reaches into the next block); TakeStop takes a byte
+    // that is no stop as text, as Step does.
+    if (Enc == Encoding::Cp437) {
+        while (end - Src >= 2 * BlockSize) {
+            const char* const blockEnd = Src + BlockSize;
+            std::uint64_t stops = BlockStops<Stop>(Src) | std::uint64_t{1} << (BlockSize - 1);
+            do {
+                const std::size_t k = static_cast<unsigned>(__builtin_ctzll(stops));
+                Copy16(Src, Dst);
+                if (k > 16) [[unlikely]]
+                    CopyRest(Src, k, Dst);
+                Dst += k;
+                const char* p = Src + k;
+                if (!TakeStop<Enc, true>(seqs, p, end, Dst)) {
+                    Src = p;
+                    return;
+                }
+                stops >>= (p - Src) & (BlockSize - 1);  // the loop ends where p - Src is a block or more
+                Src = p;
+            } while (Src < blockEnd);
+        }
+    }
     if (end - Src >= 2 * StepSize) {
         const char* const last = end - 2 * StepSize;
         while (Src <= last) {
