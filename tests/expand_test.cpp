@@ -117,9 +117,10 @@ TEST(ExpandText, Utf8IsWhatTheFilterWrites) {
 }
 
 // The fast route takes sixteen bytes a step and every stop in a step in
-// turn, and hands the last bytes of a block to a slower loop: each piece of
-// text below, set at every offset from a block's start and at every
-// distance from its end, must come out as the reference gives it.
+// turn, in CP437 the stops of 64 bytes at once, and hands the last bytes
+// of a block to a slower loop: each piece of text below, set at every
+// offset across the first two 64-byte blocks and at every distance from
+// its end, must come out as the reference gives it.
 TEST(ExpandText, TheFastRouteGivesTheReferenceWhereverATextLies) {
     const std::string high(20, '\xdb');
     const std::string pieces[] = {
@@ -146,10 +147,10 @@ TEST(ExpandText, TheFastRouteGivesTheReferenceWhereverATextLies) {
         "f1gF";
     for (const Encoding enc : {Encoding::Cp437, Encoding::Utf8}) {
         for (const std::string& p : pieces) {
-            for (std::size_t before = 0; before < 40; ++before) {
+            for (std::size_t before = 0; before < 140; ++before) {
                 std::string front;
                 for (std::size_t i = 0; i < before; ++i) front += filler[i % filler.size()];
-                for (std::size_t after : {0u, 1u, 3u, 5u, 17u, 33u}) {
+                for (std::size_t after : {0u, 1u, 3u, 5u, 17u, 33u, 150u}) {
                     const std::string text = front + p + std::string(after, 'y');
                     const std::string want = Expand(text, Route::Reference, enc);
                     EXPECT_EQ(Expand(text, Route::Fast, enc), want) << p << " after " << before << ", " << after;

@@ -8,6 +8,7 @@
 #include "expand.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -151,9 +152,12 @@ static constexpr CodeTables Codes = [] {
 // The byte at Src that stopped the copy of text, and what follows from it;
 // false, with nothing taken, for an at sign that is Step's to judge. With
 // InView the caller has made sure that a colour code at Src is wholly in
-// view, so no bound is looked at for it.
+// view, so no bound is looked at for it. seqs is where the sequences of
+// the expander's colours begin in Codes (its iCE half, with iCE colours):
+// the expander itself is not read here, so the stores of bytes through Dst,
+// which could alias it, do not make it be read again each time.
 template <Encoding Enc, bool InView>
-static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst) {
+[[gnu::always_inline]] static inline bool TakeStop(const char* seqs, const char*& Src, const char* end, char*& Dst) {
     auto b = static_cast<unsigned char>(*Src);
     if (b == '@') {
         if (!InView && end - Src < 4) return false;
@@ -161,7 +165,7 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
             Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
         if (at < NoDigit && Src[3] == '@') {
             // at is a byte offset into the whole table, not into one entry
-            const char* const seq = reinterpret_cast<const char*>(Codes.Seqs.data()) + (e.Ice ? NoDigit : 0) + at;
+            const char* const seq = seqs + at;
             std::memcpy(Dst, seq, sizeof(AnsiSeq));
             Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
             Src += ColorCodeSize;  // the closing at sign is not looked at again
@@ -186,17 +190,27 @@ static bool TakeStop(Expander& e, const char*& Src, const char* end, char*& Dst)
         } while (++Src < end && (b = static_cast<unsigned char>(*Src)) >= 0x80);
         return true;
     }
-    Dst = TextByte(e, *Src++, Dst);
+    // Any other byte is text to Step: a line feed, the only one that
+    // changes, or a byte written as it is, or as its character in UTF-8.
+    ++Src;
+    if (b == static_cast<unsigned char>(LF)) {
+        Dst = PutLineEnd(Dst);
+    } else if (Enc == Encoding::Utf8) {
+        Dst = PutUtf8(Dst, b);
+    } else {
+        *Dst++ = static_cast<char>(b);
+    }
     return true;
 }
 
 // One step of the copy of text: StepSize bytes from Src stored at Dst, and
-// which of them stop the copy and which are 0x80-0xFF, one bit a byte, the
-// first byte lowest. Stop bits above the lowest may be set for bytes that
-// do not stop it (the portable word test), which costs a look and changes
+// which of them stop the copy and which are at signs, one bit a byte, the
+// first byte lowest, with a bit for the byte after the step set in both
+// (the step's end). Bits above the lowest may be set for bytes that are
+// neither (the portable word test), which costs a look and changes
 // nothing: TakeStop takes any byte as Step would.
 struct StepBits {
-    unsigned Stops, High;
+    unsigned Stops, Ats;
 };
 #ifdef TINT_SSE2_SCAN
 constexpr std::ptrdiff_t StepSize = 16;
@@ -204,7 +218,8 @@ template <typename Stop>
 static StepBits StoreStep(const char* Src, char* Dst) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), v);
-    return {static_cast<unsigned>(Stop::Mask(v)), static_cast<unsigned>(_mm_movemask_epi8(v))};
+    const auto ats = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('@'))));
+    return {static_cast<unsigned>(Stop::Mask(v)) | 1u << StepSize, ats | 1u << StepSize};
 }
 #else
 constexpr std::ptrdiff_t StepSize = 8;
@@ -217,9 +232,86 @@ static StepBits StoreStep(const char* Src, char* Dst) {
     unsigned long long w;
     std::memcpy(&w, Src, 8);
     std::memcpy(Dst, &w, 8);
-    return {TopBits(Stop::Word(w)), TopBits(w)};
+    const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
+    return {TopBits(Stop::Word(w)) | 1u << StepSize, TopBits((at - 0x0101010101010101ULL) & ~at) | 1u << StepSize};
 }
 #endif
+
+// The stops of BlockSize bytes from Src, one bit a byte, the first byte
+// lowest, from four looks at sixteen (eight at eight without SSE2). As in
+// StoreStep, bits above the lowest may be set for bytes that are no stop.
+constexpr std::ptrdiff_t BlockSize = 64;
+#ifdef TINT_SSE2_SCAN
+template <typename Stop>
+static std::uint64_t BlockStops(const char* Src) {
+    std::uint64_t m = 0;
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 16 * i));
+        m |= static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask(v))) << (16 * i);
+    }
+    return m;
+}
+static void Copy16(const char* Src, char* Dst) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src)));
+}
+#else
+template <typename Stop>
+static std::uint64_t BlockStops(const char* Src) {
+    std::uint64_t m = 0;
+    for (std::ptrdiff_t i = 0; i < 8; ++i) {
+        unsigned long long w;
+        std::memcpy(&w, Src + 8 * i, 8);
+        m |= static_cast<std::uint64_t>(TopBits(Stop::Word(w))) << (8 * i);
+    }
+    return m;
+}
+static void Copy16(const char* Src, char* Dst) { std::memcpy(Dst, Src, 16); }
+#endif
+
+// The bytes from 16 on of a run of n from Src to Dst, sixteen at a time
+// (whole ones: the caller has room for them). Kept out of the loop that
+// calls it, which it would crowd: runs of text this long are rare.
+[[gnu::noinline]] static void CopyRest(const char* Src, std::size_t n, char* Dst) {
+    for (std::size_t i = 16; i < n; i += 16) Copy16(Src + i, Dst + i);
+}
+
+// Each byte as text goes out in UTF-8, as Step writes it when nothing is
+// held: a line feed as CR LF, a carriage return as nothing, every other
+// byte as its character (an at sign too, but the fast route gives those
+// to TakeStop).
+static constexpr std::array<Utf8Char, 256> TextUtf8 = [] {
+    std::array<Utf8Char, 256> t = TerminalUtf8;
+    t[static_cast<unsigned char>(LF)] = Utf8Char{{CR, LF, 0, 2}};
+    t[static_cast<unsigned char>(CR)] = Utf8Char{};
+    return t;
+}();
+
+static char* PutText(char* Dst, unsigned char b) {
+    const Utf8Char& c = TextUtf8[b];
+    std::memcpy(Dst, c.Bytes, sizeof c.Bytes);
+    return Dst + static_cast<unsigned char>(c.Bytes[Utf8SizeAt]);
+}
+
+// The bytes from Src to at, none an at sign, through TextUtf8, TextAtOnce
+// at a time whatever the run's length, so that a short run's end costs no
+// branch: Dst is then set to the end of what the run's own bytes wrote.
+// What the bytes past the run wrote is written over later; they are in
+// view, as a run ends within its step.
+constexpr unsigned TextAtOnce = 4;
+static void PutTextRun(const char* Src, const char* at, char*& Dst) {
+    for (;;) {
+        char* ends[TextAtOnce + 1];
+        ends[0] = Dst;
+        for (unsigned j = 0; j < TextAtOnce; ++j) ends[j + 1] = PutText(ends[j], static_cast<unsigned char>(Src[j]));
+        const auto n = static_cast<std::size_t>(at - Src);
+        if (n <= TextAtOnce) {
+            Dst = ends[n];
+            return;
+        }
+        Dst = ends[TextAtOnce];
+        Src += TextAtOnce;
+    }
+}
 
 // The fast route: every speed trick of the expansion is here, and Step
 // alone says what the output is. Enc is e.Enc, fixed for the loop.
@@ -235,8 +327,8 @@ static StepBits StoreStep(const char* Src, char* Dst) {
 // - a carriage return: Step drops it, and a line feed straight after it
 //   is written as CR LF, as Step writes every line feed;
 // - a line feed or another byte read as text: Step's own handling, which
-//   holds nothing; in UTF-8 a run of bytes 0x80-0xFF goes out character by
-//   character;
+//   holds nothing; in UTF-8 the bytes up to the next at sign go out
+//   through TextUtf8, which writes each as Step does;
 // - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
 //   gives the sequence at the fourth;
 // - any other at sign: Step holds it and the digits after it, then at the
@@ -248,32 +340,59 @@ static StepBits StoreStep(const char* Src, char* Dst) {
 template <Encoding Enc>
 static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
     using Stop = std::conditional_t<Enc == Encoding::Utf8, AtOrNonAscii, AtOrControl>;
+    const char* const seqs = reinterpret_cast<const char*>(Codes.Seqs.data()) + (e.Ice ? NoDigit : 0);
     // While two steps are in view, a colour code at any byte of the first
     // is wholly in view: the loop looks at no other bound. Each step ends
     // at its first stop, or copies the whole step.
+    // In CP437, while two blocks are in view, the stops of a block are found
+    // once, and the loop goes from stop to stop by the bits, shifted along
+    // with Src: no look at the text waits on where the last stop was. Each
+    // run before a stop is copied sixteen bytes at a time. The block's last
+    // byte is made a stop, so that the loop ends at it or past it (a colour
+    // code it starts reaches into the next block); TakeStop takes a byte
+    // that is no stop as text, as Step does.
+    if (Enc == Encoding::Cp437) {
+        while (end - Src >= 2 * BlockSize) {
+            const char* const blockEnd = Src + BlockSize;
+            std::uint64_t stops = BlockStops<Stop>(Src) | std::uint64_t{1} << (BlockSize - 1);
+            do {
+                const std::size_t k = static_cast<unsigned>(__builtin_ctzll(stops));
+                Copy16(Src, Dst);
+                if (k > 16) [[unlikely]]
+                    CopyRest(Src, k, Dst);
+                Dst += k;
+                const char* p = Src + k;
+                if (!TakeStop<Enc, true>(seqs, p, end, Dst)) {
+                    Src = p;
+                    return;
+                }
+                stops >>= (p - Src) & (BlockSize - 1);  // the loop ends where p - Src is a block or more
+                Src = p;
+            } while (Src < blockEnd);
+        }
+    }
     if (end - Src >= 2 * StepSize) {
         const char* const last = end - 2 * StepSize;
         while (Src <= last) {
             const StepBits bits = StoreStep<Stop>(Src, Dst);
-            const auto k = static_cast<unsigned>(__builtin_ctz(bits.Stops | 1u << StepSize));
+            const auto k = static_cast<unsigned>(__builtin_ctz(bits.Stops));
             Src += k;
             Dst += k;
             if (k == StepSize) continue;
-            if (Enc == Encoding::Utf8 && static_cast<signed char>(*Src) < 0) {
-                // The bytes 0x80-0xFF from here to the step's end or the
-                // first other byte, each its character.
-                auto n = static_cast<unsigned>(__builtin_ctz(~(bits.High >> k)));
-                do {
-                    Dst = PutUtf8(Dst, static_cast<unsigned char>(*Src++));
-                } while (--n != 0);
-                continue;
+            if (Enc == Encoding::Utf8) {
+                // The bytes up to the step's first at sign, or its end.
+                const auto m = static_cast<unsigned>(__builtin_ctz(bits.Ats));
+                const char* const at = Src - k + m;
+                PutTextRun(Src, at, Dst);
+                Src = at;
+                if (m == StepSize) continue;
             }
-            if (!TakeStop<Enc, true>(e, Src, end, Dst)) return;
+            if (!TakeStop<Enc, true>(seqs, Src, end, Dst)) return;
         }
     }
     while (Src < end) {
         CopyUntil<Stop>(Src, end, Dst);
-        if (Src == end || !TakeStop<Enc, false>(e, Src, end, Dst)) return;
+        if (Src == end || !TakeStop<Enc, false>(seqs, Src, end, Dst)) return;
     }
 }
 #endif

@@ -238,7 +238,12 @@ int main(int argc, char** argv) try {
     show.Ice = ice;
     Reset = show.Screen;
     if (Reset) ResetColoursOnSignals(STDOUT_FILENO);
-    TextReader Display(SrcFd);
+    // Blocks twice the usual size: the output, 1.7 to 2.1 times the input,
+    // then goes out in writes of about half a megabyte, which the kernel
+    // takes into a new file a tenth faster than writes of a quarter. The
+    // largest expansion of a block (3.5 times, all colour codes) stays
+    // under a megabyte.
+    TextReader Display(SrcFd, 2 * TextBlockSize);
     const ReadStatus status = ShowStream(Display, Out, show);
     if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
