@@ -56,10 +56,9 @@ static const SeqMemo* FindMemo(Converter& c, const char* h) {
     std::memcpy(&w, h, 8);
     const std::uint64_t flags = w & 0x4040404040404040ULL;
     if (flags == 0) return nullptr;
-    // Bit 6 of that byte, k; the bits below bit 8k + 8 are bytes 0 to k
-    // (all of them when k is 7, as the shift leaves 0).
-    const std::uint64_t low = flags & (~flags + 1);
-    const std::uint64_t key = w & ((low << 2) - 1);
+    // Bit 6 of that byte, k, is the lowest set: flags ^ (flags - 1) sets
+    // the bits up to it, and one more makes bytes 0 to k.
+    const std::uint64_t key = w & (((flags ^ (flags - 1)) << 1) | 1);
     const SeqMemoSet& set = SetOf(c, key);
     for (const SeqMemo& m : set.Way)
         if (m.Key == key) return &m;
