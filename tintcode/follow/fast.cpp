@@ -18,6 +18,9 @@ namespace tint {
 // final byte.
 inline constexpr unsigned SeqView = MaxHead + 1;
 static_assert(SeqView == 8, "a sequence in view is one 64-bit word");
+// What one step of the fast route may read: a sequence's ESC, bracket and
+// SeqView bytes, and the byte after them.
+inline constexpr std::size_t StepView = 2 + SeqView + 1;
 
 struct SeqInView {
     unsigned Final;
@@ -109,16 +112,21 @@ static void PutAttr(Converter& c, unsigned attr) {
     c.Bold = (attr & BoldAttr) != 0;
 }
 
-// Kept out of its caller, so that its locals get the registers.
+// Where Steps ended, and whether it stopped for the scanner or for the
+// caller (at a byte the scanner must take, or once output waits) rather
+// than at its stop.
+struct StepsEnd {
+    const char* At;
+    bool Stopped;
+};
+
+// The fast route's steps from Src, each starting before stop, where a
+// sequence's ESC, bracket and SeqView bytes and the byte after them are
+// in view with no check (StepView bytes from the step's first). Text
+// copies stop at end. Kept out of its caller, so that its locals get the
+// registers.
 template <bool Utf8>
-[[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
-    assert(c.Scan.State == ScanState::Text);
-    // A character of UTF-8 is the scanner's; after a copied ESC, the
-    // scanner sees to what may follow it.
-    if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
-    if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
-    const char* const begin = Src;
-    if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
+[[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop, const char* end) {
     if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
     Reserve(c.Pend.Out, Room(Src, end));
     Pen p = PenOf(c.Pend);
@@ -130,26 +138,16 @@ template <bool Utf8>
         return c.Pend.Out.Data + std::min(c.Pend.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
     const char* limit = limitOf();
-    // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
-    // are in view.
-    const std::uintptr_t seqEnd = reinterpret_cast<std::uintptr_t>(end) - (2 + SeqView);
     const std::uintptr_t last16 = reinterpret_cast<std::uintptr_t>(end) - 16;
-    while (Src < end) {
+    bool stopped = true;
+    for (;;) {
+        if (Src >= stop) {
+            stopped = false;
+            break;
+        }
         if (const auto b = static_cast<unsigned char>(*Src); b == ESC) {
-            // ESC [ and a sequence whose bytes after the bracket and final
-            // byte are all in view, padded with zeros near the end of the
-            // block: a zero is no final byte and no parameter byte, so it
-            // finds nothing.
-            const char* h = Src + 2;
-            char padded[SeqView];
-            if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
-                if (Src[1] != '[') break;
-            } else {
-                if (end - Src < 3 || Src[1] != '[') break;
-                std::memset(padded, 0, SeqView);
-                std::memcpy(padded, h, static_cast<std::size_t>(end - h));
-                h = padded;
-            }
+            if (Src[1] != '[') break;
+            const char* const h = Src + 2;
             const auto* head = reinterpret_cast<const unsigned char*>(h);
             // A sequence met before: the scanner would read the same bytes
             // and have the same effect, without a warning, as only such
@@ -213,7 +211,6 @@ template <bool Utf8>
         // Text, the upper half included unless it is UTF-8: each byte a
         // character, as AppendChar appends it (none of them acts after an
         // ESC, and none is an ESC).
-        if (Src == end) break;
         if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
             if constexpr (Utf8) {
                 CopyUntil<ControlOrHighBytes>(Src, end, last16, p.Dst);
@@ -225,6 +222,32 @@ template <bool Utf8>
     }
     PutPen(c.Pend, p);
     PutAttr(c, Attr);
+    return {Src, stopped};
+}
+
+template <bool Utf8>
+static const char* Run(Converter& c, const char* Src, const char* end) {
+    assert(c.Scan.State == ScanState::Text);
+    // A character of UTF-8 is the scanner's; after a copied ESC, the
+    // scanner sees to what may follow it.
+    if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
+    if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
+    const char* const begin = Src;
+    if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
+    // The steps that start StepView bytes or more before the end, then the
+    // rest of the bytes, copied with zeros after them: a zero ends a run
+    // of text and is no parameter byte and no final byte, so no sequence
+    // is found there that the bytes do not hold whole.
+    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src, end);
+    if (!s.Stopped && s.At < end) {
+        const auto n = static_cast<std::size_t>(end - s.At);
+        char padded[2 * StepView];
+        std::memcpy(padded, s.At, n);
+        std::memset(padded + n, 0, StepView);
+        const StepsEnd t = Steps<Utf8>(c, padded, padded + n, padded + n);
+        s.At += t.At - padded;
+    }
+    Src = s.At;
     // What the scanner notes after each byte it consumes.
     for (const char* q = Src; q > begin;) {
         if (*--q != CR) {
