@@ -19,8 +19,9 @@ namespace tint {
 inline constexpr unsigned SeqView = MaxHead + 1;
 static_assert(SeqView == 8, "a sequence in view is one 64-bit word");
 // What one step of the fast route may read: a sequence's ESC, bracket and
-// SeqView bytes, and the byte after them.
-inline constexpr std::size_t StepView = 2 + SeqView + 1;
+// SeqView bytes, and the first sixteen bytes of the text after them.
+inline constexpr std::size_t RunView = 16;
+inline constexpr std::size_t StepView = 2 + SeqView + RunView;
 
 struct SeqInView {
     unsigned Final;
@@ -112,6 +113,34 @@ static void PutAttr(Converter& c, unsigned attr) {
     c.Bold = (attr & BoldAttr) != 0;
 }
 
+// A run of text, copied as CopyUntil copies it, whose first RunView bytes
+// are in view: its first step needs no check.
+template <typename Stop>
+[[gnu::always_inline]] inline void CopyRun(const char*& src, const char* end, char*& dst) {
+#ifdef TINT_SSE2_SCAN
+    static_assert(RunView == 16, "one step of sixteen bytes");
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+    auto hit = static_cast<unsigned>(Stop::Mask(v));
+    while (hit == 0) {  // a long run: on as CopyUntil goes
+        src += 16;
+        dst += 16;
+        if (end - src < 16) {
+            CopyWordsUntil<Stop>(src, end, dst);
+            return;
+        }
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        hit = static_cast<unsigned>(Stop::Mask(v));
+    }
+    const auto n = static_cast<unsigned>(__builtin_ctz(hit));
+    src += n;
+    dst += n;
+#else
+    CopyWordsUntil<Stop>(src, end, dst);
+#endif
+}
+
 // Where Steps ended, and whether it stopped for the scanner or for the
 // caller (at a byte the scanner must take, or once output waits) rather
 // than at its stop.
@@ -120,13 +149,13 @@ struct StepsEnd {
     bool Stopped;
 };
 
-// The fast route's steps from Src, each starting before stop, where a
-// sequence's ESC, bracket and SeqView bytes and the byte after them are
-// in view with no check (StepView bytes from the step's first). Text
-// copies stop at end. Kept out of its caller, so that its locals get the
-// registers.
+// The fast route's steps from Src, each starting before stop, with the
+// bytes up to StepView past stop in view: no step needs a check of its own.
+// Text copies stop there at the latest. Kept out of its caller, so that its
+// locals get the registers.
 template <bool Utf8>
-[[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop, const char* end) {
+[[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
+    const char* const end = stop + StepView;
     if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
     Reserve(c.Pend.Out, Room(Src, end));
     Pen p = PenOf(c.Pend);
@@ -138,7 +167,6 @@ template <bool Utf8>
         return c.Pend.Out.Data + std::min(c.Pend.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
     const char* limit = limitOf();
-    const std::uintptr_t last16 = reinterpret_cast<std::uintptr_t>(end) - 16;
     bool stopped = true;
     for (;;) {
         if (Src >= stop) {
@@ -213,9 +241,9 @@ template <bool Utf8>
         // ESC, and none is an ESC).
         if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
             if constexpr (Utf8) {
-                CopyUntil<ControlOrHighBytes>(Src, end, last16, p.Dst);
+                CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
             } else {
-                CopyUntil<ControlBytes>(Src, end, last16, p.Dst);
+                CopyRun<ControlBytes>(Src, end, p.Dst);
             }
             c.RowFresh = false;
         }
@@ -235,16 +263,17 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     // The steps that start StepView bytes or more before the end, then the
-    // rest of the bytes, copied with zeros after them: a zero ends a run
-    // of text and is no parameter byte and no final byte, so no sequence
-    // is found there that the bytes do not hold whole.
-    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src, end);
+    // rest of the bytes (StepView at most), copied with StepView zeros
+    // after them: a zero ends a run of text and is no parameter byte and no
+    // final byte, so no sequence is found there that the bytes do not hold
+    // whole.
+    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
     if (!s.Stopped && s.At < end) {
         const auto n = static_cast<std::size_t>(end - s.At);
         char padded[2 * StepView];
         std::memcpy(padded, s.At, n);
         std::memset(padded + n, 0, StepView);
-        const StepsEnd t = Steps<Utf8>(c, padded, padded + n, padded + n);
+        const StepsEnd t = Steps<Utf8>(c, padded, padded + n);
         s.At += t.At - padded;
     }
     Src = s.At;
