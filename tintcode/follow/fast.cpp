@@ -84,8 +84,7 @@ static SeqMemo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned lengt
     return {key,
             static_cast<std::int16_t>((p.Keep & ~fromBold) | boldKeep),
             {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
-            static_cast<unsigned char>(length),
-            false};
+            static_cast<unsigned char>(length)};
 }
 
 // The output the fast route may write for the input left, with no check
@@ -182,11 +181,12 @@ template <bool Utf8>
             // sequences are kept.
             if (const SeqMemo* const m = FindMemo(c, h)) {
                 Src += m->Length;
-                if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
+                if (m->Keep != CursorForwardMemo) [[likely]] {
+                    // the colour, then its code, as AppendColorCode writes it
                     Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
                     PutColorCode(p, Attr & 0xFF);
                 } else {  // as CursorForward writes it, of the count its bytes give
-                    PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
+                    PutCursorForward(p, static_cast<std::int16_t>(m->Set[0]), Attr & 0xFF, c.RowFresh);
                     c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
                     if (p.Dst > limit) {
                         PutPen(c.Pend, p);
@@ -211,7 +211,7 @@ template <bool Utf8>
                 if (!c.WarnedInSeq) {
                     if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
                     if (f.Kind == FixedKind::Forward)
-                        Remember(c, {seq.Key, static_cast<std::int16_t>(f.A), {0, 0}, length, true});
+                        Remember(c, {seq.Key, CursorForwardMemo, {static_cast<std::uint16_t>(f.A), 0}, length});
                 }
                 Src += length;
                 // After a step of the scanner's: room again, and output may
