@@ -4,6 +4,7 @@
 // case below shows; everything else it hands back at the byte where it
 // stopped. Tests and fuzzers check the two against each other.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -140,6 +141,14 @@ template <typename Stop>
 #endif
 }
 
+// Whether the bytes at s are ESC [, read as one two-byte word.
+inline constexpr std::uint16_t SeqOpener = std::endian::native == std::endian::little ? ESC | '[' << 8 : ESC << 8 | '[';
+static bool OpensSeq(const char* s) {
+    std::uint16_t two;
+    std::memcpy(&two, s, 2);
+    return two == SeqOpener;
+}
+
 // Where Steps ended, and whether it stopped for the scanner or for the
 // caller (at a byte the scanner must take, or once output waits) rather
 // than at its stop.
@@ -172,8 +181,7 @@ template <bool Utf8>
             stopped = false;
             break;
         }
-        if (const auto b = static_cast<unsigned char>(*Src); b == ESC) {
-            if (Src[1] != '[') break;
+        if (OpensSeq(Src)) {
             const char* const h = Src + 2;
             const auto* head = reinterpret_cast<const unsigned char*>(h);
             // A sequence met before: the scanner would read the same bytes
@@ -224,7 +232,7 @@ template <bool Utf8>
                 if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
-        } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
+        } else if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
                 c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
