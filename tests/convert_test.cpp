@@ -185,6 +185,9 @@ TEST(EscSeq, ClearScreenAndCursorMoves) {
         // a negative count moves nothing
         {"AB" + E + "[!D\n", "AB\n", ""},
         {"AB" + E + "[!C\n", "AB@07@@07@\n", ""},
+        // met again, a cursor forward is the fast route's memo, of the same count
+        {"x" + E + "[12Cy" + E + "[12C" + E + "[!Cz" + E + "[!C\n",
+         "x@07@" + std::string(12, ' ') + "@07@y@07@" + std::string(12, ' ') + "@07@@07@@07@z@07@@07@\n", ""},
         // the letter must be the final byte, with at most two bytes before it
         {"AB" + E + "[2HCD\n", "AB\nCD\n", ""},
         {"AB" + E + "[123C\n", "AB\n", Param + "1\n" + Moves},

@@ -61,7 +61,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
     for (auto& set : t.Memos)
-        for (auto& m : set.Way) m = {0, 0, {0, 0}, 0, false};  // no key is 0: a sequence has its final byte
+        for (auto& m : set.Way) m = {0, 0, {0, 0}, 0};  // no key is 0: a sequence has its final byte
 }
 
 void EndOfLine(Converter& c) {

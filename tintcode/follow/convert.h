@@ -101,12 +101,13 @@ static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
 // bytes (the fast route's, which says how they are kept).
 struct SeqMemo {
     std::uint64_t Key;  // the bytes after the bracket, final byte included
-    // A colour sequence's effect; of a cursor forward, Keep is its count.
+    // A colour sequence's effect, Keep never negative; a cursor forward's
+    // Keep is CursorForwardMemo, and Set[0] its count (as std::int16_t).
     std::int16_t Keep;
     std::uint16_t Set[2];
     unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
-    bool Forward;          // a cursor forward, not a colour sequence
 };
+inline constexpr std::int16_t CursorForwardMemo = -1;
 struct SeqMemoSet {
     SeqMemo Way[MemoWays];  // the one found or made last first
 };

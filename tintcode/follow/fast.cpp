@@ -4,6 +4,7 @@
 // case below shows; everything else it hands back at the byte where it
 // stopped. Tests and fuzzers check the two against each other.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -18,6 +19,10 @@ namespace tint {
 // final byte.
 inline constexpr unsigned SeqView = MaxHead + 1;
 static_assert(SeqView == 8, "a sequence in view is one 64-bit word");
+// What one step of the fast route may read: a sequence's ESC, bracket and
+// SeqView bytes, and the first sixteen bytes of the text after them.
+inline constexpr std::size_t RunView = 16;
+inline constexpr std::size_t StepView = 2 + SeqView + RunView;
 
 struct SeqInView {
     unsigned Final;
@@ -56,10 +61,9 @@ static const SeqMemo* FindMemo(Converter& c, const char* h) {
     std::memcpy(&w, h, 8);
     const std::uint64_t flags = w & 0x4040404040404040ULL;
     if (flags == 0) return nullptr;
-    // Bit 6 of that byte, k; the bits below bit 8k + 8 are bytes 0 to k
-    // (all of them when k is 7, as the shift leaves 0).
-    const std::uint64_t low = flags & (~flags + 1);
-    const std::uint64_t key = w & ((low << 2) - 1);
+    // Bit 6 of that byte, k, is the lowest set: flags ^ (flags - 1) sets
+    // the bits up to it, and one more makes bytes 0 to k.
+    const std::uint64_t key = w & (((flags ^ (flags - 1)) << 1) | 1);
     const SeqMemoSet& set = SetOf(c, key);
     for (const SeqMemo& m : set.Way)
         if (m.Key == key) return &m;
@@ -81,8 +85,7 @@ static SeqMemo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned lengt
     return {key,
             static_cast<std::int16_t>((p.Keep & ~fromBold) | boldKeep),
             {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
-            static_cast<unsigned char>(length),
-            false};
+            static_cast<unsigned char>(length)};
 }
 
 // The output the fast route may write for the input left, with no check
@@ -110,16 +113,58 @@ static void PutAttr(Converter& c, unsigned attr) {
     c.Bold = (attr & BoldAttr) != 0;
 }
 
-// Kept out of its caller, so that its locals get the registers.
+// A run of text, copied as CopyUntil copies it, whose first RunView bytes
+// are in view: its first step needs no check.
+template <typename Stop>
+[[gnu::always_inline]] inline void CopyRun(const char*& src, const char* end, char*& dst) {
+#ifdef TINT_SSE2_SCAN
+    static_assert(RunView == 16, "one step of sixteen bytes");
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+    auto hit = static_cast<unsigned>(Stop::Mask(v));
+    while (hit == 0) {  // a long run: on as CopyUntil goes
+        src += 16;
+        dst += 16;
+        if (end - src < 16) {
+            CopyWordsUntil<Stop>(src, end, dst);
+            return;
+        }
+        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        hit = static_cast<unsigned>(Stop::Mask(v));
+    }
+    const auto n = static_cast<unsigned>(__builtin_ctz(hit));
+    src += n;
+    dst += n;
+#else
+    CopyWordsUntil<Stop>(src, end, dst);
+#endif
+}
+
+// Whether the bytes at s are ESC [, read as one two-byte word.
+inline constexpr std::uint16_t SeqOpener =
+    std::endian::native == std::endian::little ? ESC | CsiOpener << 8 : ESC << 8 | CsiOpener;
+static bool OpensSeq(const char* s) {
+    std::uint16_t two;
+    std::memcpy(&two, s, 2);
+    return two == SeqOpener;
+}
+
+// Where Steps ended, and whether it stopped for the scanner or for the
+// caller (at a byte the scanner must take, or once output waits) rather
+// than at its stop.
+struct StepsEnd {
+    const char* At;
+    bool Stopped;
+};
+
+// The fast route's steps from Src, each starting before stop, with the
+// bytes up to StepView past stop in view: no step needs a check of its own.
+// Text copies stop there at the latest. Kept out of its caller, so that its
+// locals get the registers.
 template <bool Utf8>
-[[gnu::noinline]] static const char* Run(Converter& c, const char* Src, const char* end) {
-    assert(c.Scan.State == ScanState::Text);
-    // A character of UTF-8 is the scanner's; after a copied ESC, the
-    // scanner sees to what may follow it.
-    if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
-    if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
-    const char* const begin = Src;
-    if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
+[[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
+    const char* const end = stop + StepView;
     if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
     Reserve(c.Pend.Out, Room(Src, end));
     Pen p = PenOf(c.Pend);
@@ -131,37 +176,26 @@ template <bool Utf8>
         return c.Pend.Out.Data + std::min(c.Pend.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
     const char* limit = limitOf();
-    // Up to here (as an address) a sequence's ESC, bracket and SeqView bytes
-    // are in view.
-    const std::uintptr_t seqEnd = reinterpret_cast<std::uintptr_t>(end) - (2 + SeqView);
-    const std::uintptr_t last16 = reinterpret_cast<std::uintptr_t>(end) - 16;
-    while (Src < end) {
-        if (const auto b = static_cast<unsigned char>(*Src); b == ESC) {
-            // ESC [ and a sequence whose bytes after the bracket and final
-            // byte are all in view, padded with zeros near the end of the
-            // block: a zero is no final byte and no parameter byte, so it
-            // finds nothing.
-            const char* h = Src + 2;
-            char padded[SeqView];
-            if (reinterpret_cast<std::uintptr_t>(Src) <= seqEnd) [[likely]] {
-                if (Src[1] != static_cast<char>(CsiOpener)) break;
-            } else {
-                if (end - Src < 3 || Src[1] != static_cast<char>(CsiOpener)) break;
-                std::memset(padded, 0, SeqView);
-                std::memcpy(padded, h, static_cast<std::size_t>(end - h));
-                h = padded;
-            }
+    bool stopped = true;
+    for (;;) {
+        if (Src >= stop) {
+            stopped = false;
+            break;
+        }
+        if (OpensSeq(Src)) {
+            const char* const h = Src + 2;
             const auto* head = reinterpret_cast<const unsigned char*>(h);
             // A sequence met before: the scanner would read the same bytes
             // and have the same effect, without a warning, as only such
             // sequences are kept.
             if (const SeqMemo* const m = FindMemo(c, h)) {
                 Src += m->Length;
-                if (!m->Forward) [[likely]] {  // the colour, then its code, as AppendColorCode writes it
+                if (m->Keep != CursorForwardMemo) [[likely]] {
+                    // the colour, then its code, as AppendColorCode writes it
                     Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
                     PutColorCode(p, Attr & 0xFF);
                 } else {  // as CursorForward writes it, of the count its bytes give
-                    PutCursorForward(p, m->Keep, Attr & 0xFF, c.RowFresh);
+                    PutCursorForward(p, static_cast<std::int16_t>(m->Set[0]), Attr & 0xFF, c.RowFresh);
                     c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
                     if (p.Dst > limit) {
                         PutPen(c.Pend, p);
@@ -186,7 +220,7 @@ template <bool Utf8>
                 if (!c.WarnedInSeq) {
                     if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
                     if (f.Kind == FixedKind::Forward)
-                        Remember(c, {seq.Key, static_cast<std::int16_t>(f.A), {0, 0}, length, true});
+                        Remember(c, {seq.Key, CursorForwardMemo, {static_cast<std::uint16_t>(f.A), 0}, length});
                 }
                 Src += length;
                 // After a step of the scanner's: room again, and output may
@@ -199,7 +233,7 @@ template <bool Utf8>
                 if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
-        } else if (b < 0x20 || (Utf8 && b >= 0x80)) {
+        } else if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
                 c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
@@ -214,18 +248,44 @@ template <bool Utf8>
         // Text, the upper half included unless it is UTF-8: each byte a
         // character, as AppendChar appends it (none of them acts after an
         // ESC, and none is an ESC).
-        if (Src == end) break;
         if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
             if constexpr (Utf8) {
-                CopyUntil<ControlOrHighBytes>(Src, end, last16, p.Dst);
+                CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
             } else {
-                CopyUntil<ControlBytes>(Src, end, last16, p.Dst);
+                CopyRun<ControlBytes>(Src, end, p.Dst);
             }
             c.RowFresh = false;
         }
     }
     PutPen(c.Pend, p);
     PutAttr(c, Attr);
+    return {Src, stopped};
+}
+
+template <bool Utf8>
+static const char* Run(Converter& c, const char* Src, const char* end) {
+    assert(c.Scan.State == ScanState::Text);
+    // A character of UTF-8 is the scanner's; after a copied ESC, the
+    // scanner sees to what may follow it.
+    if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
+    if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
+    const char* const begin = Src;
+    if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
+    // The steps that start StepView bytes or more before the end, then the
+    // rest of the bytes (StepView at most), copied with StepView zeros
+    // after them: a zero ends a run of text and is no parameter byte and no
+    // final byte, so no sequence is found there that the bytes do not hold
+    // whole.
+    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
+    if (!s.Stopped && s.At < end) {
+        const auto n = static_cast<std::size_t>(end - s.At);
+        char padded[2 * StepView];
+        std::memcpy(padded, s.At, n);
+        std::memset(padded + n, 0, StepView);
+        const StepsEnd t = Steps<Utf8>(c, padded, padded + n);
+        s.At += t.At - padded;
+    }
+    Src = s.At;
     // What the scanner notes after each byte it consumes.
     for (const char* q = Src; q > begin;) {
         if (*--q != CR) {
