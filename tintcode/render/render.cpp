@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "display.h"
 #include "macros.h"
@@ -79,7 +80,13 @@ static void SetField(Renderer& r, std::uint16_t field, unsigned value) {
     r.Assigned |= field;
 }
 
+RenderTables& ProcessRenderTables() {
+    static const std::unique_ptr<RenderTables> tables(new RenderTables);
+    return *tables;
+}
+
 void StartRender(Renderer& r, const RenderSize& size) {
+    r.Memos = ProcessRenderTables().Memos;
     StartGrid(r.G, size.Columns, size.Rows, DefaultColor);
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
@@ -108,8 +115,8 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Need = r.SeenLen = 0;
     r.Lo = r.Hi = 0;
     r.Probe = {};
-    r.Probe.Not = size.Utf8;                          // nothing to look at
-    for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
+    r.Probe.Not = size.Utf8;  // nothing to look at
+    std::fill(r.Memos, r.Memos + DrawMemoSize, DrawMemo{0, 0, 0, 0, false});
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -893,7 +900,7 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
 
 // The memo's slot for a key: the top bits of a multiplicative hash, as
 // many as the memo has slots.
-static_assert(sizeof(Renderer::Memos) / sizeof(Renderer::Memo) == DrawMemoSize,
+static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == DrawMemoSize,
               "the memo's size and its hash's shift go together");
 static unsigned MemoSlot(std::uint64_t key) {
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
@@ -901,7 +908,7 @@ static unsigned MemoSlot(std::uint64_t key) {
 
 // What a remembered sequence does: a colour sequence sets its fields, a
 // cursor forward (which sets none) moves.
-static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
+static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     if (m.Forward == 0) {
         r.Pen = static_cast<std::uint16_t>((r.Pen & ~m.Assigned) | m.Set);
         SetDrawn(r);
@@ -927,7 +934,7 @@ static bool MemoCsi(Renderer& r, const unsigned char*& p) {
     if (other == 0) return false;                                        // eight parameter bytes: longer than a key
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const Renderer::Memo& m = r.Memos[MemoSlot(key)];
+    const DrawMemo& m = r.Memos[MemoSlot(key)];
     if (m.Key != key || m.Ice != r.Ice || key == 0) return false;  // 0: a NUL after the bracket, and an empty slot
     p += 3 + top / 8;
     ApplyMemo(r, m);
@@ -945,7 +952,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (q >= end || *q < 0x40 || *q > 0x7E) return false;
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;
-    Renderer::Memo* memo = nullptr;
+    DrawMemo* memo = nullptr;
     std::uint64_t key = 0;
     // Only colour sequences and cursor forwards are kept: for the others
     // there is never a match.

@@ -66,6 +66,29 @@ inline constexpr std::size_t DrawMemoSize = std::size_t{1} << DrawMemoBits;
 static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
               "a hash shifted by DrawMemoShift picks one of DrawMemoSize entries");
 
+// Real art repeats a few dozen colour sequences and cursor forwards
+// thousands of times: the effect of a short one that gave no warning is
+// remembered, keyed by its bytes after the bracket (the final byte
+// included) and whether iCE was on: the fields of the colour state it
+// set, their values, and the columns it moves.
+struct DrawMemo {
+    std::uint64_t Key;  // 0 in a slot that holds none: a sequence has its final byte
+    std::uint16_t Assigned, Set;
+    std::uint16_t Forward;  // for a cursor forward, the columns it moves
+    bool Ice;
+};
+
+// The renderer's large tables, too big for the stack: one set in the
+// process, on the heap, made by the first rendering and used by each
+// after it (one rendering runs at a time). StartRender clears them.
+struct RenderTables {
+    DrawMemo Memos[DrawMemoSize];
+};
+
+// The process's tables, made on the first call; throws std::bad_alloc
+// when there is no memory for them, and tries again on the next call.
+RenderTables& ProcessRenderTables();
+
 // The writer's side: what has been written and how it ends.
 struct RowWriter {
     unsigned char Written;      // the colour the written display file is in
@@ -135,18 +158,8 @@ struct Renderer {
     unsigned FlushRow, FlushEnd;  // rows still to write of the whole grid
     unsigned FlushReached;        // the column the last row written reached
 
-    // Real art repeats a few dozen colour sequences and cursor forwards
-    // thousands of times: the effect of a short one that gave no warning is
-    // remembered, keyed by its bytes after the bracket (the final byte
-    // included) and whether iCE was on: the fields of the colour state it
-    // set, their values, and the columns it moves.
     std::uint16_t Assigned;  // the fields the sequence being read has set
-    struct Memo {
-        std::uint64_t Key;
-        std::uint16_t Assigned, Set;
-        std::uint16_t Forward;  // for a cursor forward, the columns it moves
-        bool Ice;
-    } Memos[DrawMemoSize];
+    DrawMemo* Memos;         // DrawMemoSize of them, in the process's RenderTables
 
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and
