@@ -573,6 +573,10 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[31mA" + E + "[" + std::string(1, '\0') + "1mB" + tail, "@04@A@0C@B", ""}, {}},  // a NUL goes on
         {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
+        {{E + "[?33h" + E + "[105mX" + E + "[0mY" + E + "[105mZ" + tail, "@D7@X@07@Y@D7@Z", ""}, {}},
+        // a carriage return ends what a positioning left; a cursor forward ends a wrap pending
+        {{E + "[1;1Hab\r\x02" + tail, "@NOSTOP@ab", Cursor(1, 1)}, {}},
+        {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)}, {10, 25, false, true}},
         // short runs near the row's end, a wrap pending, a character of UTF-8
         {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {10, 25}},
         {{"abcdefghij" + E + "[31mk" + tail, "abcdefghij\n@04@k", ""}, {10, 25, false, true}},

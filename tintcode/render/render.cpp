@@ -116,7 +116,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Lo = r.Hi = 0;
     r.Probe = {};
     r.Probe.Not = size.Utf8;  // nothing to look at
-    std::fill(r.Memos, r.Memos + DrawMemoSize, DrawMemo{0, 0, 0, 0, false});
+    std::fill(r.Memos, r.Memos + DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0, false});
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -185,7 +185,7 @@ static void Glyph(Renderer& r, unsigned char b) {
 // k cells from ch and attr, k at most 8, with eight that may be read and
 // stored from each: the bytes from p in the drawn colour, the cells past
 // them kept.
-static void EightCells(const Renderer& r, unsigned char* ch, unsigned char* attr, const unsigned char* p,
+static void EightCells(unsigned char drawn, unsigned char* ch, unsigned char* attr, const unsigned char* p,
                        std::size_t k) {
     const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
     std::uint64_t in, c8, a8;
@@ -193,7 +193,7 @@ static void EightCells(const Renderer& r, unsigned char* ch, unsigned char* attr
     std::memcpy(&c8, ch, 8);
     std::memcpy(&a8, attr, 8);
     c8 = (c8 & ~mask) | (in & mask);
-    a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
+    a8 = (a8 & ~mask) | (drawn * 0x0101010101010101ULL & mask);
     std::memcpy(ch, &c8, 8);
     std::memcpy(attr, &a8, 8);
 }
@@ -212,7 +212,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
         if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
-            EightCells(r, ch, attr, p, k);
+            EightCells(r.Drawn, ch, attr, p, k);
         } else if (k <= 16) {
             for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
         } else {
@@ -246,8 +246,8 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
     if (fast && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span && r.G.Cols - r.Col > n) {
         const unsigned i = RingIndex(r.G, r.Row);
         const std::size_t at = static_cast<std::size_t>(i) * r.G.Cols + r.Col;
-        EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
-        if (n > 8) EightCells(r, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
+        EightCells(r.Drawn, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
+        if (n > 8) EightCells(r.Drawn, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
         Touch(r.G, r.Row);
         r.Col += static_cast<unsigned>(n);
         r.AtEdge = false;
@@ -844,27 +844,6 @@ static std::uint64_t TextStops(std::uint64_t w) {
     return stops;
 }
 
-// A run of text shorter than eight bytes that ends before the row's last
-// column, with no wrap pending: found and drawn at once, as Text draws it.
-// Returns its length; 0, with nothing done, when what stands at p is not
-// such a run. Eight bytes from p are in view.
-template <bool Ascii>
-static std::size_t ShortText(Renderer& r, const unsigned char* p) {
-    if (r.Pending || r.G.Cols - r.Col <= 8) return 0;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    const std::uint64_t stops = TextStops<Ascii>(w);
-    if (stops == 0) return 0;
-    const std::size_t n = static_cast<unsigned>(__builtin_ctzll(stops)) >> 3;
-    Probe(r, p, p + n);
-    const std::size_t at = static_cast<std::size_t>(RingIndex(r.G, r.Row)) * r.G.Cols + r.Col;
-    EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, n);
-    Touch(r.G, r.Row);
-    r.Col += static_cast<unsigned>(n);
-    r.AtEdge = false;
-    return n;
-}
-
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on;
 // with Ascii, of bytes 0x20-0x7F. fast: eight bytes at a time.
 template <bool Ascii>
@@ -919,26 +898,123 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     }
 }
 
-// ESC [ and a sequence the memo holds, in view: done at once, looked up
-// before any scan. The key is the bytes up to the first that is no
-// parameter byte; a key in the memo ends in its final byte, with nothing
-// but parameter bytes before it, so a match is that sequence. False, with
-// nothing done, when the memo does not hold what stands there. Ten bytes
-// from p are in view.
-static bool MemoCsi(Renderer& r, const unsigned char*& p) {
-    if (p[1] != '[') return false;
+// The memo's entry for what stands after an ESC [ at p, or null when it
+// holds none. The key is the bytes up to the first that is no parameter
+// byte; a key in the memo ends in its final byte, with nothing but
+// parameter bytes before it, so a match is that sequence; *length is then
+// the whole sequence's. Ten bytes from p are in view.
+static const DrawMemo* FindMemo(const DrawMemo* memos, bool ice, const unsigned char* p, std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
     const std::uint64_t t = w ^ (0x30 * Ones);
     const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
-    if (other == 0) return false;                                        // eight parameter bytes: longer than a key
+    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const DrawMemo& m = r.Memos[MemoSlot(key)];
-    if (m.Key != key || m.Ice != r.Ice || key == 0) return false;  // 0: a NUL after the bracket, and an empty slot
-    p += 3 + top / 8;
-    ApplyMemo(r, m);
-    return true;
+    const DrawMemo* const m = memos + MemoSlot(key);
+    if (m->Key != key || m->Ice != ice) return nullptr;
+    *length = 3 + top / 8;
+    return m;
+}
+
+// Text that stops short of the row's end and sequences the memo holds,
+// one after another from p while p is before safe, sixteen bytes from each
+// in view: they write nothing and warn of nothing. The row drawn on and
+// the colour are kept in locals meanwhile, which the stores to the cells
+// cannot change. Text that reaches the row's end, or follows a wrap
+// pending, is drawn by DrawText, and ends the run once it leaves the
+// cursor at a wrap's edge (which is watched byte by byte). Returns where
+// it stopped. With Ascii, text is bytes 0x20-0x7F.
+template <bool Ascii>
+static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
+                                     const unsigned char* end) {
+    const unsigned cols = r.G.Cols;
+    const bool ice = r.Ice;
+    const unsigned icePen = ice ? IcePen : 0;
+    const DrawMemo* const memos = r.Memos;
+    unsigned char* ch = RowCh(r.G, r.Row);
+    unsigned char* attr = RowAttr(r.G, r.Row);
+    unsigned col = r.Col;
+    std::uint16_t pen = r.Pen;
+    unsigned char drawn = r.Drawn;
+    bool pending = r.Pending, edge = r.AtEdge, drew = false, probing = !r.Probe.Not;
+    const auto store = [&] {
+        r.Col = col;
+        r.Pen = pen;
+        r.Drawn = drawn;
+        r.Pending = pending;
+        r.AtEdge = edge;
+        if (drew) Touch(r.G, r.Row);
+        drew = false;
+    };
+    while (p < safe) {
+        if (*p >= 0x20 && !(Ascii && *p >= 0x80)) {
+            const std::size_t room = cols - col;
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t stops = TextStops<Ascii>(w);
+            std::size_t n = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) >> 3 : 8;
+            if (n == 8 || n >= room || room < 8) n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
+            if (pending || n == room) {  // the wrap, or the row's end
+                store();
+                DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
+                p += n;
+                if (r.AtEdge) return p;
+                ch = RowCh(r.G, r.Row);
+                attr = RowAttr(r.G, r.Row);
+                col = r.Col;
+                pending = r.Pending;
+                edge = false;
+                probing = !r.Probe.Not;
+                continue;
+            }
+            if (probing) {
+                ProbeUtf8(r.Probe, reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(p + n), true);
+                probing = !r.Probe.Not;
+            }
+            if (n < 8 && room >= 8) {
+                EightCells(drawn, ch + col, attr + col, p, n);
+            } else if (n <= 16 && room >= 16) {
+                EightCells(drawn, ch + col, attr + col, p, 8);
+                EightCells(drawn, ch + col + 8, attr + col + 8, p + 8, n - 8);
+            } else if (n <= 16) {
+                for (std::size_t i = 0; i < n; ++i) ch[col + i] = p[i], attr[col + i] = drawn;
+            } else {
+                std::memcpy(ch + col, p, n);
+                std::memset(attr + col, drawn, n);
+            }
+            col += static_cast<unsigned>(n);
+            p += n;
+            edge = false;
+            drew = true;
+        } else if (*p == CR) {
+            if (edge) ++r.EdgeBreaks;  // as the steps below count it
+            edge = false;
+            ++p;
+            col = 0;
+            r.Moved = false;
+            pending = false;
+        } else if (*p == ESC && !edge && p[1] == '[') {
+            std::size_t length = 0;
+            const DrawMemo* const m = FindMemo(memos, ice, p, &length);
+            if (m == nullptr) break;
+            p += length;
+            if (m->Forward == 0) {  // a colour sequence sets its fields
+                pen = static_cast<std::uint16_t>((pen & ~m->Assigned) | m->Set);
+                drawn = DrawnOf.Attr[pen | icePen];
+            } else {  // a cursor forward moves
+                col = std::min(col + m->Forward, cols - 1);
+                r.Moved = true;
+                r.MovedRow = r.Row;
+                r.MovedCol = col;
+                pending = false;
+            }
+        } else {
+            break;
+        }
+    }
+    store();
+    return p;
 }
 
 // ESC [ and a whole sequence of parameter bytes and its final byte in view,
@@ -989,30 +1065,14 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
         if (r.State == DrawState::Ground && fast) {
-            // Text that stops short of the row's end and sequences the memo
-            // holds write nothing and warn of nothing: one after another,
-            // with no look at the output between them. Text that reaches the
-            // end may scroll a row out: the output is looked at after it.
             const unsigned char* const from = p;
             // Sixteen bytes from each step may be read; the last few go
             // through the steps below.
             const unsigned char* const safe = end - p > 16 ? end - 16 : p;
-            while (p < safe) {
-                if (*p >= 0x20 && !(utf8 && *p >= 0x80)) {
-                    if (const std::size_t n = utf8 ? ShortText<true>(r, p) : ShortText<false>(r, p)) {
-                        p += n;
-                        continue;
-                    }
-                    const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, true)
-                                                  : TextEnd<false>(p, end, r.G.Cols - r.Col, true);
-                    DrawText(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), true);
-                    p = q;
-                    if (r.AtEdge) break;
-                } else if (*p != ESC || r.AtEdge || !MemoCsi(r, p)) {
-                    break;  // a wrap's edge is watched byte by byte
-                }
-            }
-            if (p != from) continue;
+            p = utf8 ? DrawLane<true>(r, p, safe, end) : DrawLane<false>(r, p, safe, end);
+            // What stopped it goes through the steps below at once, unless
+            // text that reached the row's end scrolled enough out.
+            if (p != from && (p == end || Waiting(r))) continue;
         }
         if (r.State == DrawState::Ground) {
             if (*p >= 0x20) {

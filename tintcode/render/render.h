@@ -72,11 +72,15 @@ static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
 // included) and whether iCE was on: the fields of the colour state it
 // set, their values, and the columns it moves.
 struct DrawMemo {
-    std::uint64_t Key;  // 0 in a slot that holds none: a sequence has its final byte
+    std::uint64_t Key;  // EmptyMemo in a slot that holds none
     std::uint16_t Assigned, Set;
     std::uint16_t Forward;  // for a cursor forward, the columns it moves
     bool Ice;
 };
+
+// No key is all ones: its lowest byte that is no parameter byte is its
+// last, and 0xFF is none.
+inline constexpr std::uint64_t EmptyMemo = ~std::uint64_t{0};
 
 // The renderer's large tables, too big for the stack: one set in the
 // process, on the heap, made by the first rendering and used by each
