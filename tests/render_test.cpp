@@ -484,6 +484,7 @@ TEST(Render, LateWrapHint) {
         {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), Hint},
         {Repeat(E + "[44m" + full + E + "[0m" + E + "[K\r\n", 3), Repeat("@17@" + full + "@07@ \n", 3), Hint},
         {Repeat(full + E + "[0m" + E + "[A" + E + "[B\r\n", 3), Repeat(full + " \n", 3), ""},
+        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},  // text comes between
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
@@ -574,6 +575,8 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[0mY" + E + "[105mZ" + tail, "@D7@X@07@Y@D7@Z", ""}, {}},
+        {{E + "[?33h" + E + "[48;5;59mX" + E + "[?33l" + E + "[48;5;59mY" + tail, "@87@X@67@Y", ""}, {}},
+        {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {10, 25}},
         // a carriage return ends what a positioning left; a cursor forward ends a wrap pending
         {{E + "[1;1Hab\r\x02" + tail, "@NOSTOP@ab", Cursor(1, 1)}, {}},
         {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)}, {10, 25, false, true}},

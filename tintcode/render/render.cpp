@@ -116,7 +116,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Lo = r.Hi = 0;
     r.Probe = {};
     r.Probe.Not = size.Utf8;  // nothing to look at
-    std::fill(r.Memos, r.Memos + DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0, false});
+    std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0});
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -879,11 +879,14 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
 
 // The memo's slot for a key: the top bits of a multiplicative hash, as
 // many as the memo has slots.
-static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == DrawMemoSize,
+static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == 2 * DrawMemoSize,
               "the memo's size and its hash's shift go together");
 static unsigned MemoSlot(std::uint64_t key) {
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
 }
+
+// The memo for iCE off or on.
+static DrawMemo* MemoFor(const Renderer& r) { return r.Memos + (r.Ice ? DrawMemoSize : 0); }
 
 // What a remembered sequence does: a colour sequence sets its fields, a
 // cursor forward (which sets none) moves.
@@ -903,7 +906,7 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
 // byte; a key in the memo ends in its final byte, with nothing but
 // parameter bytes before it, so a match is that sequence; *length is then
 // the whole sequence's. Ten bytes from p are in view.
-static const DrawMemo* FindMemo(const DrawMemo* memos, bool ice, const unsigned char* p, std::size_t* length) {
+static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
     const std::uint64_t t = w ^ (0x30 * Ones);
@@ -911,103 +914,86 @@ static const DrawMemo* FindMemo(const DrawMemo* memos, bool ice, const unsigned 
     if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const DrawMemo* const m = memos + MemoSlot(key);
-    if (m->Key != key || m->Ice != ice) return nullptr;
+    const DrawMemo* const m = memo + MemoSlot(key);
+    if (m->Key != key) return nullptr;
     *length = 3 + top / 8;
     return m;
 }
 
-// Text that stops short of the row's end and sequences the memo holds,
-// one after another from p while p is before safe, sixteen bytes from each
-// in view: they write nothing and warn of nothing. The row drawn on and
-// the colour are kept in locals meanwhile, which the stores to the cells
-// cannot change. Text that reaches the row's end, or follows a wrap
-// pending, is drawn by DrawText, and ends the run once it leaves the
-// cursor at a wrap's edge (which is watched byte by byte). Returns where
-// it stopped. With Ascii, text is bytes 0x20-0x7F.
+// Text that stops short of the row's end, carriage returns and sequences
+// the memo holds, one after another from p while p is before safe,
+// sixteen bytes from each in view: they write nothing and warn of
+// nothing. The cursor's place in its row and the colour are kept in
+// locals meanwhile, which the stores to the cells cannot change. Text
+// that reaches the row's end is drawn by DrawText, and ends the run (the
+// cursor is then at a wrap's edge, watched byte by byte). With a wrap
+// pending, or at a wrap's edge, it leaves what stands at p to the steps
+// of RenderBlock. Returns where it stopped. With Ascii, text is bytes
+// 0x20-0x7F.
 template <bool Ascii>
 static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
                                      const unsigned char* end) {
-    const unsigned cols = r.G.Cols;
-    const bool ice = r.Ice;
-    const unsigned icePen = ice ? IcePen : 0;
-    const DrawMemo* const memos = r.Memos;
-    unsigned char* ch = RowCh(r.G, r.Row);
-    unsigned char* attr = RowAttr(r.G, r.Row);
-    unsigned col = r.Col;
-    std::uint16_t pen = r.Pen;
+    if (r.Pending || r.AtEdge) return p;
+    const DrawMemo* const memo = MemoFor(r);
+    unsigned char* const row = RowCh(r.G, r.Row);
+    unsigned char* const rowEnd = row + r.G.Cols;
+    const std::ptrdiff_t toAttr = RowAttr(r.G, r.Row) - row;  // from a cell's byte to its colour
+    unsigned char* at = row + r.Col;                          // the cursor's cell
+    // The colour state with the iCE bit, which no sequence here changes.
+    std::uint16_t pen = static_cast<std::uint16_t>(r.Pen | (r.Ice ? IcePen : 0));
     unsigned char drawn = r.Drawn;
-    bool pending = r.Pending, edge = r.AtEdge, drew = false, probing = !r.Probe.Not;
+    bool drew = false;
     const auto store = [&] {
-        r.Col = col;
-        r.Pen = pen;
+        r.Col = static_cast<unsigned>(at - row);
+        r.Pen = static_cast<std::uint16_t>(pen & ~IcePen);
         r.Drawn = drawn;
-        r.Pending = pending;
-        r.AtEdge = edge;
         if (drew) Touch(r.G, r.Row);
-        drew = false;
     };
     while (p < safe) {
         if (*p >= 0x20 && !(Ascii && *p >= 0x80)) {
-            const std::size_t room = cols - col;
+            const auto room = static_cast<std::size_t>(rowEnd - at);
             std::uint64_t w;
             std::memcpy(&w, p, 8);
             const std::uint64_t stops = TextStops<Ascii>(w);
             std::size_t n = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) >> 3 : 8;
             if (n == 8 || n >= room || room < 8) n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
-            if (pending || n == room) {  // the wrap, or the row's end
+            if (n == room) {  // to the row's end
                 store();
                 DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
-                p += n;
-                if (r.AtEdge) return p;
-                ch = RowCh(r.G, r.Row);
-                attr = RowAttr(r.G, r.Row);
-                col = r.Col;
-                pending = r.Pending;
-                edge = false;
-                probing = !r.Probe.Not;
-                continue;
+                return p + n;
             }
-            if (probing) {
-                ProbeUtf8(r.Probe, reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(p + n), true);
-                probing = !r.Probe.Not;
-            }
+            Probe(r, p, p + n);
             if (n < 8 && room >= 8) {
-                EightCells(drawn, ch + col, attr + col, p, n);
+                EightCells(drawn, at, at + toAttr, p, n);
             } else if (n <= 16 && room >= 16) {
-                EightCells(drawn, ch + col, attr + col, p, 8);
-                EightCells(drawn, ch + col + 8, attr + col + 8, p + 8, n - 8);
+                EightCells(drawn, at, at + toAttr, p, 8);
+                EightCells(drawn, at + 8, at + toAttr + 8, p + 8, n - 8);
             } else if (n <= 16) {
-                for (std::size_t i = 0; i < n; ++i) ch[col + i] = p[i], attr[col + i] = drawn;
+                for (std::size_t i = 0; i < n; ++i) at[i] = p[i], at[toAttr + static_cast<std::ptrdiff_t>(i)] = drawn;
             } else {
-                std::memcpy(ch + col, p, n);
-                std::memset(attr + col, drawn, n);
+                std::memcpy(at, p, n);
+                std::memset(at + toAttr, drawn, n);
             }
-            col += static_cast<unsigned>(n);
+            at += n;
             p += n;
-            edge = false;
             drew = true;
         } else if (*p == CR) {
-            if (edge) ++r.EdgeBreaks;  // as the steps below count it
-            edge = false;
             ++p;
-            col = 0;
+            at = row;
             r.Moved = false;
-            pending = false;
-        } else if (*p == ESC && !edge && p[1] == '[') {
+        } else if (*p == ESC && p[1] == '[') {
             std::size_t length = 0;
-            const DrawMemo* const m = FindMemo(memos, ice, p, &length);
+            const DrawMemo* const m = FindMemo(memo, p, &length);
             if (m == nullptr) break;
             p += length;
             if (m->Forward == 0) {  // a colour sequence sets its fields
                 pen = static_cast<std::uint16_t>((pen & ~m->Assigned) | m->Set);
-                drawn = DrawnOf.Attr[pen | icePen];
-            } else {  // a cursor forward moves
-                col = std::min(col + m->Forward, cols - 1);
+                drawn = DrawnOf.Attr[pen];
+            } else {                                                          // a cursor forward moves
+                at += std::min<std::ptrdiff_t>(m->Forward, rowEnd - 1 - at);  // the cursor is in the row
                 r.Moved = true;
                 r.MovedRow = r.Row;
-                r.MovedCol = col;
-                pending = false;
+                r.MovedCol = static_cast<unsigned>(at - row);
             }
         } else {
             break;
@@ -1035,8 +1021,8 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[MemoSlot(key)];
-        if (memo->Key == key && memo->Ice == r.Ice) {
+        memo = MemoFor(r) + MemoSlot(key);
+        if (memo->Key == key) {
             ApplyMemo(r, *memo);
             return true;
         }
@@ -1051,7 +1037,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     Dispatch(r, *q);
     if (memo != nullptr && (*q == 'm' || *q == 'C') && r.Msgs.Size == warned) {
         const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward, r.Ice};
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
     }
     return true;
 }

@@ -69,13 +69,12 @@ static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
 // Real art repeats a few dozen colour sequences and cursor forwards
 // thousands of times: the effect of a short one that gave no warning is
 // remembered, keyed by its bytes after the bracket (the final byte
-// included) and whether iCE was on: the fields of the colour state it
-// set, their values, and the columns it moves.
+// included), in one memo with iCE off and another with it on: the fields
+// of the colour state it set, their values, and the columns it moves.
 struct DrawMemo {
     std::uint64_t Key;  // EmptyMemo in a slot that holds none
     std::uint16_t Assigned, Set;
     std::uint16_t Forward;  // for a cursor forward, the columns it moves
-    bool Ice;
 };
 
 // No key is all ones: its lowest byte that is no parameter byte is its
@@ -86,7 +85,7 @@ inline constexpr std::uint64_t EmptyMemo = ~std::uint64_t{0};
 // process, on the heap, made by the first rendering and used by each
 // after it (one rendering runs at a time). StartRender clears them.
 struct RenderTables {
-    DrawMemo Memos[DrawMemoSize];
+    DrawMemo Memos[2 * DrawMemoSize];  // with iCE off, then on
 };
 
 // The process's tables, made on the first call; throws std::bad_alloc
@@ -163,7 +162,7 @@ struct Renderer {
     unsigned FlushReached;        // the column the last row written reached
 
     std::uint16_t Assigned;  // the fields the sequence being read has set
-    DrawMemo* Memos;         // DrawMemoSize of them, in the process's RenderTables
+    DrawMemo* Memos;         // the process's RenderTables' memos, 2 * DrawMemoSize
 
     ByteBuf Out, Msgs;
     // Output waits for the caller once this much of it is ready; tests and
