@@ -579,6 +579,7 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {10, 25}},
         // a carriage return ends what a positioning left; a cursor forward ends a wrap pending
         {{E + "[1;1Hab\r\x02" + tail, "@NOSTOP@ab", Cursor(1, 1)}, {}},
+        {{E + "[1;1Hab\n\x02" + tail, "ab\n@NOSTOP@", ""}, {80, 1}},  // and so does a line feed
         {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)}, {10, 25, false, true}},
         // short runs near the row's end, a wrap pending, a character of UTF-8
         {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {10, 25}},
@@ -586,6 +587,28 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{"abc\xc3\xa9" + E + "[31md" + tail, "abc\x82@04@d", ""}, {80, 25, false, false, true}},
     };
     for (const auto& t : cases) Check(t.c, t.size);
+}
+
+// Rows scrolled out by line feeds: once output is waiting, drawing stops
+// until it is taken, so what waits is never much more than a row.
+TEST(Render, OutputWaitsForTheCaller) {
+    const std::string screen = Repeat(E + "[31mx" + E + "[32my\r\n", 300);
+    for (const bool reference : {false, true}) {
+        Renderer r;
+        StartRender(r, {});
+        r.ReferenceOnly = reference;
+        r.OutHighWater = 1;
+        std::string_view in = screen;
+        std::size_t most = 0;
+        std::string display;
+        while (!in.empty()) {
+            in.remove_prefix(RenderBlock(r, in));
+            most = std::max(most, Ready(r));
+            TakeRendered(r, [&display](std::string_view d, std::string_view) { display += d; });
+        }
+        EXPECT_LE(most, 2 * std::string("@04@x@02@y\r\n").size()) << reference;
+        EXPECT_EQ(display, Repeat("@04@x@02@y\r\n", 300 - 24)) << reference;  // the last rows wait for the end
+    }
 }
 
 TEST(Render, SameResultWhereverTheInputIsCut) {

@@ -920,23 +920,24 @@ static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, st
     return m;
 }
 
-// Text that stops short of the row's end, carriage returns and sequences
-// the memo holds, one after another from p while p is before safe,
-// sixteen bytes from each in view: they write nothing and warn of
-// nothing. The cursor's place in its row and the colour are kept in
-// locals meanwhile, which the stores to the cells cannot change. Text
-// that reaches the row's end is drawn by DrawText, and ends the run (the
-// cursor is then at a wrap's edge, watched byte by byte). With a wrap
-// pending, or at a wrap's edge, it leaves what stands at p to the steps
-// of RenderBlock. Returns where it stopped. With Ascii, text is bytes
+// Text that stops short of the row's end, carriage returns, line feeds
+// and sequences the memo holds, one after another from p while p is
+// before safe, sixteen bytes from each in view. The cursor's place in its
+// row and the colour are kept in locals meanwhile, which the stores to the
+// cells cannot change. None of them warns; only a line feed may write (a
+// row scrolled out), and the output is looked at after it. Text that
+// reaches the row's end is drawn by DrawText, and ends the run (the cursor
+// is then at a wrap's edge, watched byte by byte). With a wrap pending, or
+// at a wrap's edge, it leaves what stands at p to the steps of
+// RenderBlock. Returns where it stopped. With Ascii, text is bytes
 // 0x20-0x7F.
 template <bool Ascii>
 static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
                                      const unsigned char* end) {
     if (r.Pending || r.AtEdge) return p;
     const DrawMemo* const memo = MemoFor(r);
-    unsigned char* const row = RowCh(r.G, r.Row);
-    unsigned char* const rowEnd = row + r.G.Cols;
+    unsigned char* row = RowCh(r.G, r.Row);
+    unsigned char* rowEnd = row + r.G.Cols;
     const std::ptrdiff_t toAttr = RowAttr(r.G, r.Row) - row;  // from a cell's byte to its colour
     unsigned char* at = row + r.Col;                          // the cursor's cell
     // The colour state with the iCE bit, which no sequence here changes.
@@ -981,6 +982,16 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             ++p;
             at = row;
             r.Moved = false;
+        } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
+            ++p;
+            store();
+            drew = false;
+            r.Moved = false;
+            LineFeed(r);
+            if (Waiting(r)) return p;
+            row = RowCh(r.G, r.Row);  // toAttr is the same for every row
+            rowEnd = row + r.G.Cols;
+            at = row;
         } else if (*p == ESC && p[1] == '[') {
             std::size_t length = 0;
             const DrawMemo* const m = FindMemo(memo, p, &length);
