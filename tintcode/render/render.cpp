@@ -978,20 +978,6 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             at += n;
             p += n;
             drew = true;
-        } else if (*p == CR) {
-            ++p;
-            at = row;
-            r.Moved = false;
-        } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
-            ++p;
-            store();
-            drew = false;
-            r.Moved = false;
-            LineFeed(r);
-            if (Waiting(r)) return p;
-            row = RowCh(r.G, r.Row);  // toAttr is the same for every row
-            rowEnd = row + r.G.Cols;
-            at = row;
         } else if (*p == ESC && p[1] == '[') {
             std::size_t length = 0;
             const DrawMemo* const m = FindMemo(memo, p, &length);
@@ -1006,6 +992,20 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
                 r.MovedRow = r.Row;
                 r.MovedCol = static_cast<unsigned>(at - row);
             }
+        } else if (*p == CR) {
+            ++p;
+            at = row;
+            r.Moved = false;
+        } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
+            ++p;
+            store();
+            drew = false;
+            r.Moved = false;
+            LineFeed(r);
+            if (Waiting(r)) return p;
+            row = RowCh(r.G, r.Row);  // toAttr is the same for every row
+            rowEnd = row + r.G.Cols;
+            at = row;
         } else {
             break;
         }
