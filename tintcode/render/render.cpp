@@ -909,14 +909,26 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
 static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
+#ifdef TINT_SSE2_SCAN
+    // Bytes 0x30-0x3B are above 0x2F and below 0x3C as signed bytes; those
+    // from 0x80 on are below 0.
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2));
+    const __m128i param = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x2F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x3C)));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(param)) & 0xFFu;
+    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
+    const unsigned place = static_cast<unsigned>(__builtin_ctz(other));  // the final byte's place
+    const std::uint64_t key = w & (~std::uint64_t{0} >> (56 - 8 * place));
+#else
     const std::uint64_t t = w ^ (0x30 * Ones);
     const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
     if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
+    const unsigned place = top / 8;
+#endif
     const DrawMemo* const m = memo + MemoSlot(key);
     if (m->Key != key) return nullptr;
-    *length = 3 + top / 8;
+    *length = 3 + place;
     return m;
 }
 
@@ -957,7 +969,11 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             std::memcpy(&w, p, 8);
             const std::uint64_t stops = TextStops<Ascii>(w);
             std::size_t n = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) >> 3 : 8;
-            if (n == 8 || n >= room || room < 8) n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
+            if (n == 8 && room > 8) {  // eight bytes of text: the run goes on from there
+                n = 8 + static_cast<std::size_t>(TextEnd<Ascii>(p + 8, end, room - 8, true) - (p + 8));
+            } else if (n >= room || room < 8) {
+                n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
+            }
             if (n == room) {  // to the row's end
                 store();
                 DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
