@@ -484,6 +484,7 @@ TEST(Render, LateWrapHint) {
         {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), Hint},
         {Repeat(E + "[44m" + full + E + "[0m" + E + "[K\r\n", 3), Repeat("@17@" + full + "@07@ \n", 3), Hint},
         {Repeat(full + E + "[0m" + E + "[A" + E + "[B\r\n", 3), Repeat(full + " \n", 3), ""},
+        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},  // text comes between
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
@@ -573,6 +574,13 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[31mA" + E + "[" + std::string(1, '\0') + "1mB" + tail, "@04@A@0C@B", ""}, {}},  // a NUL goes on
         {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
+        {{E + "[?33h" + E + "[105mX" + E + "[0mY" + E + "[105mZ" + tail, "@D7@X@07@Y@D7@Z", ""}, {}},
+        {{E + "[?33h" + E + "[48;5;59mX" + E + "[?33l" + E + "[48;5;59mY" + tail, "@87@X@67@Y", ""}, {}},
+        {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {10, 25}},
+        // a carriage return ends what a positioning left; a cursor forward ends a wrap pending
+        {{E + "[1;1Hab\r\x02" + tail, "@NOSTOP@ab", Cursor(1, 1)}, {}},
+        {{E + "[1;1Hab\n\x02" + tail, "ab\n@NOSTOP@", ""}, {80, 1}},  // and so does a line feed
+        {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)}, {10, 25, false, true}},
         // short runs near the row's end, a wrap pending, a character of UTF-8
         {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {10, 25}},
         {{"abcdefghij" + E + "[31mk" + tail, "abcdefghij\n@04@k", ""}, {10, 25, false, true}},
@@ -585,6 +593,28 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[78Ca\tb" + tail, Sp(78) + "ab", ""}, {}},
     };
     for (const auto& t : cases) Check(t.c, t.size);
+}
+
+// Rows scrolled out by line feeds: once output is waiting, drawing stops
+// until it is taken, so what waits is never much more than a row.
+TEST(Render, OutputWaitsForTheCaller) {
+    const std::string screen = Repeat(E + "[31mx" + E + "[32my\r\n", 300);
+    for (const bool reference : {false, true}) {
+        Renderer r;
+        StartRender(r, {});
+        r.ReferenceOnly = reference;
+        r.OutHighWater = 1;
+        std::string_view in = screen;
+        std::size_t most = 0;
+        std::string display;
+        while (!in.empty()) {
+            in.remove_prefix(RenderBlock(r, in));
+            most = std::max(most, Ready(r));
+            TakeRendered(r, [&display](std::string_view d, std::string_view) { display += d; });
+        }
+        EXPECT_LE(most, 2 * std::string("@04@x@02@y\r\n").size()) << reference;
+        EXPECT_EQ(display, Repeat("@04@x@02@y\r\n", 300 - 24)) << reference;  // the last rows wait for the end
+    }
 }
 
 TEST(Render, SameResultWhereverTheInputIsCut) {

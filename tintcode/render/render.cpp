@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "display.h"
 #include "macros.h"
@@ -77,7 +78,13 @@ static void SetField(Renderer& r, std::uint16_t field, unsigned value) {
     r.Assigned |= field;
 }
 
+RenderTables& ProcessRenderTables() {
+    static const std::unique_ptr<RenderTables> tables(new RenderTables);
+    return *tables;
+}
+
 void StartRender(Renderer& r, const RenderSize& size) {
+    r.Memos = ProcessRenderTables().Memos;
     StartGrid(r.G, size.Columns, size.Rows, DefaultColor);
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
@@ -104,8 +111,8 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Need = r.SeenLen = 0;
     r.Lo = r.Hi = 0;
     r.Probe = {};
-    r.Probe.Not = size.Utf8;                          // nothing to look at
-    for (auto& m : r.Memos) m = {0, 0, 0, 0, false};  // no key is 0: a sequence has its final byte
+    r.Probe.Not = size.Utf8;  // nothing to look at
+    std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0});
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -175,7 +182,7 @@ static void Glyph(Renderer& r, unsigned char b) {
 // k cells from ch and attr, k at most 8, with eight that may be read and
 // stored from each: the bytes from p in the drawn colour, the cells past
 // them kept.
-static void EightCells(const Renderer& r, unsigned char* ch, unsigned char* attr, const unsigned char* p,
+static void EightCells(unsigned char drawn, unsigned char* ch, unsigned char* attr, const unsigned char* p,
                        std::size_t k) {
     const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
     std::uint64_t in, c8, a8;
@@ -183,7 +190,7 @@ static void EightCells(const Renderer& r, unsigned char* ch, unsigned char* attr
     std::memcpy(&c8, ch, 8);
     std::memcpy(&a8, attr, 8);
     c8 = (c8 & ~mask) | (in & mask);
-    a8 = (a8 & ~mask) | (r.Drawn * 0x0101010101010101ULL & mask);
+    a8 = (a8 & ~mask) | (drawn * 0x0101010101010101ULL & mask);
     std::memcpy(ch, &c8, 8);
     std::memcpy(attr, &a8, 8);
 }
@@ -202,7 +209,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
         if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
-            EightCells(r, ch, attr, p, k);
+            EightCells(r.Drawn, ch, attr, p, k);
         } else if (k <= 16) {
             for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
         } else {
@@ -236,8 +243,8 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
     if (fast && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span && r.G.Cols - r.Col > n) {
         const unsigned i = RingIndex(r.G, r.Row);
         const std::size_t at = static_cast<std::size_t>(i) * r.G.Cols + r.Col;
-        EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
-        if (n > 8) EightCells(r, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
+        EightCells(r.Drawn, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
+        if (n > 8) EightCells(r.Drawn, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
         Touch(r.G, r.Row);
         r.Col += static_cast<unsigned>(n);
         r.AtEdge = false;
@@ -822,27 +829,6 @@ static std::uint64_t TextStops(std::uint64_t w) {
     return stops;
 }
 
-// A run of text shorter than eight bytes that ends before the row's last
-// column, with no wrap pending: found and drawn at once, as Text draws it.
-// Returns its length; 0, with nothing done, when what stands at p is not
-// such a run. Eight bytes from p are in view.
-template <bool Ascii>
-static std::size_t ShortText(Renderer& r, const unsigned char* p) {
-    if (r.Pending || r.G.Cols - r.Col <= 8) return 0;
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    const std::uint64_t stops = TextStops<Ascii>(w);
-    if (stops == 0) return 0;
-    const std::size_t n = static_cast<unsigned>(__builtin_ctzll(stops)) >> 3;
-    Probe(r, p, p + n);
-    const std::size_t at = static_cast<std::size_t>(RingIndex(r.G, r.Row)) * r.G.Cols + r.Col;
-    EightCells(r, r.G.Ch.data() + at, r.G.Attr.data() + at, p, n);
-    Touch(r.G, r.Row);
-    r.Col += static_cast<unsigned>(n);
-    r.AtEdge = false;
-    return n;
-}
-
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on;
 // with Ascii, of bytes 0x20-0x7F. fast: eight bytes at a time.
 template <bool Ascii>
@@ -878,15 +864,18 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
 
 // The memo's slot for a key: the top bits of a multiplicative hash, as
 // many as the memo has slots.
-static_assert(sizeof(Renderer::Memos) / sizeof(Renderer::Memo) == DrawMemoSize,
+static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == 2 * DrawMemoSize,
               "the memo's size and its hash's shift go together");
 static unsigned MemoSlot(std::uint64_t key) {
     return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
 }
 
+// The memo for iCE off or on.
+static DrawMemo* MemoFor(const Renderer& r) { return r.Memos + (r.Ice ? DrawMemoSize : 0); }
+
 // What a remembered sequence does: a colour sequence sets its fields, a
 // cursor forward (which sets none) moves.
-static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
+static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     if (m.Forward == 0) {
         r.Pen = static_cast<std::uint16_t>((r.Pen & ~m.Assigned) | m.Set);
         SetDrawn(r);
@@ -897,26 +886,133 @@ static void ApplyMemo(Renderer& r, const Renderer::Memo& m) {
     }
 }
 
-// ESC [ and a sequence the memo holds, in view: done at once, looked up
-// before any scan. The key is the bytes up to the first that is no
-// parameter byte; a key in the memo ends in its final byte, with nothing
-// but parameter bytes before it, so a match is that sequence. False, with
-// nothing done, when the memo does not hold what stands there. Ten bytes
-// from p are in view.
-static bool MemoCsi(Renderer& r, const unsigned char*& p) {
-    if (p[1] != CsiOpener) return false;
+// The memo's entry for what stands after an ESC [ at p, or null when it
+// holds none. The key is the bytes up to the first that is no parameter
+// byte; a key in the memo ends in its final byte, with nothing but
+// parameter bytes before it, so a match is that sequence; *length is then
+// the whole sequence's. Ten bytes from p are in view.
+static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
+#ifdef TINT_SSE2_SCAN
+    // Bytes 0x30-0x3B are above 0x2F and below 0x3C as signed bytes; those
+    // from 0x80 on are below 0.
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2));
+    const __m128i param = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x2F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x3C)));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(param)) & 0xFFu;
+    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
+    const unsigned place = static_cast<unsigned>(__builtin_ctz(other));  // the final byte's place
+    const std::uint64_t key = w & (~std::uint64_t{0} >> (56 - 8 * place));
+#else
     const std::uint64_t t = w ^ (0x30 * Ones);
     const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
-    if (other == 0) return false;                                        // eight parameter bytes: longer than a key
+    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
     const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
     const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const Renderer::Memo& m = r.Memos[MemoSlot(key)];
-    if (m.Key != key || m.Ice != r.Ice || key == 0) return false;  // 0: a NUL after the bracket, and an empty slot
-    p += 3 + top / 8;
-    ApplyMemo(r, m);
-    return true;
+    const unsigned place = top / 8;
+#endif
+    const DrawMemo* const m = memo + MemoSlot(key);
+    if (m->Key != key) return nullptr;
+    *length = 3 + place;
+    return m;
+}
+
+// Text that stops short of the row's end, carriage returns, line feeds
+// and sequences the memo holds, one after another from p while p is
+// before safe, sixteen bytes from each in view. The cursor's place in its
+// row and the colour are kept in locals meanwhile, which the stores to the
+// cells cannot change. None of them warns; only a line feed may write (a
+// row scrolled out), and the output is looked at after it. Text that
+// reaches the row's end is drawn by DrawText, and ends the run (the cursor
+// is then at a wrap's edge, watched byte by byte). With a wrap pending, or
+// at a wrap's edge, it leaves what stands at p to the steps of
+// RenderBlock. Returns where it stopped. With Ascii, text is bytes
+// 0x20-0x7F.
+template <bool Ascii>
+static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
+                                     const unsigned char* end) {
+    if (r.Pending || r.AtEdge) return p;
+    const DrawMemo* const memo = MemoFor(r);
+    unsigned char* row = RowCh(r.G, r.Row);
+    unsigned char* rowEnd = row + r.G.Cols;
+    const std::ptrdiff_t toAttr = RowAttr(r.G, r.Row) - row;  // from a cell's byte to its colour
+    unsigned char* at = row + r.Col;                          // the cursor's cell
+    // The colour state with the iCE bit, which no sequence here changes.
+    std::uint16_t pen = static_cast<std::uint16_t>(r.Pen | (r.Ice ? IcePen : 0));
+    unsigned char drawn = r.Drawn;
+    bool drew = false;
+    const auto store = [&] {
+        r.Col = static_cast<unsigned>(at - row);
+        r.Pen = static_cast<std::uint16_t>(pen & ~IcePen);
+        r.Drawn = drawn;
+        if (drew) Touch(r.G, r.Row);
+    };
+    while (p < safe) {
+        if (*p >= 0x20 && !(Ascii && *p >= 0x80)) {
+            const auto room = static_cast<std::size_t>(rowEnd - at);
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t stops = TextStops<Ascii>(w);
+            std::size_t n = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) >> 3 : 8;
+            if (n == 8 && room > 8) {  // eight bytes of text: the run goes on from there
+                n = 8 + static_cast<std::size_t>(TextEnd<Ascii>(p + 8, end, room - 8, true) - (p + 8));
+            } else if (n >= room || room < 8) {
+                n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
+            }
+            if (n == room) {  // to the row's end
+                store();
+                DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
+                return p + n;
+            }
+            Probe(r, p, p + n);
+            if (n < 8 && room >= 8) {
+                EightCells(drawn, at, at + toAttr, p, n);
+            } else if (n <= 16 && room >= 16) {
+                EightCells(drawn, at, at + toAttr, p, 8);
+                EightCells(drawn, at + 8, at + toAttr + 8, p + 8, n - 8);
+            } else if (n <= 16) {
+                for (std::size_t i = 0; i < n; ++i) at[i] = p[i], at[toAttr + static_cast<std::ptrdiff_t>(i)] = drawn;
+            } else {
+                std::memcpy(at, p, n);
+                std::memset(at + toAttr, drawn, n);
+            }
+            at += n;
+            p += n;
+            drew = true;
+        } else if (*p == ESC && p[1] == CsiOpener) {
+            std::size_t length = 0;
+            const DrawMemo* const m = FindMemo(memo, p, &length);
+            if (m == nullptr) break;
+            p += length;
+            if (m->Forward == 0) {  // a colour sequence sets its fields
+                pen = static_cast<std::uint16_t>((pen & ~m->Assigned) | m->Set);
+                drawn = DrawnOf.Attr[pen];
+            } else {                                                          // a cursor forward moves
+                at += std::min<std::ptrdiff_t>(m->Forward, rowEnd - 1 - at);  // the cursor is in the row
+                r.Moved = true;
+                r.MovedRow = r.Row;
+                r.MovedCol = static_cast<unsigned>(at - row);
+            }
+        } else if (*p == CR) {
+            ++p;
+            at = row;
+            r.Moved = false;
+        } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
+            ++p;
+            store();
+            drew = false;
+            r.Moved = false;
+            LineFeed(r);
+            if (Waiting(r)) return p;
+            row = RowCh(r.G, r.Row);  // toAttr is the same for every row
+            rowEnd = row + r.G.Cols;
+            at = row;
+        } else {
+            break;
+        }
+    }
+    store();
+    return p;
 }
 
 // ESC [ and a whole sequence of parameter bytes and its final byte in view,
@@ -930,15 +1026,15 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     if (q >= end || !IsFinal(*q)) return false;
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;
-    Renderer::Memo* memo = nullptr;
+    DrawMemo* memo = nullptr;
     std::uint64_t key = 0;
     // Only colour sequences and cursor forwards are kept: for the others
     // there is never a match.
     if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
         key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = &r.Memos[MemoSlot(key)];
-        if (memo->Key == key && memo->Ice == r.Ice) {
+        memo = MemoFor(r) + MemoSlot(key);
+        if (memo->Key == key) {
             ApplyMemo(r, *memo);
             return true;
         }
@@ -953,7 +1049,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     Dispatch(r, *q);
     if (memo != nullptr && (*q == 'm' || *q == 'C') && r.Msgs.Size == warned) {
         const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward, r.Ice};
+        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
     }
     return true;
 }
@@ -967,30 +1063,14 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
         if (r.State == DrawState::Ground && fast) {
-            // Text that stops short of the row's end and sequences the memo
-            // holds write nothing and warn of nothing: one after another,
-            // with no look at the output between them. Text that reaches the
-            // end may scroll a row out: the output is looked at after it.
             const unsigned char* const from = p;
             // Sixteen bytes from each step may be read; the last few go
             // through the steps below.
             const unsigned char* const safe = end - p > 16 ? end - 16 : p;
-            while (p < safe) {
-                if (*p >= 0x20 && !(utf8 && *p >= 0x80)) {
-                    if (const std::size_t n = utf8 ? ShortText<true>(r, p) : ShortText<false>(r, p)) {
-                        p += n;
-                        continue;
-                    }
-                    const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, true)
-                                                  : TextEnd<false>(p, end, r.G.Cols - r.Col, true);
-                    DrawText(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), true);
-                    p = q;
-                    if (r.AtEdge) break;
-                } else if (*p != ESC || r.AtEdge || !MemoCsi(r, p)) {
-                    break;  // a wrap's edge is watched byte by byte
-                }
-            }
-            if (p != from) continue;
+            p = utf8 ? DrawLane<true>(r, p, safe, end) : DrawLane<false>(r, p, safe, end);
+            // What stopped it goes through the steps below at once, unless
+            // text that reached the row's end scrolled enough out.
+            if (p != from && (p == end || Waiting(r))) continue;
         }
         if (r.State == DrawState::Ground) {
             if (*p >= 0x20) {

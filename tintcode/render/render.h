@@ -76,6 +76,32 @@ inline constexpr std::size_t DrawMemoSize = std::size_t{1} << DrawMemoBits;
 static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
               "a hash shifted by DrawMemoShift picks one of DrawMemoSize entries");
 
+// Real art repeats a few dozen colour sequences and cursor forwards
+// thousands of times: the effect of a short one that gave no warning is
+// remembered, keyed by its bytes after the bracket (the final byte
+// included), in one memo with iCE off and another with it on: the fields
+// of the colour state it set, their values, and the columns it moves.
+struct DrawMemo {
+    std::uint64_t Key;  // EmptyMemo in a slot that holds none
+    std::uint16_t Assigned, Set;
+    std::uint16_t Forward;  // for a cursor forward, the columns it moves
+};
+
+// No key is all ones: its lowest byte that is no parameter byte is its
+// last, and 0xFF is none.
+inline constexpr std::uint64_t EmptyMemo = ~std::uint64_t{0};
+
+// The renderer's large tables, too big for the stack: one set in the
+// process, on the heap, made by the first rendering and used by each
+// after it (one rendering runs at a time). StartRender clears them.
+struct RenderTables {
+    DrawMemo Memos[2 * DrawMemoSize];  // with iCE off, then on
+};
+
+// The process's tables, made on the first call; throws std::bad_alloc
+// when there is no memory for them, and tries again on the next call.
+RenderTables& ProcessRenderTables();
+
 // The writer's side: what has been written and how it ends.
 struct RowWriter {
     unsigned char Written;      // the colour the written display file is in
@@ -139,18 +165,8 @@ struct Renderer {
     unsigned FlushRow, FlushEnd;  // rows still to write of the whole grid
     unsigned FlushReached;        // the column the last row written reached
 
-    // Real art repeats a few dozen colour sequences and cursor forwards
-    // thousands of times: the effect of a short one that gave no warning is
-    // remembered, keyed by its bytes after the bracket (the final byte
-    // included) and whether iCE was on: the fields of the colour state it
-    // set, their values, and the columns it moves.
     std::uint16_t Assigned;  // the fields the sequence being read has set
-    struct Memo {
-        std::uint64_t Key;
-        std::uint16_t Assigned, Set;
-        std::uint16_t Forward;  // for a cursor forward, the columns it moves
-        bool Ice;
-    } Memos[DrawMemoSize];
+    DrawMemo* Memos;         // the process's RenderTables' memos, 2 * DrawMemoSize
 
     ByteBuf Out, Msgs;
     std::uint32_t Hints;  // hint lines put in Msgs: the last lines of the screen's messages

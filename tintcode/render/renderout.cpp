@@ -236,7 +236,9 @@ static char* Stretch(char* d, const unsigned char* ch, unsigned n) {
 // sixteen cells at once).
 static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, const unsigned char* attr, unsigned c,
                        unsigned stop, unsigned cols, const unsigned char* limit) {
-    while (c < stop && c + 16 <= cols && limit - (ch + c) >= 32) {
+    // The last column a block may begin at.
+    const std::ptrdiff_t last = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(cols) - 16, limit - ch - 32);
+    while (c < stop && static_cast<std::ptrdiff_t>(c) <= last) {
         const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + c));
         const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + c));
         const __m128i space = _mm_cmpeq_epi8(c16, _mm_set1_epi8(' '));
@@ -248,27 +250,26 @@ static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, cons
         const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
         const unsigned check = ((spaces << 1) & ~spaces) | 1u;  // after a space, and the first
         const auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8('@'))));
-        const unsigned n = std::min(16u, stop - c);
-        const unsigned in = n == 16 ? 0xFFFFu : (1u << n) - 1;
-        unsigned events = ((need & ~check) | check | at) & in;
+        // The block's cells up to the first at sign, or stop.
+        unsigned n = std::min(16u, stop - c);
+        const unsigned atFirst = at != 0 ? static_cast<unsigned>(__builtin_ctz(at)) : 16u;
+        const bool atSign = atFirst < n;
+        if (atSign) n = atFirst;
+        unsigned events = (need | check) & (n == 16 ? 0xFFFFu : (1u << n) - 1);
         unsigned done = 0;  // the cells of the block copied or begun with their code
         while (events != 0) {
             const auto j = static_cast<unsigned>(__builtin_ctz(events));
             events &= events - 1;
-            if ((at >> j & 1) != 0) {
-                d = Stretch(d, ch + c + done, j - done);
-                return c + j;
-            }
-            if ((check >> j & 1) != 0 ? NeedsCode(ch[c + j], attr[c + j], w) : true) {
-                d = Stretch(d, ch + c + done, j - done);
-                done = j;
-                w = attr[c + j];
-                FormatColorCode(w, d);
-                d += ColorCodeSize;
-            }
+            if ((check >> j & 1) != 0 && !NeedsCode(ch[c + j], attr[c + j], w)) continue;
+            d = Stretch(d, ch + c + done, j - done);
+            done = j;
+            w = attr[c + j];
+            FormatColorCode(w, d);
+            d += ColorCodeSize;
         }
         d = Stretch(d, ch + c + done, n - done);
         c += n;
+        if (atSign) return c;
     }
     return c;
 }
