@@ -163,7 +163,8 @@ TEST(ExpandText, TheFastRouteGivesTheReferenceWhereverATextLies) {
 }
 
 // iCE colours: the blink bit is the bright background (100-107), and a
-// code without it reads as without --ice. Both routes, cut anywhere.
+// code without it reads as without --ice. Both routes, amid text long
+// enough for the fast route's blocks, cut anywhere.
 TEST(ExpandText, IceColoursMakeTheBlinkBitABrightBackground) {
     const struct {
         std::string in, out;
@@ -182,6 +183,10 @@ TEST(ExpandText, IceColoursMakeTheBlinkBitABrightBackground) {
                 ByteBuf out;
                 ExpandText(c.in, out, way, enc, true);
                 EXPECT_EQ(View(out), c.out) << c.in;
+                const std::string pad(150, 'x');
+                ByteBuf padded;
+                ExpandText(pad + c.in + pad, padded, way, enc, true);
+                EXPECT_EQ(View(padded), pad + c.out + pad) << "padded: " << c.in;
             }
         for (std::size_t piece = 1; piece <= 3; ++piece) {
             Expander e;

@@ -8,6 +8,7 @@
 #include "expand.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -149,28 +150,49 @@ static constexpr CodeTables Codes = [] {
     return t;
 }();
 
+// A colour code at Src, wholly in view, taken: its sequence written to Dst
+// and Src past it; false, with nothing taken, for anything else. The at
+// signs at both its ends are looked at in one load of four bytes: Frame
+// keeps their bytes of the word, and FramedBy is what they are to be. seqs
+// is where the sequences of the expander's colours begin in Codes (its
+// iCE half, with iCE colours).
+constexpr std::uint32_t Frame = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{0xFF, 0, 0, 0xFF});
+constexpr std::uint32_t FramedBy = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{'@', 0, 0, '@'});
+[[gnu::always_inline]] static inline bool TakeCode(const char* seqs, const char*& Src, char*& Dst) {
+    std::uint32_t w;
+    std::memcpy(&w, Src, sizeof w);
+    if ((w & Frame) != FramedBy) return false;
+    const unsigned at = Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
+    if (at >= NoDigit) return false;
+    // at is a byte offset into the whole table, not into one entry
+    const char* const seq = seqs + at;
+    std::memcpy(Dst, seq, sizeof(AnsiSeq));
+    Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
+    Src += ColorCodeSize;  // the closing at sign is not looked at again
+    return true;
+}
+
 // The byte at Src that stopped the copy of text, and what follows from it;
 // false, with nothing taken, for an at sign that is Step's to judge. With
 // InView the caller has made sure that a colour code at Src is wholly in
-// view, so no bound is looked at for it. seqs is where the sequences of
-// the expander's colours begin in Codes (its iCE half, with iCE colours):
-// the expander itself is not read here, so the stores of bytes through Dst,
-// which could alias it, do not make it be read again each time.
+// view and has tried TakeCode there first (most stops are a colour code),
+// so no bound is looked at and no code looked for. seqs is as for
+// TakeCode: the expander itself is not read here, so the stores of bytes
+// through Dst, which could alias it, do not make it be read again each
+// time.
 template <Encoding Enc, bool InView>
 [[gnu::always_inline]] static inline bool TakeStop(const char* seqs, const char*& Src, const char* end, char*& Dst) {
     auto b = static_cast<unsigned char>(*Src);
     if (b == '@') {
-        if (!InView && end - Src < 4) return false;
+        if (!InView) {
+            if (end - Src < 4) return false;
+            if (TakeCode(seqs, Src, Dst)) return true;
+        }
+        // No colour code: Step holds the at sign and the digits after it
+        // until another byte, and gives them as text there but for a
+        // carriage return, which it drops in the middle of the code.
         const unsigned at =
             Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
-        if (at < NoDigit && Src[3] == '@') {
-            // at is a byte offset into the whole table, not into one entry
-            const char* const seq = seqs + at;
-            std::memcpy(Dst, seq, sizeof(AnsiSeq));
-            Dst += static_cast<unsigned char>(seq[SeqSizeAt]);
-            Src += ColorCodeSize;  // the closing at sign is not looked at again
-            return true;
-        }
         if ((at & CrMark) != 0 || Src[3] == CR) return false;
         *Dst++ = *Src++;
         return true;
@@ -314,7 +336,9 @@ static void PutTextRun(const char* Src, const char* at, char*& Dst) {
 }
 
 // The fast route: every speed trick of the expansion is here, and Step
-// alone says what the output is. Enc is e.Enc, fixed for the loop.
+// alone says what the output is. Enc is e.Enc and Ice e.Ice, fixed for the
+// loop: with Ice fixed, the sequences lie at a fixed offset from the tables
+// of digits, so a colour code's entry is reached from one base.
 //
 // Precondition: nothing is held (e.HeldLen == 0), the state in which Step
 // reads each byte as text. It takes bytes from Src on while that holds and
@@ -337,40 +361,52 @@ static void PutTextRun(const char* Src, const char* at, char*& Dst) {
 //   copied as text too (they are ASCII, their own character in UTF-8), so
 //   giving the at sign alone and going on from the next byte comes to the
 //   same.
-template <Encoding Enc>
-static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Dst) {
+//
+// Kept out of line, with Src and Dst its own until it returns them: the
+// loops' registers are then its own business, whatever calls it (the
+// whole program is optimised at once), and no store through Dst can be
+// taken to change them.
+struct FastEnds {
+    const char* Src;
+    char* Dst;
+};
+template <Encoding Enc, bool Ice>
+[[gnu::noinline]] static FastEnds ExpandFast(const char* Src, const char* end, char* Dst) {
     using Stop = std::conditional_t<Enc == Encoding::Utf8, AtOrNonAscii, AtOrControl>;
-    const char* const seqs = reinterpret_cast<const char*>(Codes.Seqs.data()) + (e.Ice ? NoDigit : 0);
-    // While two steps are in view, a colour code at any byte of the first
-    // is wholly in view: the loop looks at no other bound. Each step ends
-    // at its first stop, or copies the whole step.
+    const char* const seqs = reinterpret_cast<const char*>(Codes.Seqs.data()) + (Ice ? NoDigit : 0);
     // In CP437, while two blocks are in view, the stops of a block are found
     // once, and the loop goes from stop to stop by the bits, shifted along
     // with Src: no look at the text waits on where the last stop was. Each
     // run before a stop is copied sixteen bytes at a time. The block's last
     // byte is made a stop, so that the loop ends at it or past it (a colour
-    // code it starts reaches into the next block); TakeStop takes a byte
-    // that is no stop as text, as Step does.
+    // code it starts reaches into the next block): its bit is shifted out
+    // just when Src passes it, and the block's bits are then all gone.
+    // TakeStop takes a byte that is no stop as text, as Step does.
     if (Enc == Encoding::Cp437) {
         while (end - Src >= 2 * BlockSize) {
-            const char* const blockEnd = Src + BlockSize;
             std::uint64_t stops = BlockStops<Stop>(Src) | std::uint64_t{1} << (BlockSize - 1);
             do {
-                const std::size_t k = static_cast<unsigned>(__builtin_ctzll(stops));
+                const unsigned k = static_cast<unsigned>(__builtin_ctzll(stops));
                 Copy16(Src, Dst);
                 if (k > 16) [[unlikely]]
                     CopyRest(Src, k, Dst);
+                Src += k;
                 Dst += k;
-                const char* p = Src + k;
-                if (!TakeStop<Enc, true>(seqs, p, end, Dst)) {
-                    Src = p;
-                    return;
+                stops >>= k;
+                if (TakeCode(seqs, Src, Dst)) {
+                    stops >>= ColorCodeSize;
+                    continue;
                 }
-                stops >>= (p - Src) & (BlockSize - 1);  // the loop ends where p - Src is a block or more
+                const char* p = Src;
+                if (!TakeStop<Enc, true>(seqs, p, end, Dst)) return {p, Dst};
+                stops >>= p - Src;  // one byte or two
                 Src = p;
-            } while (Src < blockEnd);
+            } while (stops != 0);
         }
     }
+    // While two steps are in view, a colour code at any byte of the first
+    // is wholly in view: the loop looks at no other bound. Each step ends
+    // at its first stop, or copies the whole step.
     if (end - Src >= 2 * StepSize) {
         const char* const last = end - 2 * StepSize;
         while (Src <= last) {
@@ -387,13 +423,27 @@ static void ExpandFast(Expander& e, const char*& Src, const char* end, char*& Ds
                 Src = at;
                 if (m == StepSize) continue;
             }
-            if (!TakeStop<Enc, true>(seqs, Src, end, Dst)) return;
+            if (!TakeCode(seqs, Src, Dst) && !TakeStop<Enc, true>(seqs, Src, end, Dst)) return {Src, Dst};
         }
     }
     while (Src < end) {
         CopyUntil<Stop>(Src, end, Dst);
-        if (Src == end || !TakeStop<Enc, false>(seqs, Src, end, Dst)) return;
+        if (Src == end || !TakeStop<Enc, false>(seqs, Src, end, Dst)) break;
     }
+    return {Src, Dst};
+}
+
+// The fast route for the expander's encoding and colours.
+static void ExpandFast(const Expander& e, const char*& Src, const char* end, char*& Dst) {
+    FastEnds r{};
+    if (e.Enc == Encoding::Utf8) {
+        r = e.Ice ? ExpandFast<Encoding::Utf8, true>(Src, end, Dst) : ExpandFast<Encoding::Utf8, false>(Src, end, Dst);
+    } else {
+        r = e.Ice ? ExpandFast<Encoding::Cp437, true>(Src, end, Dst)
+                  : ExpandFast<Encoding::Cp437, false>(Src, end, Dst);
+    }
+    Src = r.Src;
+    Dst = r.Dst;
 }
 #endif
 
@@ -410,11 +460,7 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
     while (Src < end) {
 #ifndef TINT_REFERENCE_ONLY
         if (e.HeldLen == 0 && e.Way == Route::Fast) {
-            if (e.Enc == Encoding::Utf8) {
-                ExpandFast<Encoding::Utf8>(e, Src, end, Dst);
-            } else {
-                ExpandFast<Encoding::Cp437>(e, Src, end, Dst);
-            }
+            ExpandFast(e, Src, end, Dst);
             if (Src == end) break;
         }
 #endif
