@@ -4,7 +4,8 @@
 // small chunks into a writer with a small buffer; and expanding the output
 // again must change nothing: an expansion never leaves a complete colour
 // code behind. The same holds for the UTF-8 output, which must also be
-// what the terminal filter makes of the CP437 output.
+// what the terminal filter makes of the CP437 output, and with iCE colours
+// the fast route must still give what the reference gives.
 // Its page form (--html) must not depend on the blocks or the carriage
 // returns either, and holds no tag but the page\'s own.
 #include <cstdint>
@@ -38,9 +39,9 @@ static bool OwnTagsOnly(std::string_view page) {
 }
 
 static std::string Expand(std::string_view text, tint::Route way = tint::Route::Fast,
-                          tint::Encoding enc = tint::Encoding::Cp437) {
+                          tint::Encoding enc = tint::Encoding::Cp437, bool ice = false) {
     tint::ByteBuf out;
-    tint::ExpandText(text, out, way, enc);
+    tint::ExpandText(text, out, way, enc, ice);
     return std::string(tint::View(out));
 }
 
@@ -88,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Utf8Filtered(whole) == shown, "UTF-8 written as the terminal filter writes it");
     fuzz::Check(ExpandInPieces(text, 1 + data[0] % 64, utf8) == shown, "UTF-8 independent of blocks");
     fuzz::Check(Streamed(display, data, utf8) == shown, "UTF-8 independent of reads");
+
+    for (const tint::Encoding enc : {tint::Encoding::Cp437, utf8}) {
+        fuzz::Check(Expand(text, tint::Route::Fast, enc, true) == Expand(text, tint::Route::Reference, enc, true),
+                    "with iCE colours too");
+    }
 
     const std::string page = Page(text, text.size() + 1);
     fuzz::Check(Page(text, 1 + data[0] % 8) == page, "page independent of blocks");
