@@ -571,6 +571,8 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[01;31;44mA" + E + "[0mB" + E + "[01;31;44mC" + tail, "@1C@A@07@B@1C@C", ""}, {}},
         {{E + "[31mX" + E + "[?31mY" + E + "[31mZ" + tail, "@04@XYZ", Seq + "m\n"}, {}},
         {{E + "[31mA" + E + "(31mB" + tail, "@04@A1mB", ""}, {}},  // no bracket: a character set chosen
+        // a byte 0xC0-0xFF where the final byte would be: 0xED is 'm' with bit 7 set
+        {{E + "[32mA" + E + "[31mB" + E + "[32\xed" + "C" + tail, "@02@A@04@B", Seq + "C\n"}, {}},
         {{E + "[31mA" + E + "[" + std::string(1, '\0') + "1mB" + tail, "@04@A@0C@B", ""}, {}},  // a NUL goes on
         {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},

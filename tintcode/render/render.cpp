@@ -887,33 +887,21 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
 }
 
 // The memo's entry for what stands after an ESC [ at p, or null when it
-// holds none. The key is the bytes up to the first that is no parameter
-// byte; a key in the memo ends in its final byte, with nothing but
-// parameter bytes before it, so a match is that sequence; *length is then
-// the whole sequence's. Ten bytes from p are in view.
+// holds none. The key is the bytes up to the first with bit 6 or 7 set
+// (every final byte has one, no parameter byte has): a key in the memo
+// ends in its final byte, with nothing but parameter bytes before it, so
+// a match is that sequence; *length is then the whole sequence's. Ten
+// bytes from p are in view.
 static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
-#ifdef TINT_SSE2_SCAN
-    // Bytes 0x30-0x3B are above 0x2F and below 0x3C as signed bytes; those
-    // from 0x80 on are below 0.
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2));
-    const __m128i param = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x2F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x3C)));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(param)) & 0xFFu;
-    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
-    const unsigned place = static_cast<unsigned>(__builtin_ctz(other));  // the final byte's place
-    const std::uint64_t key = w & (~std::uint64_t{0} >> (56 - 8 * place));
-#else
-    const std::uint64_t t = w ^ (0x30 * Ones);
-    const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
-    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
-    const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
-    const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const unsigned place = top / 8;
-#endif
+    // Bit 6 moved up to bit 7 within each byte; what leaves a byte's top is masked off.
+    const std::uint64_t last = (w | w << 1) & (0x80 * Ones);
+    if (last == 0) return nullptr;                      // eight bytes and no final: longer than a key
+    const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
     const DrawMemo* const m = memo + MemoSlot(key);
     if (m->Key != key) return nullptr;
-    *length = 3 + place;
+    *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
     return m;
 }
 
