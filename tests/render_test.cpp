@@ -484,6 +484,11 @@ TEST(Render, LateWrapHint) {
         {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), Hint},
         {Repeat(E + "[44m" + full + E + "[0m" + E + "[K\r\n", 3), Repeat("@17@" + full + "@07@ \n", 3), Hint},
         {Repeat(full + E + "[0m" + E + "[A" + E + "[B\r\n", 3), Repeat(full + " \n", 3), ""},
+        // the same with the sequences remembered from before, and bytes after
+        // that draw nothing
+        {E + "[0m" + E + "[1C" + E + "[1D" + Repeat(full + E + "[0m\r\n", 3) + Repeat(E + "[s", 6),
+         Repeat(full + " \n", 3), Hint},
+        {E + "[1C" + E + "[1D" + Repeat(full + E + "[1C\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},
         {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},  // text comes between
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
