@@ -116,7 +116,9 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* attr = RowAttr(r.G, row);
     const unsigned char rowBlank = BlankOf(r, row);
     unsigned end = r.G.Cols;
-    // Eight cells at a time while all are blank, sixteen with SSE2.
+    bool found = false;  // the cell before end is not blank
+    // Eight cells at a time while all are blank, sixteen with SSE2, where
+    // the last that is not blank is found at once.
 #ifdef TINT_SSE2_SCAN
     while (FastPaths(r) && end >= 16) {
         const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + end - 16));
@@ -124,20 +126,24 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
         const __m128i bg = _mm_and_si128(a16, _mm_set1_epi8(static_cast<char>(0xF0)));
         const __m128i blank16 = _mm_and_si128(_mm_cmpeq_epi8(c16, _mm_set1_epi8(' ')),
                                               _mm_cmpeq_epi8(bg, _mm_set1_epi8(static_cast<char>(rowBlank & 0xF0))));
-        if (_mm_movemask_epi8(blank16) != 0xFFFF) break;
+        if (const auto shown = ~static_cast<unsigned>(_mm_movemask_epi8(blank16)) & 0xFFFFu) {
+            end -= static_cast<unsigned>(__builtin_clz(shown)) - 16;  // past the highest cell shown
+            found = true;
+            break;
+        }
         end -= 16;
     }
 #endif
     const std::uint64_t spaces = 0x2020202020202020ULL;
     const std::uint64_t blank = (rowBlank & 0xF0) * 0x0101010101010101ULL;
-    while (FastPaths(r) && end >= 8) {
+    while (!found && FastPaths(r) && end >= 8) {
         std::uint64_t c8, a8;
         std::memcpy(&c8, ch + end - 8, 8);
         std::memcpy(&a8, attr + end - 8, 8);
         if (c8 != spaces || (a8 & 0xF0F0F0F0F0F0F0F0ULL) != blank) break;
         end -= 8;
     }
-    while (end > 0 && IsBlank(rowBlank, ch[end - 1], attr[end - 1])) --end;
+    while (!found && end > 0 && IsBlank(rowBlank, ch[end - 1], attr[end - 1])) --end;
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = r.G.Tokens[t].Next)
         if (r.G.Tokens[t].Col >= end) end = r.G.Tokens[t].Col + 1u;
     return end;
