@@ -566,6 +566,11 @@ TEST(Render, WhereTheFastPathsTurn) {
         // the last row: its last cells are not read sixteen at a time
         {{E + "[25;70H" + E + "[31mA" + E + "[32m B" + tail, std::string(24, '\n') + Sp(69) + "@04@A @02@B", ""}, {}},
         {{E + "[31m" + std::string(15, 'a') + E + "[32mbc" + tail, "@04@" + std::string(15, 'a') + "@02@bc", ""}, {}},
+        // a space last in the first sixteen cells: the next is written against the colour before it
+        {{E + "[31m" + std::string(15, 'a') + E + "[32m " + E + "[31mB" + tail, "@04@" + std::string(15, 'a') + " B",
+          ""},
+         {}},
+        {{E + "[31m" + std::string(15, 'a') + E + "[32m B" + tail, "@04@" + std::string(15, 'a') + " @02@B", ""}, {}},
         {{x20 + "@1F@" + tail, x20 + "@1@07@F@", ""}, {}},
         {{E + "[31m" + a38 + E + "[32mbbcc" + tail, "@04@" + a38 + "@02@bb\ncc", ""}, {40, 25}},
         {{E + "[25;1H" + E + "[31m" + q60 + E + "[32mr" + tail, std::string(24, '\n') + "@04@" + q60 + "@02@r", ""},
