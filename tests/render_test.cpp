@@ -484,6 +484,11 @@ TEST(Render, LateWrapHint) {
         {Repeat(full + E + "[0m\r\n", 3), Repeat(full + " \n", 3), Hint},
         {Repeat(E + "[44m" + full + E + "[0m" + E + "[K\r\n", 3), Repeat("@17@" + full + "@07@ \n", 3), Hint},
         {Repeat(full + E + "[0m" + E + "[A" + E + "[B\r\n", 3), Repeat(full + " \n", 3), ""},
+        // the same with the sequences remembered from before, and bytes after
+        // that draw nothing
+        {E + "[0m" + E + "[1C" + E + "[1D" + Repeat(full + E + "[0m\r\n", 3) + Repeat(E + "[s", 6),
+         Repeat(full + " \n", 3), Hint},
+        {E + "[1C" + E + "[1D" + Repeat(full + E + "[1C\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},
         {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},  // text comes between
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
@@ -561,6 +566,11 @@ TEST(Render, WhereTheFastPathsTurn) {
         // the last row: its last cells are not read sixteen at a time
         {{E + "[25;70H" + E + "[31mA" + E + "[32m B" + tail, std::string(24, '\n') + Sp(69) + "@04@A @02@B", ""}, {}},
         {{E + "[31m" + std::string(15, 'a') + E + "[32mbc" + tail, "@04@" + std::string(15, 'a') + "@02@bc", ""}, {}},
+        // a space last in the first sixteen cells: the next is written against the colour before it
+        {{E + "[31m" + std::string(15, 'a') + E + "[32m " + E + "[31mB" + tail, "@04@" + std::string(15, 'a') + " B",
+          ""},
+         {}},
+        {{E + "[31m" + std::string(15, 'a') + E + "[32m B" + tail, "@04@" + std::string(15, 'a') + " @02@B", ""}, {}},
         {{x20 + "@1F@" + tail, x20 + "@1@07@F@", ""}, {}},
         {{E + "[31m" + a38 + E + "[32mbbcc" + tail, "@04@" + a38 + "@02@bb\ncc", ""}, {40, 25}},
         {{E + "[25;1H" + E + "[31m" + q60 + E + "[32mr" + tail, std::string(24, '\n') + "@04@" + q60 + "@02@r", ""},
@@ -571,6 +581,8 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[01;31;44mA" + E + "[0mB" + E + "[01;31;44mC" + tail, "@1C@A@07@B@1C@C", ""}, {}},
         {{E + "[31mX" + E + "[?31mY" + E + "[31mZ" + tail, "@04@XYZ", Seq + "m\n"}, {}},
         {{E + "[31mA" + E + "(31mB" + tail, "@04@A1mB", ""}, {}},  // no bracket: a character set chosen
+        // a byte 0xC0-0xFF where the final byte would be: 0xED is 'm' with bit 7 set
+        {{E + "[32mA" + E + "[31mB" + E + "[32\xed" + "C" + tail, "@02@A@04@B", Seq + "C\n"}, {}},
         {{E + "[31mA" + E + "[" + std::string(1, '\0') + "1mB" + tail, "@04@A@0C@B", ""}, {}},  // a NUL goes on
         {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},

@@ -7,9 +7,11 @@ namespace tint {
 
 static void FillRows(Grid& g, unsigned from, unsigned to, unsigned char blank) {
     for (unsigned r = from; r < to; ++r) {
-        std::memset(RowCh(g, r), ' ', g.Cols);
-        std::memset(RowAttr(g, r), blank, g.Cols);
-        g.First[RingIndex(g, r)] = g.Last[RingIndex(g, r)] = NoToken;
+        const unsigned i = RingIndex(g, r);
+        const std::size_t at = static_cast<std::size_t>(i) * g.Cols;
+        std::memset(g.Ch.data() + at, ' ', g.Cols);
+        std::memset(g.Attr.data() + at, blank, g.Cols);
+        g.First[i] = g.Last[i] = NoToken;
     }
 }
 

@@ -179,10 +179,12 @@ static void Glyph(Renderer& r, unsigned char b) {
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
 
+inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+
 // k cells from ch and attr, k at most 8, with eight that may be read and
-// stored from each: the bytes from p in the drawn colour, the cells past
-// them kept.
-static void EightCells(unsigned char drawn, unsigned char* ch, unsigned char* attr, const unsigned char* p,
+// stored from each: the bytes from p in the drawn colour (drawn8 holds it
+// in each byte), the cells past them kept.
+static void EightCells(std::uint64_t drawn8, unsigned char* ch, unsigned char* attr, const unsigned char* p,
                        std::size_t k) {
     const std::uint64_t mask = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
     std::uint64_t in, c8, a8;
@@ -190,7 +192,7 @@ static void EightCells(unsigned char drawn, unsigned char* ch, unsigned char* at
     std::memcpy(&c8, ch, 8);
     std::memcpy(&a8, attr, 8);
     c8 = (c8 & ~mask) | (in & mask);
-    a8 = (a8 & ~mask) | (drawn * 0x0101010101010101ULL & mask);
+    a8 = (a8 & ~mask) | (drawn8 & mask);
     std::memcpy(ch, &c8, 8);
     std::memcpy(attr, &a8, 8);
 }
@@ -209,7 +211,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
         if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
-            EightCells(r.Drawn, ch, attr, p, k);
+            EightCells(r.Drawn * Ones, ch, attr, p, k);
         } else if (k <= 16) {
             for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
         } else {
@@ -243,8 +245,8 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
     if (fast && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span && r.G.Cols - r.Col > n) {
         const unsigned i = RingIndex(r.G, r.Row);
         const std::size_t at = static_cast<std::size_t>(i) * r.G.Cols + r.Col;
-        EightCells(r.Drawn, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
-        if (n > 8) EightCells(r.Drawn, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
+        EightCells(r.Drawn * Ones, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
+        if (n > 8) EightCells(r.Drawn * Ones, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
         Touch(r.G, r.Row);
         r.Col += static_cast<unsigned>(n);
         r.AtEdge = false;
@@ -845,7 +847,6 @@ static const unsigned char* TextEnd(const unsigned char* p, const unsigned char*
 }
 
 // The end of a run of parameter bytes (0x30-0x3B) from p.
-inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
 static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char* end) {
     while (end - p >= 8) {
         std::uint64_t w;
@@ -887,51 +888,40 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
 }
 
 // The memo's entry for what stands after an ESC [ at p, or null when it
-// holds none. The key is the bytes up to the first that is no parameter
-// byte; a key in the memo ends in its final byte, with nothing but
-// parameter bytes before it, so a match is that sequence; *length is then
-// the whole sequence's. Ten bytes from p are in view.
+// holds none. The key is the bytes up to the first with bit 6 or 7 set
+// (every final byte has one, no parameter byte has): a key in the memo
+// ends in its final byte, with nothing but parameter bytes before it, so
+// a match is that sequence; *length is then the whole sequence's. Ten
+// bytes from p are in view.
 static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
-#ifdef TINT_SSE2_SCAN
-    // Bytes 0x30-0x3B are above 0x2F and below 0x3C as signed bytes; those
-    // from 0x80 on are below 0.
-    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 2));
-    const __m128i param = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x2F)), _mm_cmplt_epi8(v, _mm_set1_epi8(0x3C)));
-    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(param)) & 0xFFu;
-    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
-    const unsigned place = static_cast<unsigned>(__builtin_ctz(other));  // the final byte's place
-    const std::uint64_t key = w & (~std::uint64_t{0} >> (56 - 8 * place));
-#else
-    const std::uint64_t t = w ^ (0x30 * Ones);
-    const std::uint64_t other = (((t & (0x7F * Ones)) + 0x74 * Ones) | t) & (0x80 * Ones);
-    if (other == 0) return nullptr;                                      // eight parameter bytes: longer than a key
-    const unsigned top = static_cast<unsigned>(__builtin_ctzll(other));  // the final byte's top bit
-    const std::uint64_t key = w & ((std::uint64_t{2} << top) - 1);       // 2 << 63 is 0: all eight bytes
-    const unsigned place = top / 8;
-#endif
+    // Bit 6 moved up to bit 7 within each byte; what leaves a byte's top is masked off.
+    const std::uint64_t last = (w | w << 1) & (0x80 * Ones);
+    if (last == 0) return nullptr;                      // eight bytes and no final: longer than a key
+    const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
     const DrawMemo* const m = memo + MemoSlot(key);
     if (m->Key != key) return nullptr;
-    *length = 3 + place;
+    *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
     return m;
 }
 
-// Text that stops short of the row's end, carriage returns, line feeds
-// and sequences the memo holds, one after another from p while p is
-// before safe, sixteen bytes from each in view. The cursor's place in its
-// row and the colour are kept in locals meanwhile, which the stores to the
-// cells cannot change. None of them warns; only a line feed may write (a
-// row scrolled out), and the output is looked at after it. Text that
-// reaches the row's end is drawn by DrawText, and ends the run (the cursor
-// is then at a wrap's edge, watched byte by byte). With a wrap pending, or
-// at a wrap's edge, it leaves what stands at p to the steps of
-// RenderBlock. Returns where it stopped. With Ascii, text is bytes
-// 0x20-0x7F.
+// Text, carriage returns, line feeds and sequences the memo holds, one
+// after another from p while p is before safe, sixteen bytes from each in
+// view. The cursor's place in its row and the colour are kept in locals
+// meanwhile, which the stores to the cells cannot change. None of them
+// warns; only a line feed or text that wraps may write (a row scrolled
+// out), and the output is looked at after them. Text that reaches the
+// row's end where it does not wrap at once is drawn by DrawText, and ends
+// the run. Right after a character in the last column (the cursor at a
+// wrap's edge) a carriage return or line feed is counted for the late-wrap
+// hint, as RenderBlock's steps count it. With a wrap pending it leaves
+// what stands at p to those steps. Returns where it stopped. With Ascii,
+// text is bytes 0x20-0x7F.
 template <bool Ascii>
 static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
                                      const unsigned char* end) {
-    if (r.Pending || r.AtEdge) return p;
+    if (r.Pending) return p;
     const DrawMemo* const memo = MemoFor(r);
     unsigned char* row = RowCh(r.G, r.Row);
     unsigned char* rowEnd = row + r.G.Cols;
@@ -941,6 +931,7 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
     std::uint16_t pen = static_cast<std::uint16_t>(r.Pen | (r.Ice ? IcePen : 0));
     unsigned char drawn = r.Drawn;
     bool drew = false;
+    // r.AtEdge is read and set where it stands: it is seldom true.
     const auto store = [&] {
         r.Col = static_cast<unsigned>(at - row);
         r.Pen = static_cast<std::uint16_t>(pen & ~IcePen);
@@ -959,17 +950,18 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             } else if (n >= room || room < 8) {
                 n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
             }
-            if (n == room) {  // to the row's end
+            r.AtEdge = false;
+            if (n == room && (!r.Wrap || r.Late)) {  // to the row's end, where the cursor stays
                 store();
                 DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
                 return p + n;
             }
             Probe(r, p, p + n);
             if (n < 8 && room >= 8) {
-                EightCells(drawn, at, at + toAttr, p, n);
+                EightCells(drawn * Ones, at, at + toAttr, p, n);
             } else if (n <= 16 && room >= 16) {
-                EightCells(drawn, at, at + toAttr, p, 8);
-                EightCells(drawn, at + 8, at + toAttr + 8, p + 8, n - 8);
+                EightCells(drawn * Ones, at, at + toAttr, p, 8);
+                EightCells(drawn * Ones, at + 8, at + toAttr + 8, p + 8, n - 8);
             } else if (n <= 16) {
                 for (std::size_t i = 0; i < n; ++i) at[i] = p[i], at[toAttr + static_cast<std::ptrdiff_t>(i)] = drawn;
             } else {
@@ -979,6 +971,16 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             at += n;
             p += n;
             drew = true;
+            if (n == room) {  // it wraps: the next row, which may scroll one out
+                r.AtEdge = true;
+                store();
+                drew = false;
+                LineFeed(r);
+                if (Waiting(r)) return p;
+                row = RowCh(r.G, r.Row);
+                rowEnd = row + r.G.Cols;
+                at = row;
+            }
         } else if (*p == ESC && p[1] == CsiOpener) {
             std::size_t length = 0;
             const DrawMemo* const m = FindMemo(memo, p, &length);
@@ -987,8 +989,10 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             if (m->Forward == 0) {  // a colour sequence sets its fields
                 pen = static_cast<std::uint16_t>((pen & ~m->Assigned) | m->Set);
                 drawn = DrawnOf.Attr[pen];
-            } else {                                                          // a cursor forward moves
-                at += std::min<std::ptrdiff_t>(m->Forward, rowEnd - 1 - at);  // the cursor is in the row
+            } else {  // a cursor forward moves
+                const std::ptrdiff_t by = std::min<std::ptrdiff_t>(m->Forward, rowEnd - 1 - at);  // in the row
+                at += by;
+                if (by != 0) r.AtEdge = false;
                 r.Moved = true;
                 r.MovedRow = r.Row;
                 r.MovedCol = static_cast<unsigned>(at - row);
@@ -997,8 +1001,12 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             ++p;
             at = row;
             r.Moved = false;
+            if (r.AtEdge) ++r.EdgeBreaks;
+            r.AtEdge = false;
         } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
             ++p;
+            if (r.AtEdge) ++r.EdgeBreaks;
+            r.AtEdge = false;
             store();
             drew = false;
             r.Moved = false;

@@ -87,8 +87,8 @@ struct DrawMemo {
     std::uint16_t Forward;  // for a cursor forward, the columns it moves
 };
 
-// No key is all ones: its lowest byte that is no parameter byte is its
-// last, and 0xFF is none.
+// No key is all ones: a key ends at its first byte with bit 6 or 7 set,
+// and 0xFF is such a byte.
 inline constexpr std::uint64_t EmptyMemo = ~std::uint64_t{0};
 
 // The renderer's large tables, too big for the stack: one set in the

@@ -116,7 +116,9 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     const unsigned char* attr = RowAttr(r.G, row);
     const unsigned char rowBlank = BlankOf(r, row);
     unsigned end = r.G.Cols;
-    // Eight cells at a time while all are blank, sixteen with SSE2.
+    bool found = false;  // the cell before end is not blank
+    // Eight cells at a time while all are blank, sixteen with SSE2, where
+    // the last that is not blank is found at once.
 #ifdef TINT_SSE2_SCAN
     while (FastPaths(r) && end >= 16) {
         const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + end - 16));
@@ -124,20 +126,24 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
         const __m128i bg = _mm_and_si128(a16, _mm_set1_epi8(static_cast<char>(0xF0)));
         const __m128i blank16 = _mm_and_si128(_mm_cmpeq_epi8(c16, _mm_set1_epi8(' ')),
                                               _mm_cmpeq_epi8(bg, _mm_set1_epi8(static_cast<char>(rowBlank & 0xF0))));
-        if (_mm_movemask_epi8(blank16) != 0xFFFF) break;
+        if (const auto shown = ~static_cast<unsigned>(_mm_movemask_epi8(blank16)) & 0xFFFFu) {
+            end -= static_cast<unsigned>(__builtin_clz(shown)) - 16;  // past the highest cell shown
+            found = true;
+            break;
+        }
         end -= 16;
     }
 #endif
     const std::uint64_t spaces = 0x2020202020202020ULL;
     const std::uint64_t blank = (rowBlank & 0xF0) * 0x0101010101010101ULL;
-    while (FastPaths(r) && end >= 8) {
+    while (!found && FastPaths(r) && end >= 8) {
         std::uint64_t c8, a8;
         std::memcpy(&c8, ch + end - 8, 8);
         std::memcpy(&a8, attr + end - 8, 8);
         if (c8 != spaces || (a8 & 0xF0F0F0F0F0F0F0F0ULL) != blank) break;
         end -= 8;
     }
-    while (end > 0 && IsBlank(rowBlank, ch[end - 1], attr[end - 1])) --end;
+    while (!found && end > 0 && IsBlank(rowBlank, ch[end - 1], attr[end - 1])) --end;
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = r.G.Tokens[t].Next)
         if (r.G.Tokens[t].Col >= end) end = r.G.Tokens[t].Col + 1u;
     return end;
@@ -230,6 +236,7 @@ static char* Stretch(char* d, const unsigned char* ch, unsigned n) {
 // before it, a cell after a cell that is not a space where its colour is
 // not that one's; only a cell after a space (and the first, whose cell
 // before may be a token's) is checked against the written colour itself.
+// A block after another reads the cells before its own from the row.
 // Returns where it stopped: at an at sign, at stop, or where fewer than
 // sixteen cells are left in the row, or fewer than 32 before limit, the
 // end of the cells' plane (a stretch that begins in a block is read
@@ -238,17 +245,25 @@ static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, cons
                        unsigned stop, unsigned cols, const unsigned char* limit) {
     // The last column a block may begin at.
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(cols) - 16, limit - ch - 32);
+    const unsigned first = c;
     while (c < stop && static_cast<std::ptrdiff_t>(c) <= last) {
         const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + c));
         const __m128i a16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + c));
         const __m128i space = _mm_cmpeq_epi8(c16, _mm_set1_epi8(' '));
-        // Against the cell before: only the background for a space.
+        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
+        // Against the cell before: only the background for a space. The
+        // first block's first cell has none here: it is always checked.
+        __m128i before = _mm_slli_si128(a16, 1);
+        unsigned check = ((spaces << 1) & ~spaces) | 1u;  // after a space, and the first
+        if (c != first) {
+            before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(attr + c - 1));
+            const __m128i c16Before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + c - 1));
+            check = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c16Before, _mm_set1_epi8(' ')))) & ~spaces;
+        }
         const __m128i shown =
             _mm_or_si128(_mm_xor_si128(space, _mm_set1_epi8(-1)), _mm_set1_epi8(static_cast<char>(0xF0)));
-        const __m128i diff = _mm_and_si128(_mm_xor_si128(a16, _mm_slli_si128(a16, 1)), shown);
+        const __m128i diff = _mm_and_si128(_mm_xor_si128(a16, before), shown);
         const auto need = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(diff, _mm_setzero_si128()))) ^ 0xFFFFu;
-        const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(space));
-        const unsigned check = ((spaces << 1) & ~spaces) | 1u;  // after a space, and the first
         const auto at = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c16, _mm_set1_epi8('@'))));
         // The block's cells up to the first at sign, or stop.
         unsigned n = std::min(16u, stop - c);
