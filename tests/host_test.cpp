@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "filename.h"
+#include "render.h"
 #include "run.h"
 
 namespace fs = std::filesystem;
@@ -344,6 +345,32 @@ TEST(SharedHost, OutOfMemoryIsReported) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, Dos("not enough memory to show BIG.BBS\n"));
     EXPECT_EQ(r.Err, "");
+}
+
+// --render's tables are made once, on the heap: when that one allocation
+// fails, it says so as for any other, and the default conversion, which
+// needs none of them, still converts.
+TEST(SharedHost, RenderTablesRefusedAreOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer owns malloc: no other can be preloaded; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer owns malloc: no other can be preloaded; skipped";
+#endif
+#endif
+    TempDir dir;
+    WriteFile(dir / "A.SCR", "\x1b[31mred\r\n");
+    const std::string only =
+        "FAILMALLOC_ONLY=" + std::to_string(sizeof(tint::RenderTables)) + " LD_PRELOAD=\"$1\" exec \"$0\" \"$2\" a";
+    RunResult r = RunProgram("/bin/sh", {"-c", only, TINTCODE_PATH, FAILMALLOC_PATH, "--render"}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Dos(Banner + "not enough memory to convert A.SCR\n"));
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR"}));
+
+    r = RunProgram("/bin/sh", {"-c", only, TINTCODE_PATH, FAILMALLOC_PATH, "--utf8"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Success("A.SCR", "A.BBS"));
+    EXPECT_EQ(ReadFile(dir / "A.BBS"), "@04@red\r\n");
 }
 
 TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {
