@@ -874,14 +874,23 @@ static unsigned MemoSlot(std::uint64_t key) {
 // The memo for iCE off or on.
 static DrawMemo* MemoFor(const Renderer& r) { return r.Memos + (r.Ice ? DrawMemoSize : 0); }
 
-// What a remembered sequence does: a colour sequence sets its fields, a
-// cursor forward (which sets none) moves.
+// What a remembered sequence does: a colour sequence sets its fields of
+// the colour state pen, a cursor forward (which sets none) moves from col
+// in a row of cols, no further than its last column. DrawLane applies
+// them to its locals, ApplyMemo to the renderer.
+static std::uint16_t PenAfter(const DrawMemo& m, std::uint16_t pen) {
+    return static_cast<std::uint16_t>((pen & ~m.Assigned) | m.Set);
+}
+static unsigned ColumnAfter(const DrawMemo& m, unsigned col, unsigned cols) {
+    return std::min(col + m.Forward, cols - 1);
+}
+
 static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     if (m.Forward == 0) {
-        r.Pen = static_cast<std::uint16_t>((r.Pen & ~m.Assigned) | m.Set);
+        r.Pen = PenAfter(m, r.Pen);
         SetDrawn(r);
     } else {
-        r.Col = std::min(r.Col + m.Forward, r.G.Cols - 1);
+        r.Col = ColumnAfter(m, r.Col, r.G.Cols);
         NoteMove(r);
         r.Pending = false;
     }
@@ -987,15 +996,14 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             if (m == nullptr) break;
             p += length;
             if (m->Forward == 0) {  // a colour sequence sets its fields
-                pen = static_cast<std::uint16_t>((pen & ~m->Assigned) | m->Set);
+                pen = PenAfter(*m, pen);
                 drawn = DrawnOf.Attr[pen];
             } else {  // a cursor forward moves
-                const std::ptrdiff_t by = std::min<std::ptrdiff_t>(m->Forward, rowEnd - 1 - at);  // in the row
-                at += by;
-                if (by != 0) r.AtEdge = false;
-                r.Moved = true;
-                r.MovedRow = r.Row;
-                r.MovedCol = static_cast<unsigned>(at - row);
+                const auto col = static_cast<unsigned>(at - row);
+                r.Col = ColumnAfter(*m, col, r.G.Cols);
+                if (r.Col != col) r.AtEdge = false;
+                at = row + r.Col;
+                NoteMove(r);
             }
         } else if (*p == CR) {
             ++p;
