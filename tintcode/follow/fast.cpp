@@ -119,23 +119,16 @@ template <typename Stop>
 [[gnu::always_inline]] inline void CopyRun(const char*& src, const char* end, char*& dst) {
 #ifdef TINT_SSE2_SCAN
     static_assert(RunView == 16, "one step of sixteen bytes");
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-    auto hit = static_cast<unsigned>(Stop::Mask(v));
-    while (hit == 0) {  // a long run: on as CopyUntil goes
-        src += 16;
-        dst += 16;
-        if (end - src < 16) {
-            CopyWordsUntil<Stop>(src, end, dst);
-            return;
-        }
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-        hit = static_cast<unsigned>(Stop::Mask(v));
+    if (const auto hit = static_cast<unsigned>(Stop::Mask(v))) {
+        src += __builtin_ctz(hit);
+        dst += __builtin_ctz(hit);
+        return;
     }
-    const auto n = static_cast<unsigned>(__builtin_ctz(hit));
-    src += n;
-    dst += n;
+    src += 16;  // a long run: on as CopyUntil goes
+    dst += 16;
+    CopyUntil<Stop>(src, end, dst);
 #else
     CopyWordsUntil<Stop>(src, end, dst);
 #endif
