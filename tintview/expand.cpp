@@ -76,22 +76,30 @@ void StartExpansion(Expander& e, Route way, Encoding enc, bool ice) {
     e.Ice = ice;
 }
 
-// A byte read as text: an at sign may begin a colour code and is held, a
-// line feed becomes CR LF, a carriage return is dropped, and every other
-// byte goes out as text: copied, or its character in UTF-8.
-static char* TextByte(Expander& e, char c, char* Dst) {
+// A byte of text that is no at sign, in the encoding Enc: a line feed
+// becomes CR LF, a carriage return is dropped, and every other byte goes
+// out copied, or as its character in UTF-8.
+template <Encoding Enc>
+static char* PlainText(char c, char* Dst) {
     switch (c) {
-    case '@':
-        e.Held[0] = c;
-        e.HeldLen = 1;
-        return Dst;
     case LF: return PutLineEnd(Dst);
     case CR: return Dst;
     default:
-        if (e.Enc == Encoding::Utf8) return PutUtf8(Dst, static_cast<unsigned char>(c));
+        if (Enc == Encoding::Utf8) return PutUtf8(Dst, static_cast<unsigned char>(c));
         *Dst++ = c;
         return Dst;
     }
+}
+
+// A byte read as text: an at sign may begin a colour code and is held;
+// any other is plain text.
+static char* TextByte(Expander& e, char c, char* Dst) {
+    if (c == '@') {
+        e.Held[0] = c;
+        e.HeldLen = 1;
+        return Dst;
+    }
+    return e.Enc == Encoding::Utf8 ? PlainText<Encoding::Utf8>(c, Dst) : PlainText<Encoding::Cp437>(c, Dst);
 }
 
 // The reference: the whole behaviour, one byte at a time. The state is
@@ -212,16 +220,8 @@ template <Encoding Enc, bool InView>
         } while (++Src < end && (b = static_cast<unsigned char>(*Src)) >= 0x80);
         return true;
     }
-    // Any other byte is text to Step: a line feed, the only one that
-    // changes, or a byte written as it is, or as its character in UTF-8.
-    ++Src;
-    if (b == static_cast<unsigned char>(LF)) {
-        Dst = PutLineEnd(Dst);
-    } else if (Enc == Encoding::Utf8) {
-        Dst = PutUtf8(Dst, b);
-    } else {
-        *Dst++ = static_cast<char>(b);
-    }
+    // Any other byte is plain text to Step.
+    Dst = PlainText<Enc>(*Src++, Dst);
     return true;
 }
 
