@@ -1,8 +1,10 @@
 // ESC [ sequences. A sequence runs from the byte after the bracket to its
 // final byte (0x40-0x7E); a line feed, an ESC or the end of the input before
-// that cuts it short, as the escape reader's rules for this conversion say. A few fixed forms (clear screen, save and
-// restore cursor, cursor forward and back, row positioning) are told by their final byte and the at most seven bytes
-// before it; every other sequence goes to the colour parser, which reads SGR parameters as whole numbers.
+// that cuts it short, as the escape reader's rules for this conversion say.
+// A few fixed forms (clear screen, save and restore cursor, cursor forward
+// and back, row positioning) are told by their final byte and the at most
+// seven bytes before it; every other sequence goes to the colour parser,
+// which reads SGR parameters as whole numbers.
 #include <algorithm>
 #include <cstring>
 
