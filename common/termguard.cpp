@@ -59,24 +59,33 @@ constexpr bool IsScreenFinal(unsigned char b) {
 
 constexpr bool IsScreenParam(unsigned char b) { return (b >= '0' && b <= '9') || b == ';' || b == ':'; }
 
-// Of the screen sequences, those still not sent: the erase of the
-// scroll-back, ESC[3J, and the font changes ESC[10m to ESC[19m, wherever
-// they stand among the parameters. A parameter is read as a terminal reads
-// it: leading zeros count for nothing, ":" separates as ";" does.
+// The most digits a parameter may have, leading zeros included: terminals
+// keep 16, 31 or 32 bits of a number and wrap or cut the rest, so a longer
+// one (ESC[65539J, ESC[4294967299J) may read as a small one there.
+constexpr unsigned MaxParamDigits = 4;
+
+// Of the screen sequences, those still not sent: any with a parameter
+// longer than MaxParamDigits, whose value a terminal may read otherwise;
+// the erase of the scroll-back, ESC[3J; and the font changes ESC[10m to
+// ESC[19m, wherever they stand among the parameters. A parameter is read
+// as a terminal reads it: leading zeros count for nothing, ":" separates
+// as ";" does.
 bool IsWithheld(const TermFilter& f, unsigned char final) {
-    if (final != 'J' && final != 'm') return false;
-    unsigned value = 0;
+    unsigned value = 0, digits = 0;
+    bool first = true, withheld = false;
     for (unsigned i = 1; i <= f.HeldLen; ++i) {  // Held[0] is the bracket
         const char c = i < f.HeldLen ? f.Held[i] : ';';
         if (c >= '0' && c <= '9') {
-            value = value < 100 ? value * 10 + static_cast<unsigned>(c - '0') : value;
+            if (++digits > MaxParamDigits) return true;
+            value = value * 10 + static_cast<unsigned>(c - '0');
             continue;
         }
-        if (final == 'J') return value == 3;
-        if (value >= 10 && value <= 19) return true;
-        value = 0;
+        if (final == 'J' && first && value == 3) withheld = true;
+        if (final == 'm' && value >= 10 && value <= 19) withheld = true;
+        value = digits = 0;
+        first = false;
     }
-    return false;
+    return withheld;
 }
 
 // The bytes 0x80-0x9F shown as "?" on a terminal said to show CP437, one bit

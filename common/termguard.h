@@ -20,8 +20,10 @@ namespace tint {
 // unless the user says the terminal shows CP437, where most are letters;
 // then only those that begin a sequence or string there, or make it answer
 // or move. Of the screen sequences, an erase of the scroll-back (a J whose
-// first parameter is 3) and a font change (an m with any parameter 10-19,
-// which on some consoles changes what the bytes draw) are not sent either.
+// first parameter is 3), a font change (an m with any parameter 10-19,
+// which on some consoles changes what the bytes draw) and any with a
+// parameter of more than four digits (which a terminal may wrap to a small
+// number) are not sent either.
 struct ShowOptions {
     bool Screen = false;         // guard the terminal as above
     bool Utf8 = false;           // write UTF-8 rather than the bytes themselves

@@ -26,7 +26,13 @@ static void ExpectFiltered(std::string_view in, std::string_view want, ShowOptio
     for (std::size_t piece = 1; piece <= 8; ++piece) EXPECT_EQ(Filter(in, opts, piece), whole) << in << " / " << piece;
 }
 
-static const std::string Digits33(33, '1');
+// 33 parameter bytes, one more than a held sequence has room for; no
+// parameter longer than a terminal reads right.
+static const std::string Params33 = [] {
+    std::string s;
+    for (int i = 0; i < 16; ++i) s += "1;";
+    return s + "1";
+}();
 
 TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
     const struct {
@@ -36,7 +42,7 @@ TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
         {"a\x1b[0;44;1;37mb\x1b[m", "a\x1b[0;44;1;37mb\x1b[m"},
         {"\x1b[2J\x1b[H\x1b[10;20H\x1b[5;1f\x1b[3A\x1b[B\x1b[2C\x1b[D\x1b[K\x1b[s\x1b[u\x1b[38:5:1m",
          "\x1b[2J\x1b[H\x1b[10;20H\x1b[5;1f\x1b[3A\x1b[B\x1b[2C\x1b[D\x1b[K\x1b[s\x1b[u\x1b[38:5:1m"},
-        {"\x1b[" + Digits33.substr(1) + "m", "\x1b[" + Digits33.substr(1) + "m"},
+        {"\x1b[" + Params33.substr(1) + "m", "\x1b[" + Params33.substr(1) + "m"},
         // control strings are dropped, up to their terminator
         {"\x1b]0;OWNED\a after", " after"},
         {"\x1b]52;c;QUJD\x1b\\x", "x"},
@@ -51,7 +57,7 @@ TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
         {"\x1b[?2J\x1b[?1K", "^[[?2J^[[?1K"},  // a marker makes an erase another sequence
         {"\x1b[6n\x1b[c\x1b[>c", "^[[6n^[[c^[[>c"},
         {"\x1b[1 q", "^[[1 q"},
-        {"\x1b[" + Digits33 + "m", "^[[" + Digits33 + "m"},
+        {"\x1b[" + Params33 + "m", "^[[" + Params33 + "m"},
         {"\x1b"
          "c\x1b"
          "7\x1b(0",
@@ -83,6 +89,13 @@ TEST(TermFilter, OnATerminalOnlyScreenSequencesAct) {
         {"\x1b[9m\x1b[20m\x1b[1;9m\x1b[100;101m\x1b[0;1m\x1b[110m\x1b[0001m",
          "\x1b[9m\x1b[20m\x1b[1;9m\x1b[100;101m\x1b[0;1m\x1b[110m\x1b[0001m"},
         {"\x1b[" + std::string(31, '0') + "3J", "^[[" + std::string(31, '0') + "3J"},
+        // a parameter of more than four digits, which a terminal may wrap
+        // into one of those (65539 is 3 in 16 bits, 4294967299 in 32)
+        {"a\x1b[3Jb\x1b[03Jc", "a^[[3Jb^[[03Jc"},
+        {"\x1b[65539J\x1b[4294967299J\x1b[0004294967299J", "^[[65539J^[[4294967299J^[[0004294967299J"},
+        {"\x1b[11m\x1b[4294967307m\x1b[38;5;4294967307m", "^[[11m^[[4294967307m^[[38;5;4294967307m"},
+        {"\x1b[00001m\x1b[10000C\x1b[1;00002H", "^[[00001m^[[10000C^[[1;00002H"},
+        {"\x1b[9999C\x1b[0002;0040H\x1b[0;1;9999m", "\x1b[9999C\x1b[0002;0040H\x1b[0;1;9999m"},
     };
     for (const auto& c : cases) ExpectFiltered(c.in, c.out, {.Screen = true, .Utf8 = false});
 }
