@@ -178,6 +178,22 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          R"(mkdir T/art && echo folder > T/art/menu.ans && echo whole > 'T/art\menu.ans' && echo old > 'T/art\menu.bbs')",
          "", Victim, R"(tintcode "T/art\menu.ans")", 0, Converted("T/ART\\MENU.ANS", "T/ART\\MENU.BBS"),
          R"(cat 'T/art\menu.bbs'; ls T/art)", "whole\r\nmenu.ans\n"},
+        // In --to's folder, or a folder named as the destination, the
+        // display file is made from the last part of the source's name:
+        // another user's name with backslashes cannot lead out of it.
+        {"a listed name's backslashes and --to", 0755,
+         R"(mkdir -p home/boards/main home/boards/new && printf 'real\r\n' > home/boards/main/LOGON.BBS)",
+         R"(printf 'EVIL\r\n' > 'P/\..\main\logon.ans')", Victim, "tintcode -q --each --to home/boards/new P/", 0,
+         Dos("1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
+         "cat home/boards/main/LOGON.BBS home/boards/new/LOGON.BBS", "real\r\nEVIL\r\n"},
+        {"a listed name's backslashes and a folder destination, run by root", 0755,
+         R"(mkdir -p home/boards/main home/boards/new && printf 'real\r\n' > home/boards/main/LOGON.BBS)",
+         R"(printf 'EVIL\r\n' > 'P/\..\main\logon.ans')", 0,
+         R"(for f in P/*; do tintcode -q "$f" home/boards/new/; done)", 0, "",
+         "cat home/boards/main/LOGON.BBS home/boards/new/LOGON.BBS", "real\r\nEVIL\r\n"},
+        {"a name whose last part is .. and a folder destination", 0755, "mkdir -p home/boards/new",
+         R"(echo evil > 'P/x\..')", Victim, R"(tintcode "P/x\.." home/boards/new/)", 2,
+         Refused("HOME/BOARDS/NEW/..", "Is a directory"), "ls -A home/boards/new; echo .", ".\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.
         {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",

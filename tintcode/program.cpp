@@ -109,11 +109,17 @@ int OpenFolder(std::string_view name, Failure& why) {
     return fd;
 }
 
-// The name of the display file that the source src gets in the folder dir.
+// The name of the display file that the source src gets in the folder dir:
+// made from what follows the last '/' or '\' of src, so that no backslash of
+// a listed name can lead out of dir. A last part that names no file (empty,
+// "." or "..") stays as it is, for the display file's lookup to refuse.
 std::string InFolder(std::string_view dir, std::string_view src) {
     std::string name(dir);
     if (!name.ends_with('/')) name += '/';
-    return name + SwapExt(LastPart(src), ".BBS");
+    const std::size_t sep = src.find_last_of("/\\");
+    const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
+    if (part.empty() || part == "." || part == "..") return name.append(part);
+    return name + SwapExt(part, ".BBS");
 }
 
 // Converts one file, as the one-file form and --each alike do: opens the

@@ -55,7 +55,8 @@ bool NamesAFolder(std::string_view name);
 // Opens the folder a name stands for, found the usual way, to read; -1,
 // with why, when there is no such folder.
 int OpenFolder(std::string_view name, Failure& why);
-// The name of the display file that the source src gets in the folder dir.
+// The name of the display file that the source src gets in the folder dir,
+// from what follows the last '/' or '\' of src: directly in dir.
 std::string InFolder(std::string_view dir, std::string_view src);
 // A name with nothing after its last '/' names no file.
 bool NoFilePart(std::string_view name);
