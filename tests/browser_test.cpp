@@ -393,10 +393,23 @@ TEST(Browser, BlinkStopsForReducedMotion) {
     }
 }
 
-// The shared corpus, each screen through tintcode --render; empty where
-// there is no corpus.
+// The folder of real screens: TINT_SCREENS_DIR in the environment, else the
+// one the build was told of.
+static fs::path ScreensDir() {
+    const char* dir = std::getenv("TINT_SCREENS_DIR");
+    return dir != nullptr && *dir != '\0' ? fs::path(dir) : fs::path(TINT_SCREENS_DIR);
+}
+
+#define SKIP_WITHOUT_SCREENS(files)                                                                   \
+    if ((files).empty())                                                                              \
+    GTEST_SKIP() << "no folder of real screens at " << ScreensDir().string()                          \
+                 << ": skipped; to run it, name one: TINT_SCREENS_DIR=DIR ctest --test-dir build -L " \
+                    "browser"
+
+// The folder of real screens, each screen through tintcode --render; empty
+// where there is no such folder.
 static std::vector<File> RenderedCorpus() {
-    const fs::path corpus = TINT_SCREENS_DIR;
+    const fs::path corpus = ScreensDir();
     if (!fs::is_directory(corpus)) return {};
     std::vector<fs::path> names;
     for (const auto& e : fs::directory_iterator(corpus))
@@ -415,7 +428,7 @@ static std::vector<File> RenderedCorpus() {
 TEST(Browser, RenderedScreensOfTheCorpus) {
     NEED_CHROMIUM();
     const std::vector<File> files = RenderedCorpus();
-    if (files.empty()) GTEST_SKIP() << "no folder of real screens at " << TINT_SCREENS_DIR;
+    SKIP_WITHOUT_SCREENS(files);
     CompareWithTerminal(Chromium, files, false);
 }
 
@@ -423,7 +436,7 @@ TEST(Browser, RenderedScreensOfTheCorpus) {
 // files: a span for each run of one colour, not for each cell.
 TEST(Browser, PageOfTheCorpusIsSmall) {
     const std::vector<File> files = RenderedCorpus();
-    if (files.empty()) GTEST_SKIP() << "no folder of real screens at " << TINT_SCREENS_DIR;
+    SKIP_WITHOUT_SCREENS(files);
     TempDir dir;
     std::vector<std::string> args = {"--html"};
     std::size_t size = 0;
