@@ -545,6 +545,11 @@ bool MayWrite(const Place& p, const struct stat& st, Failure& why) {
     return ok;
 }
 
+bool EntryTrusted(const Place& p, const struct stat& st) {
+    struct stat ds;
+    return fstat(p.Dir.Num, &ds) == 0 && (!Shared(ds) || OwnerTrusted(st.st_uid, ds));
+}
+
 int OpenPlace(const Place& p, int flags) {
     if (p.OnProc) return openat(p.Dir.Num, p.Name.c_str(), flags | O_CLOEXEC);
     const int fd = openat(p.Dir.Num, p.Name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);

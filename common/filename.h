@@ -124,6 +124,11 @@ bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Pla
 // shared folder led there.
 bool MayWrite(const Place& p, const struct stat& st, Failure& why);
 
+// Whether the entry FindFile found, of status st, is one its folder's
+// writers cannot have planted: the folder is no shared one, or the entry
+// belongs to the user, root or the folder's owner.
+bool EntryTrusted(const Place& p, const struct stat& st);
+
 // From here on the entries of a folder, once FindFile has read them for
 // the other spellings of a name, are kept for the rest of the run instead
 // of read again for every name: for a run that looks up many names in one

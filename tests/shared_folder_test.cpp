@@ -194,6 +194,29 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"a name whose last part is .. and a folder destination", 0755, "mkdir -p home/boards/new",
          R"(echo evil > 'P/x\..')", Victim, R"(tintcode "P/x\.." home/boards/new/)", 2,
          Refused("HOME/BOARDS/NEW/..", "Is a directory"), "ls -A home/boards/new; echo .", ".\n"},
+        // A folder another user made under the display file's name is no
+        // destination: the name is refused as a shell's > refuses it, and
+        // typed as a folder, as another user's.
+        {"another user's folder under the display file's name", 01777,
+         R"(umask 077; printf 'private\r\n' > home/menu.ans)", "mkdir -m777 T/menu.bbs", Victim,
+         "tintcode -q home/menu.ans T/menu.bbs", 2, Dos("error opening file T/MENU.BBS\nIs a directory\n"),
+         "ls -A T/menu.bbs; echo .", ".\n"},
+        {"the same folder named as a folder", 01777, R"(umask 077; printf 'private\r\n' > home/menu.ans)",
+         "mkdir -m777 T/menu.bbs", Victim, "tintcode -q home/menu.ans T/menu.bbs/", 2,
+         Dos("error opening file T/MENU.BBS/\nit belongs to another user\n"), "ls -A T/menu.bbs; echo .", ".\n"},
+        {"the user's own folder under that name", 01777, "echo art > home/menu.ans && mkdir T/out", "", Victim,
+         "tintcode -q home/menu.ans T/out", 0, "", "cat T/out/MENU.BBS", "art\r\n"},
+        // Beneath another user's folder in a shared folder nothing is made:
+        // a member swapped the folder for one of her own.
+        {"--to a folder a member swapped", 02775, "echo art > home/a.ans && mkdir -m2775 T/art",
+         "mv T/art T/old && mkdir -m2777 T/art", Victim, "tintcode -q --each --to T/art home/", 2,
+         Dos("error opening file T/ART\nit belongs to another user\n"), "ls -A T/art; echo .", ".\n"},
+        {"a folder destination a member swapped", 02775, "echo art > home/a.ans && mkdir -m2775 T/art",
+         "mv T/art T/old && mkdir -m2777 T/art", Victim, "tintcode -q home/a.ans T/art/", 2,
+         Dos("error opening file T/ART/\nit belongs to another user\n"), "ls -A T/art; echo .", ".\n"},
+        {"the user's own folder moved into a member's", 02775, "echo art > home/a.ans && mkdir -m2775 T/mine",
+         "mkdir T/mal && mv T/mine T/mal/", Victim, "tintcode -q home/a.ans T/mal/mine/x.bbs", 2,
+         Dos("error opening file T/MAL/MINE/X.BBS\nit belongs to another user\n"), "ls -A T/mal/mine; echo .", ".\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.
         {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",

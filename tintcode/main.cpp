@@ -170,7 +170,8 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
             return CodeExit::Usage;
         }
         Failure why;
-        if (Fd(OpenFolder(DstArg, why)).Num < 0) {
+        const FolderUse use = DstArg.ends_with('/') ? FolderUse::Write : FolderUse::WriteIfFolder;
+        if (Fd(OpenFolder(DstArg, why, use)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
             return CodeExit::Destination;
         }

@@ -238,7 +238,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         d.HasAcl = ReadAcl(f.Num, d.Acl);
         return MakeTmp(d);
     }
-    if (d.Where.Clash) {
+    // Beneath another user's folder in a folder others may write to, that
+    // user can take what is made there (a default ACL, a folder swapped in):
+    // no new file is made.
+    if (d.Where.Clash || d.Where.Beneath) {
         d.Failed = d.Where.Failed.Words.empty() ? Failure{0, BelongsToAnother} : d.Where.Failed;
         return false;
     }

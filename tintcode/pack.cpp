@@ -174,7 +174,7 @@ static std::pair<std::string, std::string> ShownApart(std::string_view a, std::s
 int ConvertEach(const CommandLine& cl, unsigned closed) {
     if (!cl.To.empty()) {
         Failure why;
-        if (Fd(OpenFolder(cl.To, why)).Num < 0) {
+        if (Fd(OpenFolder(cl.To, why, FolderUse::Write)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
             return CodeExit::Destination;
         }

@@ -89,7 +89,7 @@ bool NamesAFolder(std::string_view name) {
 // Opens the folder a name stands for, found the usual way, to read; -1,
 // with why, when there is no such folder. ".", ".." and the root are
 // spelt alike in every case, and opened as they are.
-int OpenFolder(std::string_view name, Failure& why) {
+int OpenFolder(std::string_view name, Failure& why, FolderUse use) {
     while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
     const std::string_view last = LastPart(name);
     if (name == "/" || last == "." || last == "..") {
@@ -104,6 +104,10 @@ int OpenFolder(std::string_view name, Failure& why) {
     }
     why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
     if (why.Errno != 0) return -1;
+    if (use != FolderUse::Read && (p.Beneath || !EntryTrusted(p, p.St))) {
+        why = !p.Beneath && use == FolderUse::WriteIfFolder ? Failure{EISDIR, {}} : Failure{0, BelongsToAnother};
+        return -1;
+    }
     const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
     why = Failure{errno, {}};
     return fd;

@@ -52,9 +52,17 @@ std::string_view LastPart(std::string_view name);
 bool IsScreenName(std::string_view name);
 // Whether the name, as typed, is a folder: it ends in '/', or it is one.
 bool NamesAFolder(std::string_view name);
+// What a folder is opened for: to read its screens; to make display files
+// in it, named as a folder (--to DIR, a name ending in '/'); or to make
+// them in it, named by a name that happens to be a folder's.
+enum class FolderUse { Read, Write, WriteIfFolder };
 // Opens the folder a name stands for, found the usual way, to read; -1,
-// with why, when there is no such folder.
-int OpenFolder(std::string_view name, Failure& why);
+// with why, when there is no such folder. For writing, only a folder that
+// no other user can have put there: not beneath another user's folder in
+// a folder others may write to ("it belongs to another user"), nor
+// another user's entry in one, which a name that happens to be a folder's
+// does not take for one ("Is a directory", as a shell's > says).
+int OpenFolder(std::string_view name, Failure& why, FolderUse use = FolderUse::Read);
 // The name of the display file that the source src gets in the folder dir,
 // from what follows the last '/' or '\' of src: directly in dir.
 std::string InFolder(std::string_view dir, std::string_view src);
