@@ -3,8 +3,10 @@
 // cell, for everything the display format carries.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
+#include "display.h"
 #include "run.h"
 #include "vterm_grid.h"
 
@@ -266,4 +268,170 @@ TEST(RoundTrip, EveryColourCodeShowsItsAttribute) {
             EXPECT_EQ(c.Blink, hi >= 8) << digits[hi] << digits[lo];
         }
     }
+}
+
+namespace {
+
+// A screen of everything a display file can come to hold: text with at
+// signs, capitals and hexadecimal digits that read as colour codes and
+// macro tokens, the macro control bytes, colour and cursor sequences, a
+// clear, ESC before other bytes, sequences cut off, and lines longer than
+// a line piece.
+std::string SoupScreen(std::mt19937& rng) {
+    static const char* const pieces[] = {
+        "@",
+        "@@",
+        "@1F@",
+        "@4e@",
+        "@07@",
+        "@USER@",
+        "@CLS@",
+        "@1",
+        "F@",
+        "@C",
+        "LS@",
+        "\x1b[2J",
+        "\x1b[s",
+        "\x1b[u",
+        "\x1b[K",
+        "\x1b[3A",
+        "\x1b[5C",
+        "\x1b[2D",
+        "\x1b[12;7H",
+        "\x1b[m",
+        "\x1b[1;5;33;44m",
+        "\x1b[38;5;123m",
+        "\x1b[0m",
+        "\x1b[=7h",
+        "\x1b[?25l",
+        "\x1bM",
+        "\x1b",
+        "\x1b[",
+        "\x1b[9",
+        "\t",
+        "\r\n",
+    };
+    static const std::string text = [] {
+        std::string t = "0123456789ABCDEFabcdefGHIJKLMNOPQRSTUVWXYZ @";
+        for (int c = 1; c <= 0xFF; ++c)
+            if (c != 0x1A && c != 0x1B) t += static_cast<char>(c);
+        return t;
+    }();
+    std::string sc;
+    const unsigned size = rng() % 8 == 0 ? 3000 : 1 + rng() % 600;
+    while (sc.size() < size) {
+        if (rng() % 3 == 0) {
+            sc += pieces[rng() % std::size(pieces)];
+        } else {
+            for (unsigned n = 1 + rng() % 12; n > 0; --n) sc += text[rng() % text.size()];
+        }
+    }
+    return sc;
+}
+
+// The display file as it comes back: every colour code with a lower-case
+// digit in capitals. tintcode copies such a code from a screen's text, or
+// makes one of text between two tokens (@NOSTOP@Ae@BDATE@); the view takes
+// it for the colour it names, as a board does, and its colour sequence
+// comes back as the code tintcode writes, in capitals.
+std::string CodesInCapitals(std::string display) {
+    for (std::size_t i = 0; i + 3 < display.size(); ++i) {
+        if (tint::ColorCodeValue(std::string_view(display).substr(i, tint::ColorCodeSize)) < 0) continue;
+        for (std::size_t k = i + 1; k < i + 3; ++k)
+            if (display[k] >= 'a' && display[k] <= 'f') display[k] = static_cast<char>(display[k] - 'a' + 'A');
+        i += tint::ColorCodeSize - 1;  // the closing at sign is the code's
+    }
+    return display;
+}
+
+// A way a screen is converted, and how its display file comes back: a
+// file written with --glyphs comes back with it; one drawn with --render
+// through the default conversion, which writes what the view shows as it
+// stands; one read as UTF-8 holds the macro bytes only as the pictures its
+// characters were, so it comes back with --glyphs.
+struct Mode {
+    std::vector<std::string> Forward;
+    std::string Back;
+};
+const Mode Modes[] = {
+    {{}, ""},           {{"--glyphs"}, "--glyphs"},        {{"--utf8"}, "--glyphs"},
+    {{"--render"}, ""}, {{"--render", "--late-wrap"}, ""}, {{"--render", "--glyphs"}, "--glyphs"},
+};
+
+std::string ModeName(const Mode& m) {
+    std::string s = "tintcode";
+    for (const std::string& o : m.Forward) s += " " + o;
+    return s + ", back with tintcode " + m.Back;
+}
+
+// Each screen converted in mode m, its display file through tintview
+// --screen and tintcode again: the display file comes back byte for byte.
+void ComesBack(const std::vector<std::string>& screens, const Mode& m) {
+    TempDir dir;
+    std::vector<std::string> args = {
+        "-c",
+        "v=$0 c=$1 back=$2; shift 2\n"
+        "for f; do \"$v\" -s \"$f\" | \"$c\" -q $back - \"B$f\" > /dev/null || echo \"$f failed\"; done",
+        TINTVIEW_PATH, TINTCODE_PATH, m.Back};
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const std::string name = std::to_string(i);
+        WriteFile(dir / (name + ".SCR"), screens[i]);
+        std::vector<std::string> forward = m.Forward;
+        forward.insert(forward.end(), {"-q", name + ".SCR", name + ".BBS"});
+        const RunResult r = RunProgram(TINTCODE_PATH, forward, dir.Path);
+        ASSERT_EQ(r.Status, 0) << ModeName(m) << ", screen " << i << ": " << r.Out;
+        args.push_back(name + ".BBS");
+    }
+    const RunResult back = RunProgram("/bin/sh", args, dir.Path);
+    ASSERT_EQ(back.Status, 0) << back.Err;
+    EXPECT_EQ(back.Out, "") << ModeName(m);
+    int wrong = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const std::string name = std::to_string(i) + ".BBS";
+        const std::string was = CodesInCapitals(ReadFile(dir / name)), is = ReadFile(dir / ("B" + name));
+        if (was == is) continue;
+        const auto at =
+            static_cast<std::size_t>(std::mismatch(was.begin(), was.end(), is.begin(), is.end()).first - was.begin());
+        const std::size_t from = at < 20 ? 0 : at - 20;
+        if (++wrong <= 3)
+            ADD_FAILURE() << ModeName(m) << ", screen " << i << ": differs at byte " << at << " of " << was.size()
+                          << "\n was: " << testing::PrintToString(was.substr(from, 40))
+                          << "\n is:  " << testing::PrintToString(is.substr(from, 40));
+    }
+    EXPECT_EQ(wrong, 0) << ModeName(m) << ": of " << screens.size();
+}
+
+}  // namespace
+
+// The edit cycle: tintview --screen into an editor, saved unchanged and
+// converted again, gives back the display file.
+TEST(EditCycle, RandomDisplayFilesComeBack) {
+    std::vector<std::string> screens;
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        std::mt19937 rng(seed);
+        screens.push_back(seed % 3 == 0 ? MakeScreen(rng, seed % 2 == 0).Bytes : SoupScreen(rng));
+    }
+    for (const Mode& m : Modes) ComesBack(screens, m);
+}
+
+TEST(EditCycle, DisplayFilesOfTheCorpusComeBack) {
+    const std::filesystem::path corpus = TINT_SCREENS_DIR;
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no folder of real screens at " << TINT_SCREENS_DIR;
+    std::vector<std::filesystem::path> names;
+    for (const auto& e : std::filesystem::directory_iterator(corpus))
+        if (e.is_regular_file() && e.path().extension() != ".md") names.push_back(e.path());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> screens;
+    for (const auto& n : names) screens.push_back(ReadFile(n));
+    for (const Mode& m : Modes) ComesBack(screens, m);
+}
+
+// A colour code in lower case comes back in capitals: the same colour.
+TEST(EditCycle, LowerCaseCodesComeBackInCapitals) {
+    TempDir dir;
+    WriteFile(dir / "L.BBS", "@1f@x @e4@y@NOSTOP@Ae@BDATE@\r\n");
+    const RunResult r =
+        RunProgram("/bin/sh", {"-c", "\"$0\" -s l | \"$1\" -q - back", TINTVIEW_PATH, TINTCODE_PATH}, dir.Path);
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(ReadFile(dir / "BACK.BBS"), "@1F@x @E4@y@NOSTOP@AE@BDATE@\r\n");
 }

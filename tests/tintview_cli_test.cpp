@@ -167,8 +167,8 @@ TEST(TintviewCli, HelpAndVersion) {
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
-        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "--ice ", "--html ", "--title TEXT ",
-                                   "-h, --help ", "-V, --version ", "-- "})
+        for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-s, --screen ", "--ice ", "--html ",
+                                   "--title TEXT ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V", "x"}, {"-u", "-V"}}) {
@@ -237,6 +237,39 @@ TEST(TintviewCli, NamesThatBeginWithADashAndStandardInput) {
 static const std::string Tricky = "\xC9\xCD\x01\x05@1F@A\x1b]0;OWNED\a\x1b[2J\x1b[6n\r\n";
 static const std::string TrickyRaw = Dos("\xC9\xCD\x01\x05\x1b[0;44;1;37mA\x1b]0;OWNED\a\x1b[2J\x1b[6n\n" + Closing);
 static const std::string TrickyUtf8 = Dos("╔═☺♣\x1b[0;44;1;37mA\x1b]0;OWNED•\x1b[2J\x1b[6n\n" + Closing);
+
+// --screen writes what the view writes, byte for byte, up to its closing
+// line, and nothing of that line: in a pipe, on a terminal (guarded, the
+// colours reset) and with the other options.
+TEST(TintviewCli, ScreenAloneHasNoClosingLine) {
+    TempDir dir;
+    WriteFile(dir / "T.BBS", Tricky);
+    WriteFile(dir / "E.BBS", "");
+    WriteFile(dir / "N.BBS", "@1F@no line feed");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-s", "t"}, TrickyRaw.substr(0, TrickyRaw.size() - Dos(Closing).size())},
+        {{"--screen", "t"}, TrickyRaw.substr(0, TrickyRaw.size() - Dos(Closing).size())},
+        {{"--utf8", "-s", "t"}, TrickyUtf8.substr(0, TrickyUtf8.size() - Dos(Closing).size())},
+        {{"-s", "--ice", "n"}, "\x1b[0;44;1;37mno line feed"},
+        {{"-s", "e"}, ""},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintview(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.args[0];
+        EXPECT_EQ(r.Out, c.out) << c.args[0];
+        EXPECT_EQ(r.Err, "");
+    }
+    const RunResult term = RunOnTerminal(TINTVIEW_PATH, {"-s", "t"}, dir.Path, {"LC_ALL=C"});
+    EXPECT_EQ(term.Out, Dos("\xC9\xCD\x01^E\x1b[0;44;1;37mA\x1b[2J^[[6n\n\x1b[0m"));
+    // a page has no screen alone
+    const RunResult page = Tintview({"--html", "-s", "t"}, dir.Path);
+    EXPECT_EQ(page.Status, 1);
+    EXPECT_EQ(page.Out, "");
+    EXPECT_TRUE(page.Err.starts_with("--html writes a page: it goes with no --utf8, --cp437, --raw or --screen\n"));
+}
 
 TEST(TintviewCli, IntoAPipeBytesGoAsTheyAre) {
     TempDir dir;

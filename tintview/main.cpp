@@ -61,6 +61,7 @@ static constexpr std::string_view Options =
     "  -u, --utf8     write each character in UTF-8 (the default on a UTF-8 terminal)\n"
     "      --cp437    write the bytes as they are (the default elsewhere)\n"
     "      --raw      send a terminal every sequence and control of the file\n"
+    "  -s, --screen   the screen alone, for an ANSI editor: no closing line\n"
     "      --ice      iCE colours: the blink bit is a bright background\n"
     "      --html     write one web page of all the files named\n"
     "      --title TEXT  with --html, the page's title (default: the first file's name)\n"
@@ -69,9 +70,9 @@ static constexpr std::string_view Options =
     "      --         end of the options; a name - is standard input\n";
 
 // The options, as the usage lists them: each enumerator is its row's index.
-enum : unsigned { OptUtf8, OptCp437, OptRaw, OptIce, OptHtml, OptTitle, OptHelp, OptVersion, OptCount };
+enum : unsigned { OptUtf8, OptCp437, OptRaw, OptScreen, OptIce, OptHtml, OptTitle, OptHelp, OptVersion, OptCount };
 static constexpr OptionSpec OptionTable[] = {
-    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'}, {"ice", '\0'},
+    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'}, {"screen", 's'},  {"ice", '\0'},
     {"html", '\0'}, {"title", '\0', true}, {"help", 'h'}, {"version", 'V'},
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
@@ -157,7 +158,7 @@ int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardDescriptors();
 
     Charset charset = Charset::Auto;
-    bool raw = false, ice = false, html = false, charsetGiven = false;
+    bool raw = false, screen = false, ice = false, html = false, charsetGiven = false;
     const char* title = nullptr;
     OptionReader args{argc, argv};
     bool unknown = false;
@@ -187,6 +188,7 @@ int main(int argc, char** argv) try {
             charsetGiven = true;
             break;
         case OptRaw: raw = true; break;
+        case OptScreen: screen = true; break;
         case OptIce: ice = true; break;
         case OptHtml: html = ToPage = true; break;
         case OptTitle: title = o.Value.data(); break;  // the end of an argument: '\0' follows it
@@ -194,8 +196,8 @@ int main(int argc, char** argv) try {
         }
     }
     int i = unknown ? argc : args.Next;
-    if (html && (charsetGiven || raw)) {
-        Complain("--html writes a page: it goes with no --utf8, --cp437 or --raw\n");
+    if (html && (charsetGiven || raw || screen)) {
+        Complain("--html writes a page: it goes with no --utf8, --cp437, --raw or --screen\n");
         Complain(Usage);
         Complain(PageUsage);
         return Exit(ViewExit::Usage);
@@ -250,7 +252,9 @@ int main(int argc, char** argv) try {
         WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
         return Exit(ViewExit::File);
     }
-    WriteText(Out, NameLine);
+    // The screen alone is what an editor opens and tintcode reads back:
+    // the closing line would become part of the screen.
+    if (!screen) WriteText(Out, NameLine);
     return Exit(ViewExit::Success);
 } catch (const std::bad_alloc&) {
     // The message goes straight out: buffering it could ask for memory
