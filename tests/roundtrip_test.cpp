@@ -3,6 +3,7 @@
 // cell, for everything the display format carries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -415,8 +416,12 @@ TEST(EditCycle, RandomDisplayFilesComeBack) {
 }
 
 TEST(EditCycle, DisplayFilesOfTheCorpusComeBack) {
-    const std::filesystem::path corpus = TINT_SCREENS_DIR;
-    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no folder of real screens at " << TINT_SCREENS_DIR;
+    // TINT_SCREENS_DIR in the environment, else the folder the build was told of
+    const char* env = std::getenv("TINT_SCREENS_DIR");
+    const std::filesystem::path corpus = env != nullptr && *env != '\0' ? env : TINT_SCREENS_DIR;
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no folder of real screens at " << corpus
+                     << ": skipped; to run it, name one: TINT_SCREENS_DIR=DIR ctest --test-dir build -L roundtrip";
     std::vector<std::filesystem::path> names;
     for (const auto& e : std::filesystem::directory_iterator(corpus))
         if (e.is_regular_file() && e.path().extension() != ".md") names.push_back(e.path());
