@@ -6,8 +6,8 @@
 // code behind. The same holds for the UTF-8 output, which must also be
 // what the terminal filter makes of the CP437 output, and with iCE colours
 // the fast route must still give what the reference gives.
-// Its page form (--html) must not depend on the blocks or the carriage
-// returns either, and holds no tag but the page\'s own.
+// Its page form (--html) must not depend on the route, the blocks or the
+// carriage returns either, and holds no tag but the page\'s own.
 #include <cstdint>
 
 #include "expand.h"
@@ -16,11 +16,13 @@
 #include "pieces.h"
 #include "termguard.h"
 
-// The section of text fed in blocks of piece bytes.
-static std::string Page(std::string_view text, std::size_t piece) {
+// The section of text fed in blocks of piece bytes, through the fast
+// route or the reference alone.
+static std::string Page(std::string_view text, std::size_t piece, bool reference = false) {
     tint::HtmlWriter w;
     tint::ByteBuf out;
     tint::StartSection(w, "id", "NAME", false, out);
+    w.ReferenceOnly = reference;
     for (std::size_t at = 0; at < text.size(); at += piece) tint::HtmlBlock(w, text.substr(at, piece), out);
     tint::EndSection(w, out);
     return std::string(tint::View(out));
@@ -96,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string page = Page(text, text.size() + 1);
+    fuzz::Check(Page(text, text.size() + 1, true) == page, "page: the fast route gives what the reference gives");
     fuzz::Check(Page(text, 1 + data[0] % 8) == page, "page independent of blocks");
     fuzz::Check(Page(Cleaned(text), text.size() + 1) == page, "page: carriage returns dropped wherever they stand");
     fuzz::Check(OwnTagsOnly(page), "no tag from the file");

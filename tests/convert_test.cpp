@@ -106,6 +106,9 @@ TEST(EscSeq, ColourSequences) {
         {E + "[1;97m\n", "@0F@\n", ""},
         {E + "[104m\n", "@17@\n", ""},
         {E + "[5;104m\n", "@97@\n", ""},
+        {E + "[41;100m\n", "@07@\n", ""},
+        {E + "[107m\n", "@77@\n", ""},
+        {E + "[5;107m\n", "@F7@\n", ""},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -123,11 +126,23 @@ TEST(EscSeq, PaletteAndTrueColourTakeTheNearestColour) {
         {"38;5;8", "@08@"},         // 8 is the first bright one: bright black
         {"48;5;9", "@47@"},         // a background drops the brightness
         {"38;5;232", "@00@"},       // the darkest grey
-        {"38;5;244", "@07@"},       // grey 128: light grey is nearer than dark grey
-        {"38;5;255", "@0F@"},       // grey 238
-        {"48;5;255", "@77@"},       // backgrounds have only the eight
-        {"38;2;0;0;85", "@00@"},    // halfway to blue: a tie goes to the lower index
-        {"38;05;0196", "@04@"},     // leading zeros
+        // the grey ramp, 8 + 10 * (n - 232), on each side of where the
+        // nearest of the sixteen changes
+        {"38;5;235", "@00@"},  // grey 38
+        {"38;5;236", "@08@"},  // grey 48
+        {"38;5;243", "@08@"},  // grey 118
+        {"38;5;244", "@07@"},  // grey 128: light grey is nearer than dark grey
+        {"38;5;252", "@07@"},  // grey 208
+        {"38;5;253", "@0F@"},  // grey 218
+        {"38;5;255", "@0F@"},  // grey 238
+        // ... and of the eight of a background, brown among them
+        {"48;5;238", "@07@"},     // grey 68
+        {"48;5;239", "@67@"},     // grey 78
+        {"48;5;241", "@67@"},     // grey 98
+        {"48;5;242", "@77@"},     // grey 108
+        {"48;5;255", "@77@"},     // backgrounds have only the eight
+        {"38;2;0;0;85", "@00@"},  // halfway to blue: a tie goes to the lower index
+        {"38;05;0196", "@04@"},   // leading zeros
         {"5;48;2;255;255;85", "@F7@"},
     };
     for (const auto& c : cases) Check({E + "[" + c.params + "m\n", c.code + "\n", ""});
@@ -191,6 +206,14 @@ TEST(EscSeq, ClearScreenAndCursorMoves) {
         // the letter must be the final byte, with at most two bytes before it
         {"AB" + E + "[2HCD\n", "AB\nCD\n", ""},
         {"AB" + E + "[123C\n", "AB\n", Param + "1\n" + Moves},
+        // only ESC[2J clears: the other erases of the display are no clear
+        {"a" + E + "[Jb\n", "ab\n", Param + "J\n" + Moves},
+        {"a" + E + "[0Jb\n", "ab\n", Seq + "J\n" + Moves},
+        {"a" + E + "[1Jb\n", "ab\n", Seq + "J\n" + Moves},
+        {"a" + E + "[3Jb\n", "ab\n", Param + "3\n" + Moves},
+        {"a" + E + "[02Jb\n", "ab\n", Param + "0\n" + Moves},
+        {"a" + E + "[22Jb\n", "ab\n", Param + "2\n" + Moves},
+        {"a" + E + "[2;1Jb\n", "ab\n", Param + "2\n" + Moves},
     };
     for (const auto& c : cases) Check(c);
 }

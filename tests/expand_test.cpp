@@ -175,6 +175,7 @@ TEST(ExpandText, IceColoursMakeTheBlinkBitABrightBackground) {
         {"@c7@", "\x1b[0;101;37m"},
         {"@1F@", "\x1b[0;44;1;37m"},
         {"@07@", "\x1b[0;40;37m"},
+        {"@7F@", "\x1b[0;47;1;37m"},  // the brightest background without the bit
         {"a@9F@b\n@CLS@", "a\x1b[0;104;1;37mb\r\n@CLS@"},
     };
     for (const auto& c : cases) {

@@ -480,6 +480,9 @@ TEST(SharedHost, LinksIntoDescriptorsAreWrittenInPlace) {
 }
 
 TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
+    // Descriptor 7 as each case has it, and no other above the standard
+    // three that this test's own runner may have inherited.
+    const std::string closeAll = " 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-";
     const struct {
         std::string what, link, redirections, reason;
     } cases[] = {
@@ -491,8 +494,8 @@ TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
         TempDir dir;
         WriteFile(dir / "A.SCR", "keep\r\n");
         fs::create_symlink(c.link, dir / "OUT.BBS");
-        const RunResult r =
-            RunProgram("/bin/sh", {"-c", "exec \"$0\" a out " + c.redirections, TINTCODE_PATH}, dir.Path);
+        const RunResult r = RunProgram(
+            "/bin/sh", {"-c", "exec \"$0\" a out" + closeAll + " " + c.redirections, TINTCODE_PATH}, dir.Path);
         EXPECT_EQ(r.Status, 2) << c.what;
         EXPECT_EQ(r.Out, Dos(Banner + "error opening file OUT.BBS\n" + c.reason + "\n")) << c.what;
         EXPECT_EQ(ReadFile(dir / "A.SCR"), "keep\r\n") << c.what;

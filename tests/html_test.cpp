@@ -8,19 +8,26 @@
 using namespace tint;
 
 // The screens of one file's section, between its heading and its end;
-// the file fed in blocks of piece bytes (all at once for 0).
+// the file fed in blocks of piece bytes (all at once for 0), by the fast
+// route, which the reference alone must match.
 static std::string Screens(std::string_view file, bool ice = false, std::size_t piece = 0) {
-    HtmlWriter w;
-    ByteBuf out;
-    StartSection(w, "id", "NAME", ice, out);
-    const std::size_t head = out.Size;
     if (piece == 0) piece = file.size() + 1;
-    for (std::size_t at = 0; at < file.size(); at += piece) HtmlBlock(w, file.substr(at, piece), out);
-    EndSection(w, out);
-    std::string s(View(out).substr(head));
-    const std::string end = "</section>\n";
-    EXPECT_TRUE(s.ends_with(end)) << s;
-    return s.substr(0, s.size() - end.size());
+    std::string got[2];
+    for (const bool reference : {false, true}) {
+        HtmlWriter w;
+        ByteBuf out;
+        StartSection(w, "id", "NAME", ice, out);
+        w.ReferenceOnly = reference;
+        const std::size_t head = out.Size;
+        for (std::size_t at = 0; at < file.size(); at += piece) HtmlBlock(w, file.substr(at, piece), out);
+        EndSection(w, out);
+        std::string s(View(out).substr(head));
+        const std::string end = "</section>\n";
+        EXPECT_TRUE(s.ends_with(end)) << s;
+        got[reference] = s.substr(0, s.size() - end.size());
+    }
+    EXPECT_EQ(got[true], got[false]) << "reference, " << piece << ": " << file;
+    return got[false];
 }
 
 static std::string Pre(std::string_view body) { return "<pre>\n" + std::string(body) + "</pre>\n"; }
@@ -142,4 +149,22 @@ TEST(HtmlPage, EveryTokenHasAMeaning) {
     }
     EXPECT_FALSE(TokenMeaning("@CLS@").empty());
     EXPECT_TRUE(TokenMeaning("@NOBODY@").empty());
+}
+
+// ... and draws it as a token, between text and codes, the longest names
+// (@NOPAUSE@, @LASTNEW@) among them.
+TEST(HtmlPage, EveryTokenIsDrawnAsAToken) {
+    for (unsigned b = 0; b < 256; ++b) {
+        const auto c = static_cast<unsigned char>(b);
+        for (const std::string_view m : {SingleMacro(c), PairMacro(CtrlS, c), PairMacro(CtrlU, c)}) {
+            if (m.empty()) continue;
+            const std::string token(m);
+            const std::string span =
+                "<span class=\"f7 b0 token\" title=\"" + std::string(TokenMeaning(m)) + "\">" + token + "</span>";
+            const std::string in = "x" + token + "@1F@y";
+            for (std::size_t piece = 0; piece <= 2; ++piece)
+                EXPECT_EQ(Screens(in, false, piece), Pre("x" + span + "<span class=\"fF b1\">y</span>"))
+                    << piece << token;
+        }
+    }
 }

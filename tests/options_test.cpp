@@ -59,6 +59,8 @@ TEST(ReadOption, OptionsBeforeTheNamesEachAnArgumentOfItsOwn) {
         {{"--ren", "a"}, "?--ren | a"},       // no abbreviations
         {{"--render=1"}, "?--render=1 |"},    // no value for an option that takes none
         {{"-x"}, "?-x |"},
+        {{"-Xrender", "a"}, "?-Xrender | a"},  // a long form has two dashes
+        {{"-Xto=d", "a"}, "?-Xto=d | a"},
         {{"-t", "-r", "a"}, "to=-r | a"},  // a value is the next argument, whatever it is
         {{"--to", "d", "a"}, "to=d | a"},
         {{"--to=d", "a"}, "to=d | a"},

@@ -290,6 +290,12 @@ TEST(Each, NamesToAndStatuses) {
          Converted("A.ANS", "OUT/A.BBS") + "OUT/A.BBS is the display file of A.ANS: not converted\n" +
              "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
          {{"out/a.bbs", "a\r\n"}}},
+        {"a source that is its own display file",
+         {"--each", "out/a.bbs", "a.ans"},
+         2,
+         "OUT/A.BBS: Error: Destination filename equal to Source filename\n" + Converted("A.ANS", "A.BBS") +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {{"A.BBS", "a\r\n"}}},
         {"the highest status of any file",
          {"--each", "nosuch", "a.ans", "dir.ans"},
          2,

@@ -146,6 +146,7 @@ TEST(Render, Colours) {
         {E + "[90mA" + E + "[32mB", "@08@A@02@B", ""},
         {E + "[1;90m" + E + "[32mX", "@0A@X", ""},
         {E + "[39;49;100mX", "X", ""},  // a bright background draws dark without iCE
+        {E + "[107mX", "@77@X", ""},
         {E + "[8mX" + E + "[28mY", "@00@X@07@Y", ""},
         {E + "[44;8mX", "@11@X", ""},
         {E + "[mX", "X", ""},
@@ -192,6 +193,7 @@ TEST(Render, IceColours) {
     Check({E + "[105mX", "@57@X", ""});
     Check({E + "[?33h" + E + "[105mX" + E + "[?33lY", "@D7@X@57@Y", ""});
     Check({E + "[105mX", "@D7@X", ""}, {80, 25, true});
+    Check({E + "[100mX" + E + "[107mY", "@87@X@F7@Y", ""}, {80, 25, true});
     Check({E + "[48;5;9mX", "@C7@X", ""}, {80, 25, true});  // the nearest of 16 backgrounds
     Check({E + "[5;44;8mX", "@99@X", ""}, {80, 25, true});  // concealed: bright on bright
 }
@@ -332,6 +334,7 @@ TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
         "1,5",
         "5;1;7;8",
         "100;4",
+        "107;4",
         "39;49;4",
         "1\x02;5",
         "1\x13;5",

@@ -143,6 +143,12 @@ constexpr Token Tokens[] = {
 constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool IsHex(char c) { return HexValue(static_cast<unsigned char>(c)) >= 0; }
 
+#ifdef TINT_REFERENCE_ONLY
+constexpr bool HasHtmlFastRoute = false;
+#else
+constexpr bool HasHtmlFastRoute = true;
+#endif
+
 constexpr unsigned TokenLimit = 7;  // most capitals in a token's name
 constexpr unsigned HeldRows = 64;   // line feeds held before a screen's first cell at most
 
@@ -378,6 +384,7 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     w.SpanColor = w.SpanBg = NoSpan;
     w.SpanOpen = w.PreOpen = false;
     w.PendingRows = w.Col = w.HeldLen = 0;
+    w.ReferenceOnly = false;
     const std::string i = HtmlText(id), n = HtmlText(name);
     Reserve(out, i.size() + n.size() + 32);
     Put(out, "<section id=\"");
@@ -392,17 +399,19 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
     const char* Src = in.data();
     const char* const end = Src + in.size();
     char* Dst = out.Data + out.Size;
-#ifdef TINT_REFERENCE_ONLY
-    for (; Src < end; ++Src) {
-        const auto b = static_cast<unsigned char>(*Src);
-        Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+    if (!HasHtmlFastRoute || w.ReferenceOnly) {
+        for (; Src < end; ++Src) {
+            const auto b = static_cast<unsigned char>(*Src);
+            Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+        }
+        out.Size = static_cast<std::size_t>(Dst - out.Data);
+        return;
     }
-#else
     // The common steps (a glyph or space in the colour written, a colour
     // code, a change of span) keep the state in locals, which the stores
     // through Dst cannot touch; every other byte goes to TextByte or Feed
-    // with the state back in w. Those two alone are the whole behaviour: a
-    // build with TINT_REFERENCE_ONLY takes every byte through them.
+    // with the state back in w. Those two alone are the whole behaviour:
+    // the reference above takes every byte through them.
     const unsigned bgMask = w.Ice ? 0xF : 0x7;
     const unsigned tagBase = w.Ice ? 0x100 : 0;
     unsigned Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col;
@@ -450,7 +459,6 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
         Plain = w.HeldLen == 0 && w.PreOpen;
     }
     w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
-#endif
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 

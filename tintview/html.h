@@ -33,6 +33,9 @@ struct HtmlWriter {
     unsigned Col;          // cells so far in the row, for the tab stops
     unsigned HeldLen;
     char Held[12];  // an at sign and what came after it, up to a token and a colour code behind it
+    // Tests: every byte through the byte-by-byte steps, with no fast route.
+    // StartSection clears it.
+    bool ReferenceOnly;
 };
 
 // The page's head, up to and with the opening of its body.
