@@ -275,7 +275,7 @@ TEST(Each, NamesToAndStatuses) {
         {"a name given twice, spelt two ways",
          {"--each", "art/b.ans", "./art/B.ANS"},
          0,
-         Converted("ART/B.ANS", "ART/B.BBS") +
+         Converted("ART/B.ANS", "ART/B.BBS") + "./ART/B.ANS is the same file as ART/B.ANS: left out\n" +
              "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
          {{"art/B.BBS", "art/b\r\n"}}},
         {"two sources, one display file in the folder of --to",
@@ -308,6 +308,9 @@ TEST(Each, NamesToAndStatuses) {
          2,
          Converted("ART/../A.ANS", "ART/../A.BBS") + Converted("ART/../B.ANS", "ART/../B.BBS") +
              "ART/../DIR.ANS: error opening file ART/../DIR.BBS\nART/../DIR.ANS: Is a directory\n" +
+             "./A.ANS is the same file as ART/../A.ANS: left out\n"
+             "./B.ANS is the same file as ART/../B.ANS: left out\n"
+             "./DIR.ANS is the same file as ART/../DIR.ANS: left out\n"
              "3 screens: 2 converted, 0 with warnings, 0 with hints; 1 not converted\n",
          {{"A.BBS", "a\r\n"}, {"B.BBS", "b\r\n"}}},
         {"a pipe named, which would hold up the rest",

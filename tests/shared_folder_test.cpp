@@ -217,6 +217,27 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"the user's own folder moved into a member's", 02775, "echo art > home/a.ans && mkdir -m2775 T/mine",
          "mkdir T/mal && mv T/mine T/mal/", Victim, "tintcode -q home/a.ans T/mal/mine/x.bbs", 2,
          Dos("error opening file T/MAL/MINE/X.BBS\nit belongs to another user\n"), "ls -A T/mal/mine; echo .", ".\n"},
+        // --each in a shared folder: of two screens that make one display
+        // file, the user's (or the display file's owner's) wins whatever
+        // the order; with neither, none does.
+        {"another user's screen sorting first in a clash", 01777, "echo mine > T/menu.ans", "echo evil > T/menu.0.ans",
+         Victim, "cd T && tintcode -q --each *.ans", 1,
+         Dos("MENU.0.ANS would write MENU.BBS, as MENU.ANS does: not converted\n"
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
+         "cat T/MENU.BBS", "mine\r\n"},
+        {"a clash of two screens of another user", 01777, "", "echo a > T/x.0.ans && echo b > T/x.ans", Victim,
+         "cd T && tintcode -q --each *.ans", 1,
+         Dos("X.0.ANS would write X.BBS, as X.ANS does: not converted\n"
+             "X.ANS would write X.BBS, as X.0.ANS does: not converted\n"
+             "2 screens: 0 converted, 0 with warnings, 0 with hints; 2 not converted\n"),
+         "ls T", "x.0.ans\nx.ans\n"},
+        // Every name is accounted for: a member's hard link to the user's
+        // screen, listed first, says which name took the conversion.
+        {"a hard link to the user's screen", 02775, "umask 002; echo mine > T/menu.ans", "ln T/menu.ans T/0.ans",
+         Victim, "tintcode -q --each T/", 0,
+         Dos("T/MENU.ANS is the same file as T/0.ANS: left out\n"
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
+         "ls T", "0.BBS\n0.ans\nmenu.ans\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.
         {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",

@@ -30,14 +30,18 @@ struct EachFile {
     std::string SrcKey, DstKey;
     enum class Fate : unsigned char {
         Convert,
-        Twice,      // the source was named before: converted once
-        Clash,      // an earlier source writes the same display file
+        Twice,      // the source was named before (Other): converted once
+        Clash,      // another source (Other) writes the same display file, or none of them may
         IsDisplay,  // the source is another source's display file
         Failed,     // a folder that cannot be listed, or a name of no file: Why says why
     } Fate = Fate::Convert;
-    std::uint32_t Other = 0;  // the source of the clash
+    std::uint32_t Other = 0;  // the source of the clash, or the earlier name of the same file
     bool Listed = false;      // from a folder others may write to: the file opened must be this one
-    bool ExtAdded = true;     // not every byte of Typed was typed
+    bool InShared = false;    // the source lies in a folder others may write to
+    // The source belongs to the display file's owner or to the user: in a
+    // clash in a folder others may write to, it wins.
+    bool Favoured = false;
+    bool ExtAdded = true;  // not every byte of Typed was typed
     dev_t Dev = 0;
     ino_t Ino = 0;
     Failure Why;
@@ -110,15 +114,40 @@ static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
     return cl.To.empty() ? SwapExt(src, ".BBS") : InFolder(cl.To, src);
 }
 
+// Whether the folder of the place is one others may write to.
+static bool InSharedFolder(const Place& p) {
+    struct stat ds;
+    return fstat(p.Dir.Num, &ds) == 0 && (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The sources that would write one display file: the first two, and the
+// first favoured one.
+struct Writers {
+    static constexpr std::uint32_t None = UINT32_MAX;
+    std::uint32_t First, Second = None, Favoured;
+    bool Shared;  // one of them lies in a folder others may write to
+
+    // The one that writes it: the first; but where others may have put one
+    // of them, the first that is the display file's owner's or the user's,
+    // and none when there is no such.
+    std::uint32_t Winner() const { return Second == None || !Shared ? First : Favoured; }
+};
+
 // Decides every file's fate before anything is written: a source named
 // twice is converted once; of sources that would write one display file,
-// the first is converted; a source that another one's display file
+// the first is converted, unless one of them lies in a folder others may
+// write to: there the first of the display file's owner or of the user is,
+// and none when none is theirs; a source that another one's display file
 // replaces is not converted.
 static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
         Place p;
-        if (FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p) && p.Exists) f.SrcKey = KeyOf(p);
+        const bool found = FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p) && p.Exists;
+        if (found) {
+            f.SrcKey = KeyOf(p);
+            f.InShared = InSharedFolder(p);
+        }
         // A pipe or a device would hold up every file after it, waiting
         // for a writer or reading for ever: only files are converted.
         struct stat st;
@@ -131,27 +160,44 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
         const std::string dst = EachDisplay(cl, f.Typed);
         Place q;
         if (FindFile(dst, UpperName(dst), true, q)) f.DstKey = KeyOf(q);
+        // A new display file is the user's.
+        f.Favoured = found && (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
     }
-    std::unordered_map<std::string_view, std::uint32_t> sources, displays;
+    std::unordered_map<std::string_view, std::uint32_t> sources;
+    std::unordered_map<std::string_view, Writers> displays;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         EachFile& f = files[i];
         if (f.Fate != EachFile::Fate::Convert) continue;
-        if (!f.SrcKey.empty() && !sources.emplace(f.SrcKey, i).second) {
-            f.Fate = EachFile::Fate::Twice;
-            continue;
+        if (!f.SrcKey.empty()) {
+            if (const auto [at, fresh] = sources.emplace(f.SrcKey, i); !fresh) {
+                f.Fate = EachFile::Fate::Twice;
+                f.Other = at->second;
+                continue;
+            }
         }
-        if (!f.DstKey.empty()) displays.emplace(f.DstKey, i);
+        if (f.DstKey.empty()) continue;
+        const std::uint32_t favoured = f.Favoured ? i : Writers::None;
+        if (const auto [at, fresh] = displays.try_emplace(f.DstKey, Writers{i, Writers::None, favoured, f.InShared});
+            !fresh) {
+            Writers& w = at->second;
+            if (w.Second == Writers::None) w.Second = i;
+            if (w.Favoured == Writers::None) w.Favoured = favoured;
+            w.Shared = w.Shared || f.InShared;
+        }
     }
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         EachFile& f = files[i];
         if (f.Fate != EachFile::Fate::Convert) continue;
-        if (const auto it = displays.find(f.SrcKey); !f.SrcKey.empty() && it != displays.end() && it->second != i) {
+        const auto it = f.SrcKey.empty() ? displays.end() : displays.find(f.SrcKey);
+        const auto at = f.DstKey.empty() ? displays.end() : displays.find(f.DstKey);
+        if (it != displays.end() && it->second.Winner() != Writers::None && it->second.Winner() != i) {
             f.Fate = EachFile::Fate::IsDisplay;
-            f.Other = it->second;
-        } else if (const auto at = displays.find(f.DstKey);
-                   !f.DstKey.empty() && at != displays.end() && at->second != i) {
+            f.Other = it->second.Winner();
+        } else if (at != displays.end() && at->second.Winner() != i) {
+            // With no winner, each names another of the clash.
+            const Writers& w = at->second;
             f.Fate = EachFile::Fate::Clash;
-            f.Other = at->second;
+            f.Other = w.Winner() != Writers::None ? w.Winner() : i == w.First ? w.Second : w.First;
         }
     }
     for (EachFile& f : files) {  // needed no more
@@ -199,7 +245,16 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
     int status = CodeExit::Success;
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
-        if (f.Fate == EachFile::Fate::Twice) continue;
+        // The same file named again is no other screen, but its name is
+        // accounted for.
+        if (f.Fate == EachFile::Fate::Twice) {
+            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+            Say(self);
+            Say(" is the same file as ");
+            Say(other);
+            Say(": left out\n");
+            continue;
+        }
         ++screens;
         const std::string shown = Shown(UpperName(f.Typed));
         const std::string prefix = shown + ": ";
