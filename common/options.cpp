@@ -3,15 +3,14 @@
 namespace tint {
 
 OptionFound ReadOption(OptionReader& r, std::span<const OptionSpec> table) {
-    if (r.Ended || r.Next >= r.Argc) {
+    if (r.Next >= r.Argc) return {OptionRead::End, 0, {}, {}};
+    const std::string_view a = r.Argv[r.Next++];
+    if (!r.Ended && a == "--") {  // nothing after it is an option
         r.Ended = true;
-        return {OptionRead::End, 0, {}, {}};
+        if (r.Next >= r.Argc) return {OptionRead::End, 0, {}, {}};
+        return {OptionRead::Name, 0, {}, r.Argv[r.Next++]};
     }
-    const std::string_view a = r.Argv[r.Next];
-    if (a == "--") ++r.Next;                                       // nothing after it is an option
-    if (a == "--" || a.size() < 2 || a[0] != '-') r.Ended = true;  // a name, - included
-    if (r.Ended) return {OptionRead::End, 0, {}, {}};
-    ++r.Next;
+    if (r.Ended || a.size() < 2 || a[0] != '-') return {OptionRead::Name, 0, {}, a};  // - included
     for (unsigned id = 0; id < table.size(); ++id) {
         const OptionSpec& o = table[id];
         const bool letter = o.Letter != '\0' && a.size() == 2 && a[1] == o.Letter;

@@ -1,5 +1,7 @@
-// The command line as both programs read it: options stand before the
-// first name, each an argument of its own, and "--" ends them.
+// The command line as both programs read it: an argument that begins with
+// '-' is an option wherever it stands, each an argument of its own, until
+// "--"; every other argument, "-" (standard input or output) and every
+// argument after "--" is a name.
 //
 // No bundling (-ur) and no abbreviations (--ren): an option is its whole
 // argument, or for one that takes a value its long form, '=' and the
@@ -24,7 +26,8 @@ struct OptionSpec {
 // What the next argument is.
 enum class OptionRead : unsigned char {
     Option,   // an option of the table: Id, and Value when it takes one
-    End,      // no more options: Next is the first name (argc when none)
+    Name,     // a name: Arg
+    End,      // the command line is read
     Unknown,  // an argument that begins with '-' and is no option: Arg
     NoValue,  // option Id takes a value and the command line ends before it
 };
@@ -42,11 +45,11 @@ struct OptionReader {
     int Argc;
     char** Argv;
     int Next = 1;        // the argument read next
-    bool Ended = false;  // the options have ended: Next is the first name
+    bool Ended = false;  // "--" was read: the rest are names
 };
 
-// Reads the next option of the command line; once it has said End, it
-// says End again.
+// Reads the next option or name of the command line; once it has said
+// End, it says End again.
 OptionFound ReadOption(OptionReader& r, std::span<const OptionSpec> table);
 
 }  // namespace tint

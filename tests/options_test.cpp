@@ -14,13 +14,13 @@ constexpr OptionSpec Table[] = {{"render", 'r'}, {"raw", '\0'}, {"to", 't', true
 // The whole reading of a command line (the program's name first), as one
 // line: each option by its long form, "=value" after one that takes it,
 // "?ARG" for an unknown one, "!" for a value missing, then "|" and the
-// names from where the options ended.
+// names in their order.
 std::string Read(std::vector<std::string> args) {
     args.insert(args.begin(), "prog");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     OptionReader r{static_cast<int>(argv.size()), argv.data()};
-    std::string got;
+    std::string got, names;
     for (OptionFound o; (o = ReadOption(r, Table)).Read != OptionRead::End;) {
         switch (o.Read) {
         case OptionRead::Option:
@@ -30,20 +30,18 @@ std::string Read(std::vector<std::string> args) {
             break;
         case OptionRead::Unknown: got += "?" + std::string(o.Arg); break;
         case OptionRead::NoValue: got += std::string(Table[o.Id].Long) + "!"; break;
+        case OptionRead::Name: names += " " + std::string(o.Arg); continue;
         case OptionRead::End: break;
         }
         got += ' ';
     }
-    EXPECT_TRUE(r.Ended);
     EXPECT_EQ(ReadOption(r, Table).Read, OptionRead::End) << "End stays End";
-    got += "|";
-    for (int i = r.Next; i < r.Argc; ++i) got += " " + std::string(r.Argv[i]);
-    return got;
+    return got + "|" + names;
 }
 
 }  // namespace
 
-TEST(ReadOption, OptionsBeforeTheNamesEachAnArgumentOfItsOwn) {
+TEST(ReadOption, OptionsAnywhereUntilTheEndOfOptionsEachAnArgumentOfItsOwn) {
     const struct {
         std::vector<std::string> args;
         std::string want;
@@ -51,13 +49,18 @@ TEST(ReadOption, OptionsBeforeTheNamesEachAnArgumentOfItsOwn) {
         {{}, "|"},
         {{"a", "b"}, "| a b"},
         {{"-r", "--raw", "a"}, "render raw | a"},
-        {{"a", "-r"}, "| a -r"},              // after the first name, a name
-        {{"-", "-r"}, "| - -r"},              // - is a name
-        {{"--", "-r", "a"}, "| -r a"},        // -- ends the options
-        {{"-r", "--", "--"}, "render | --"},  // ... once
-        {{"-rt", "a"}, "?-rt | a"},           // no bundling
-        {{"--ren", "a"}, "?--ren | a"},       // no abbreviations
-        {{"--render=1"}, "?--render=1 |"},    // no value for an option that takes none
+        {{"a", "-r"}, "render | a"},                   // after a name, an option still
+        {{"a", "--to", "d", "b"}, "to=d | a b"},       // ... with its value
+        {{"a", "-x", "b"}, "?-x | a b"},               // ... or an unknown one
+        {{"-", "-r"}, "render | -"},                   // - is a name
+        {{"--", "-r", "a"}, "| -r a"},                 // -- ends the options
+        {{"a", "--", "-r", "--raw"}, "| a -r --raw"},  // ... wherever it stands
+        {{"-r", "--", "--"}, "render | --"},           // ... once
+        {{"a", "--"}, "| a"},                          // ... and names nothing
+        {{"-t", "--", "a"}, "to=-- | a"},              // a value, not the end
+        {{"-rt", "a"}, "?-rt | a"},                    // no bundling
+        {{"--ren", "a"}, "?--ren | a"},                // no abbreviations
+        {{"--render=1"}, "?--render=1 |"},             // no value for an option that takes none
         {{"-x"}, "?-x |"},
         {{"-Xrender", "a"}, "?-Xrender | a"},  // a long form has two dashes
         {{"-Xto=d", "a"}, "?-Xto=d | a"},

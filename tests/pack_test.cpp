@@ -272,6 +272,20 @@ TEST(Each, NamesToAndStatuses) {
          Converted("A.ANS", "OUT/A.BBS") + Converted("ART/B.ANS", "OUT/B.BBS") +
              "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
          {{"out/a.bbs", "a\r\n"}, {"out/B.BBS", "art/b\r\n"}}},
+        {"options after the names, as after a glob",
+         {"-e", "a.ans", "art/b.ans", "--to", "out"},
+         0,
+         Converted("A.ANS", "OUT/A.BBS") + Converted("ART/B.ANS", "OUT/B.BBS") +
+             "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {{"out/a.bbs", "a\r\n"}, {"out/B.BBS", "art/b\r\n"}}},
+        {"a mistyped folder, and a missing screen of a folder, each as typed",
+         {"--each", "nosuchdir", "art/nosuch", "art/nosuch.ans"},
+         1,
+         "NOSUCHDIR: error opening file NOSUCHDIR\nNOSUCHDIR: No such file or directory\n"
+         "ART/NOSUCH: error opening file ART/NOSUCH\nART/NOSUCH: No such file or directory\n"
+         "ART/NOSUCH.ANS: error opening file ART/NOSUCH.ANS\nART/NOSUCH.ANS: No such file or directory\n"
+         "3 screens: 0 converted, 0 with warnings, 0 with hints; 3 not converted\n",
+         {}},
         {"a name given twice, spelt two ways",
          {"--each", "art/b.ans", "./art/B.ANS"},
          0,
@@ -299,8 +313,8 @@ TEST(Each, NamesToAndStatuses) {
         {"the highest status of any file",
          {"--each", "nosuch", "a.ans", "dir.ans"},
          2,
-         "NOSUCH.SCR: error opening file NOSUCH.SCR\nNOSUCH.SCR: No such file or directory\n" +
-             Converted("A.ANS", "A.BBS") + "DIR.ANS: error opening file DIR.BBS\nDIR.ANS: Is a directory\n" +
+         "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n" + Converted("A.ANS", "A.BBS") +
+             "DIR.ANS: error opening file DIR.BBS\nDIR.ANS: Is a directory\n" +
              "3 screens: 1 converted, 0 with warnings, 0 with hints; 2 not converted\n",
          {{"A.BBS", "a\r\n"}}},
         {"the folders .. and ., one folder",
@@ -485,7 +499,7 @@ TEST(Quiet, OnlyErrorsAndTheSummary) {
         {{"-q", "--each", "warned.ans", "hinted.ans", "WARNED.BBS.ans", "nosuch"},
          1,
          "WARNED.BBS.ANS would write WARNED.BBS, as WARNED.ANS does: not converted\n"
-         "NOSUCH.SCR: error opening file NOSUCH.SCR\nNOSUCH.SCR: No such file or directory\n"
+         "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n"
          "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
         {{"-q", "--each", "--columns", "0", "x"},
          1,

@@ -436,6 +436,9 @@ TEST(TintcodeCli, HelpAndVersion) {
         // the usage, then a line for each option, in LF lines
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+        for (const char* form :
+             {"\nForms: tintcode [OPTION]... SRC [DST]\n", "\n       tintcode --each [OPTION]... NAME...\n"})
+            EXPECT_NE(r.Out.find(form), std::string::npos) << form;
         for (const char* option :
              {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ", "--ice ", "--late-wrap ",
               "-e, --each ", "-t, --to DIR ", "-q, --quiet ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
@@ -453,6 +456,10 @@ TEST(TintcodeCli, UsageErrors) {
         std::string message;
     } cases[] = {
         {{"-x", "a"}, "unknown option -x"},
+        {{"a", "-x"}, "unknown option -x"},  // an option after a name is an option
+        {{"a", "b", "-x"}, "unknown option -x"},
+        {{"-e", "a", "--bogus", "b"}, "unknown option --bogus"},
+        {{"a", "--columns", "80"}, needsRender},
         {{"--utf", "a"}, "unknown option --utf"},  // no abbreviations
         {{"-ur", "a"}, "unknown option -ur"},      // no bundling
         {{"--help=1"}, "unknown option --help=1"},
@@ -481,7 +488,7 @@ TEST(TintcodeCli, UsageErrors) {
     }
     // an option after the first name is a name; -- and - alone end the options
     for (const auto& args :
-         std::vector<std::vector<std::string>>{{"--"}, {"-u", "--"}, {"a", "b", "-x"}, {"-", "a", "b"}}) {
+         std::vector<std::vector<std::string>>{{"--"}, {"-u", "--"}, {"a", "b", "--", "-x"}, {"-", "a", "b"}}) {
         const RunResult r = Tintcode(args, dir);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Out, Dos(Banner + "\n" + Usage));
@@ -499,6 +506,9 @@ TEST(TintcodeCli, OptionsThatConvert) {
              {"-g", "a"},
              {"--glyphs", "-r", "a"},
              {"--", "a"},
+             {"a", "-u"},  // options after the name
+             {"a", "--render", "--columns", "80", "-g"},
+             {"-r", "a", "--rows=30"},
          }) {
         TempDir dir;
         WriteFile(dir / "A.SCR", "text\r\n");
@@ -557,8 +567,9 @@ TEST(TintcodeCli, NamesThatBeginWithADash) {
         {{"--", "-x"}, "-X.SCR", "-X.BBS", "-X.BBS"},
         {{"./-x"}, "./-X.SCR", "./-X.BBS", "-X.BBS"},
         {{"-u", "--", "-x", "-y"}, "-X.SCR", "-Y.BBS", "-Y.BBS"},
-        {{"a", "-x"}, "A.SCR", "-X.BBS", "-X.BBS"},
-        {{"a", "--"}, "A.SCR", "--.BBS", "--.BBS"},
+        {{"a", "--", "-x"}, "A.SCR", "-X.BBS", "-X.BBS"},  // -- ends the options after a name too
+        {{"a", "--"}, "A.SCR", "A.BBS", "A.BBS"},
+        {{"a", "--", "--"}, "A.SCR", "--.BBS", "--.BBS"},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -167,6 +167,9 @@ TEST(TintviewCli, HelpAndVersion) {
         EXPECT_EQ(r.Err, "");
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
+        for (const char* form :
+             {"\nForms: tintview [OPTION]... SRC\n", "\n       tintview --html [OPTION]... FILE...\n"})
+            EXPECT_NE(r.Out.find(form), std::string::npos) << form;
         for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-s, --screen ", "--ice ", "--html ",
                                    "--title TEXT ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
@@ -187,6 +190,7 @@ TEST(TintviewCli, UnknownOptionsAndNoName) {
         std::string message;  // before the usage
     } cases[] = {
         {{"-x", "x"}, "unknown option -x\n"},
+        {{"x", "--bogus"}, "unknown option --bogus\n"},  // an option after a name is an option
         {{"--utf", "x"}, "unknown option --utf\n"},
         {{"-uV", "x"}, "unknown option -uV\n"},
         {{"--raw=1", "x"}, "unknown option --raw=1\n"},
@@ -214,6 +218,8 @@ TEST(TintviewCli, NamesThatBeginWithADashAndStandardInput) {
         {"exec \"$0\" -- -x", Dos("dash file\n" + Closing)},
         {"exec \"$0\" ./-x", Dos("dash file\n" + Closing)},
         {"exec \"$0\" --raw -- -x more", Dos("dash file\n" + Closing)},
+        {"exec \"$0\" ./-x --raw --cp437", Dos("dash file\n" + Closing)},  // options after the name
+        {"exec \"$0\" - --cp437 < IN.BBS", fromStdin},
         {"exec \"$0\" - < IN.BBS", fromStdin},
         {"exec \"$0\" -u --raw --cp437 -- - < IN.BBS", fromStdin},
         {"cat IN.BBS | \"$0\" -", fromStdin},

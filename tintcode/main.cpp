@@ -29,6 +29,11 @@ static constexpr std::string_view Usage =
     "Usage: TINTCODE SrcFile[.src] [DstFile[.dst]]\n"
     "Where: SrcFile = name of input file (default extension is SCR)\n"
     "       DstFile = name of output file (default extension is BBS)\n";
+// --help's forms of the command line, after the usage.
+static constexpr std::string_view Forms =
+    "Forms: tintcode [OPTION]... SRC [DST]\n"
+    "       tintcode --each [OPTION]... NAME...\n"
+    "An option may stand anywhere; after -- every argument is a name.\n";
 static constexpr std::string_view Options =
     "  -u, --utf8       read the screen as UTF-8 and write its CP437 bytes\n"
     "  -r, --render     draw the screen on a grid, then write what it shows\n"
@@ -80,15 +85,19 @@ static constexpr OptionSpec OptionTable[] = {
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
-// Where the reading of the command line stands: once the options are
-// read, Next is the first name, which the out-of-memory message names
-// when no file was opened yet.
-static OptionReader Args;
+// The first name of the command line, which the out-of-memory message
+// names when no file was opened yet; empty until one is read.
+static std::string_view FirstName;
 
-static CommandLine ReadCommandLine(OptionReader& args) {
+static CommandLine ReadCommandLine(OptionReader args) {
     CommandLine cl;
     bool gridOption = false;  // --columns, --rows, --ice or --late-wrap
     for (OptionFound o; (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+        if (o.Read == OptionRead::Name) {
+            if (cl.Names.empty()) FirstName = o.Arg;
+            cl.Names.emplace_back(o.Arg);
+            continue;
+        }
         if (o.Read == OptionRead::Unknown) {
             cl.Error = "unknown option " + Shown(o.Arg);
             return cl;
@@ -130,7 +139,6 @@ static CommandLine ReadCommandLine(OptionReader& args) {
     }
     if (gridOption && !cl.Opts.Render) cl.Error = "options --columns, --rows, --ice and --late-wrap need --render";
     if (!cl.To.empty() && !cl.Each && cl.Error.empty()) cl.Error = "option --to needs --each";
-    for (int i = args.Next; i < args.Argc; ++i) cl.Names.emplace_back(args.Argv[i]);
     if (cl.Each && cl.Error.empty()) {
         for (const std::string_view name : cl.Names)
             if (IsDash(name)) cl.Error = "- is no file to convert with --each";
@@ -197,10 +205,10 @@ int main(int argc, char** argv) try {
     (void)signal(SIGXFSZ, SIG_IGN);
     RemoveTmpOnSignals();
 
-    Args = {argc, argv};
-    const CommandLine cl = ReadCommandLine(Args);
+    const CommandLine cl = ReadCommandLine({argc, argv});
     if (cl.Action == CommandLine::Help) {
         WriteRaw(Out, Usage);
+        WriteRaw(Out, Forms);
         WriteRaw(Out, Options);
         return Exit(CodeExit::Success);
     }
@@ -235,9 +243,7 @@ int main(int argc, char** argv) try {
     } else {
         char shown[256];
         std::size_t n = 0;
-        const bool named = Args.Ended && Args.Next < argc;
-        for (const char* p = named ? argv[Args.Next] : ""; *p != '\0' && n < sizeof shown; ++p)
-            shown[n++] = ShownByte(static_cast<unsigned char>(*p));
+        for (const char c : FirstName.substr(0, sizeof shown)) shown[n++] = ShownByte(static_cast<unsigned char>(c));
         SayNow(std::string_view(shown, n));
     }
     SayNow("\r\n");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -143,10 +144,22 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
         Place p;
-        const bool found = FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p) && p.Exists;
+        const bool looked = FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p);
+        const bool found = looked && p.Exists;
         if (found) {
             f.SrcKey = KeyOf(p);
             f.InShared = InSharedFolder(p);
+        }
+        // A source that is not there makes no display file (one passed over
+        // is refused when it is opened). A name of nothing, with the default
+        // extension or without, is reported as typed: a mistyped folder is no
+        // missing screen.
+        if (!found && (looked ? !p.Clash : p.Failed.Errno == ENOENT)) {
+            const std::string typed = f.Typed.substr(0, f.Typed.size() - std::string_view(".SCR").size());
+            Place t;
+            const bool bare = f.ExtAdded && !f.Listed && !(FindFile(typed, UpperName(typed), false, t) && t.Exists);
+            f = FailedName(bare ? std::string_view(typed) : std::string_view(f.Typed), Failure{ENOENT, {}});
+            continue;
         }
         // A pipe or a device would hold up every file after it, waiting
         // for a writer or reading for ever: only files are converted.

@@ -57,6 +57,11 @@ static constexpr std::string_view Usage =
     "Usage: TINTVIEW SrcFile[.src]\n"
     "Where: SrcFile = name of input file (default extension is BBS)\n";
 static constexpr std::string_view PageUsage = "  or:  tintview --html [--ice] [--title TEXT] FILE...\n";
+// --help's forms of the command line, after the usage.
+static constexpr std::string_view Forms =
+    "Forms: tintview [OPTION]... SRC\n"
+    "       tintview --html [OPTION]... FILE...\n"
+    "An option may stand anywhere; after -- every argument is a name.\n";
 static constexpr std::string_view Options =
     "  -u, --utf8     write each character in UTF-8 (the default on a UTF-8 terminal)\n"
     "      --cp437    write the bytes as they are (the default elsewhere)\n"
@@ -104,7 +109,7 @@ static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Fail
 // The page of the files named: one section each, in the order named. A
 // file that cannot be opened gets no section: its error goes to standard
 // error and the others are still written, with status 2.
-static int WritePage(char** names, int count, const char* title, bool ice, unsigned closed) {
+static int WritePage(const std::vector<std::string_view>& names, const char* title, bool ice, unsigned closed) {
     // A file's name as the page shows it, as messages name it.
     auto shownName = [](std::string_view arg) {
         return arg == "-" ? std::string("standard input") : UpperName(WithDefaultExt(arg, ".BBS"));
@@ -115,7 +120,7 @@ static int WritePage(char** names, int count, const char* title, bool ice, unsig
     WriteRaw(Out, View(page));
     std::vector<std::string> ids;
     int status = ViewExit::Success;
-    for (int n = 0; n < count && Out.Error == 0; ++n) {
+    for (std::size_t n = 0; n < names.size() && Out.Error == 0; ++n) {
         const std::string_view SrcArg = names[n];
         Fd Source;
         Failure why;
@@ -161,8 +166,13 @@ int main(int argc, char** argv) try {
     bool raw = false, screen = false, ice = false, html = false, charsetGiven = false;
     const char* title = nullptr;
     OptionReader args{argc, argv};
+    std::vector<std::string_view> names;
     bool unknown = false;
     for (OptionFound o; !unknown && (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+        if (o.Read == OptionRead::Name) {
+            names.push_back(o.Arg);
+            continue;
+        }
         if (o.Read == OptionRead::Unknown || o.Read == OptionRead::NoValue) {
             const std::string message = o.Read == OptionRead::NoValue
                                             ? "option " + Shown(o.Arg) + " needs a text after it\n"
@@ -179,6 +189,7 @@ int main(int argc, char** argv) try {
         case OptHelp:
             WriteRaw(Out, Usage);
             WriteRaw(Out, PageUsage);
+            WriteRaw(Out, Forms);
             WriteRaw(Out, Options);
             return Exit(ViewExit::Success);
         case OptVersion: WriteRaw(Out, "tintview " TINT_VERSION "\n"); return Exit(ViewExit::Success);
@@ -195,26 +206,26 @@ int main(int argc, char** argv) try {
         default: break;
         }
     }
-    int i = unknown ? argc : args.Next;
+    if (unknown) names.clear();  // the usage follows
     if (html && (charsetGiven || raw || screen)) {
         Complain("--html writes a page: it goes with no --utf8, --cp437, --raw or --screen\n");
         Complain(Usage);
         Complain(PageUsage);
         return Exit(ViewExit::Usage);
     }
-    if (html && i < argc) return WritePage(argv + i, argc - i, title, ice, closed);
-    if (title != nullptr && i < argc) {
+    if (html && !names.empty()) return WritePage(names, title, ice, closed);
+    if (title != nullptr && !names.empty()) {
         WriteText(Out, "--title goes with --html\n");
-        i = argc;  // the usage follows
+        names.clear();  // the usage follows
     }
-    if (i >= argc && html) {
+    if (names.empty() && html) {
         Complain(NameLine);
         Complain("\n");
         Complain(Usage);
         Complain(PageUsage);
         return Exit(ViewExit::Usage);
     }
-    if (i >= argc) {
+    if (names.empty()) {
         WriteText(Out, NameLine);
         WriteText(Out, "\n");
         WriteText(Out, Usage);
@@ -223,7 +234,7 @@ int main(int argc, char** argv) try {
 
     Fd Source;
     Failure why;
-    const int SrcFd = OpenSource(argv[i], closed, Source, why);
+    const int SrcFd = OpenSource(names[0], closed, Source, why);
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
         return Exit(ViewExit::File);
