@@ -229,3 +229,133 @@ TEST(RenderRoundTrip, SeededScreensWithGlyphsLookTheSame) { RoundTrips(500, fals
 
 // Both at once.
 TEST(RenderRoundTrip, LateWrappingScreensWithGlyphsLookTheSame) { RoundTrips(300, true, true); }
+
+namespace {
+
+// Screens that go past the page: line feeds on its last row scroll, and a
+// positioning below it grows the grid. An art viewer shows them on a
+// canvas that grows by blank rows, here a terminal tall enough that
+// nothing scrolls, whose rows below the page are blank in 07: the page's
+// clear paints the page's rows alone. The screen is given to it with the
+// cursor placed after every move and wrap.
+constexpr int Tall = 100;
+
+std::string PaintPage() {
+    std::string s;
+    for (int r = 1; r <= Rows; ++r) s += "\x1b[" + Num(r) + "H\x1b[2K";
+    return s + "\x1b[H";
+}
+
+struct Canvas {
+    std::string Bytes, Vt;
+    int Cols = GridCols;
+    int Top = 0, GridRows = Rows;  // the canvas row of the grid's first, and the grid's height
+    int Row = 0, Col = 0;          // the cursor, in the grid
+};
+
+void Place(Canvas& cv) { cv.Vt += "\x1b[" + Num(cv.Top + cv.Row + 1) + ";" + Num(cv.Col + 1) + "H"; }
+
+// A line feed, or the wrap after the last column: on the grid's last row
+// the grid scrolls, and the canvas goes on one row further down.
+void Down(Canvas& cv) {
+    cv.Col = 0;
+    if (cv.Row + 1 < cv.GridRows) {
+        ++cv.Row;
+    } else {
+        ++cv.Top;
+    }
+    Place(cv);
+}
+
+Canvas MakeTallScreen(std::mt19937& rng, int cols) {
+    Canvas cv;
+    cv.Cols = cols;
+    auto both = [&cv](const std::string& s) { cv.Bytes += s, cv.Vt += s; };
+    if (rng() % 2) {  // a page cleared in a colour first
+        const std::string sgr = "\x1b[" + Num(41 + static_cast<int>(rng() % 7)) + "m";
+        cv.Bytes += sgr + "\x1b[2J";
+        cv.Vt += sgr + PaintPage();
+    }
+    while (cv.Top + cv.GridRows < Tall - 4) {
+        switch (rng() % 10) {
+        case 0:
+        case 1:  // text, often to the row's end: a full row when it starts at its first column
+            for (int n = rng() % 2 ? cv.Cols - cv.Col : 1 + static_cast<int>(rng() % 20); n > 0; --n) {
+                both(std::string(1, TextByte(rng)));
+                if (++cv.Col == cv.Cols) Down(cv);
+            }
+            break;
+        case 2:
+        case 3: both(Sgr(rng)); break;
+        case 4:
+        case 5:
+            cv.Bytes += rng() % 2 ? "\r\n" : "\n";
+            Down(cv);
+            break;
+        case 6: {
+            const int n = 1 + static_cast<int>(rng() % 20);
+            cv.Bytes += "\x1b[" + Num(n) + "C";
+            cv.Col = std::min(cv.Col + n, cv.Cols - 1);
+            Place(cv);
+            break;
+        }
+        case 7: both("\x1b[K"); break;
+        case 8: {  // a positioning, at times below the last row
+            cv.Row = static_cast<int>(rng() % static_cast<unsigned>(cv.GridRows + 3));
+            cv.GridRows = std::max(cv.GridRows, cv.Row + 1);
+            cv.Col = static_cast<int>(rng() % static_cast<unsigned>(cv.Cols));
+            cv.Bytes += "\x1b[" + Num(cv.Row + 1) + ";" + Num(cv.Col + 1) + "H";
+            Place(cv);
+            break;
+        }
+        default: {
+            const int n = 1 + static_cast<int>(rng() % 5);
+            cv.Bytes += "\x1b[" + Num(n) + "A";
+            cv.Row = std::max(0, cv.Row - n);
+            Place(cv);
+            break;
+        }
+        }
+    }
+    return cv;
+}
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// Seeded tall screens at a width: the display file on a PC terminal as tall
+// as the canvas looks as the canvas does, and on one of the page's height,
+// which scrolls as the board's does, as the canvas's last rows.
+void TallRoundTrips(unsigned seeds, int cols) {
+    for (unsigned seed = 1; seed <= seeds; ++seed) {
+        std::mt19937 rng(seed);
+        const Canvas cv = MakeTallScreen(rng, cols);
+        const tint::RenderSize size{static_cast<unsigned>(cols), Rows};
+        const tint::Conversion conv = tint::RenderText(cv.Bytes, size);
+        const Grid want = RenderWide(cv.Vt, Tall, cols, false);
+        const std::string shown = ForTerminal(conv.Display);
+        int cursor = 0;
+        const Grid tall = RenderWide(Replaced(shown, "\x1b[2J\x1b[H", PaintPage()), Tall, cols, true, &cursor);
+        const Grid page = RenderWide(shown, Rows, cols, true);
+        // The grid's rows, and one more where its last row is written to its
+        // end, as the row after a filled one in a colour is: the board's
+        // terminal wraps after it.
+        const int rows = std::max({Rows, cv.Top + cv.GridRows, cursor + 1});
+        const Grid last(want.begin() + (rows - Rows), want.begin() + rows);
+        for (const auto& [what, w, g] :
+             {std::tuple{"the canvas", &want, &tall}, std::tuple{"the page", &last, &page}}) {
+            const std::vector<int> differ = DifferingRows(*w, *g, 1);
+            if (differ.empty()) continue;
+            ADD_FAILURE() << cols << " columns, seed " << seed << ", " << what << ", row " << differ[0]
+                          << "\n screen: " << RowText(*w, differ[0]) << "\n shown:  " << RowText(*g, differ[0]);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RenderRoundTrip, ScreensPastThePageLookAsOnACanvasAt80Columns) { TallRoundTrips(300, 80); }

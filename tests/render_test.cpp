@@ -407,23 +407,36 @@ TEST(Render, ScrollingWritesRowsAsTheyLeave) {
     Check({in, out, ""});
     // the cursor can go back up only as far as the grid
     std::string up;
-    for (int i = 1; i <= 60; ++i) up += (i == 37 ? "!7" : std::to_string(i)) + (i < 60 ? "\n" : "");
+    for (int i = 1; i <= 60; ++i) up += (i == 37 ? "!7" : std::to_string(i)) + "\n";  // the row that came in last too
     Check({in + E + "[30A!", up, Cursor(1, 2)});
 }
 
-// A row that scrolls in comes as a terminal fills it: in the colour in
-// force at its line feed, not the clear's, and the display file begins it
-// in 07 so that any terminal fills it so.
-TEST(Render, RowsThatScrollInPastThePageClear) {
+// A row that scrolls in, by a line feed on the last row or a positioning
+// below it, is blank in 07 whatever colour is in force, as an art viewer's
+// canvas grows; it is written whether or not anything is drawn in it, and
+// the line break that begins it is in 07, so that a terminal fills it so
+// with or without erasing in the colour in force.
+TEST(Render, RowsThatScrollInAreBlank) {
     const std::string full(80, '#');
+    const std::string rows24 = Repeat("a\r\n", 24);
     const Case cases[] = {
+        // what is drawn or erased in it is written against 07
         {E + "[44m" + E + "[2J" + E + "[0m" + Repeat("a\r\n", 25) + E + "[44m" + E + "[K" + E + "[0mb",
          "@17@@CLS@@07@a" + Repeat("\na", 24) + "\nb@17@" + Sp(79) + "@07@", Cursor(25, 2)},
-        // the blue of the row's last cell ends before its line break
-        {Repeat("a\r\n", 24) + E + "[44mb\r\n" + E + "[0mc", Repeat("a\n", 24) + "@17@b@07@\nc@17@" + Sp(79) + "@07@",
-         Cursor(25, 2)},
-        {Repeat("a\r\n", 24) + E + "[44m\r\n" + E + "[0m", Repeat("a\n", 24) + "\n@17@" + Sp(80) + "@07@",
-         Cursor(25, 1)},
+        // the line feed scrolls with magenta in force: the skipped cells stay black
+        {rows24 + "a" + E + "[45mM\r\n" + E + "[0m" + E + "[60CX\r\n",
+         Repeat("a\n", 23) + "a\na@57@M@07@\n" + Sp(60) + "X\n", ""},
+        {rows24 + E + "[44mb\r\n" + E + "[0mc", Repeat("a\n", 24) + "@17@b@07@\nc", ""},
+        {rows24 + E + "[44m\r\n" + E + "[0m", Repeat("a\n", 24) + "\n", ""},
+        // a positioning below the last row: the rows are written, drawn on or not
+        {E + "[44m" + E + "[2J" + E + "[27H", "@17@@CLS@" + Repeat("\n", 24) + "@07@\n\n@17@", ""},
+        {E + "[44m" + E + "[2J" + E + "[27Hx", "@17@@CLS@" + Repeat("\n", 24) + "@07@\n\n@17@x", ""},
+        {E + "[44m" + E + "[2J" + E + "[27H" + E + "[1;1H", "@17@@CLS@" + Repeat("\n", 24) + "@07@\n\n@17@",
+         Cursor(1, 1)},
+        {E + "[27Hx" + E + "[2J" + E + "[44m" + E + "[2J", Repeat("\n", 26) + "x@CLS@@17@@CLS@", ""},
+        // a page cleared in blue after rows scrolled in is all blue again
+        {E + "[44m" + E + "[2J" + Repeat("\r\n", 30) + E + "[2J" + E + "[25Hx",
+         "@17@@CLS@" + Repeat("\n", 24) + "@07@" + Repeat("\n", 6) + "@17@@CLS@" + Repeat("\n", 24) + "x", ""},
         // within the page's rows, nothing changes
         {Repeat("a\r\n", 23) + E + "[44mb\r\n" + E + "[0mc", Repeat("a\n", 23) + "@17@b\n@07@c", ""},
     };

@@ -209,7 +209,8 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = G
     }
 }
 
-static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool glyphs, bool late) {
+static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool glyphs, bool late,
+                     int* cursorRow = nullptr) {
     VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);
@@ -244,12 +245,21 @@ static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool g
             cell.Blink = vc.attrs.blink;
             if (vc.attrs.reverse) std::swap(cell.Fg, cell.Bg);
         }
+    if (cursorRow != nullptr) {
+        VTermPos pos;
+        vterm_state_get_cursorpos(state, &pos);
+        *cursorRow = pos.row;
+    }
     vterm_free(vt);
     return g;
 }
 
 Grid Render(std::string_view bytes, int rows, bool pc, bool glyphs) {
     return RenderOn(bytes, rows, GridCols, pc, glyphs, false);
+}
+
+Grid RenderWide(std::string_view bytes, int rows, int cols, bool pc, int* cursorRow) {
+    return RenderOn(bytes, rows, cols, pc, false, false, cursorRow);
 }
 
 Grid RenderSized(std::string_view bytes, int rows, int cols) { return RenderOn(bytes, rows, cols, true, true, true); }

@@ -35,6 +35,11 @@ Grid Render(std::string_view bytes, int rows, bool pc = false, bool glyphs = fal
 // among them, and ESC[2J homes.
 Grid RenderSized(std::string_view bytes, int rows, int cols);
 
+// Renders bytes on a screen of rows by cols, as Render does (pc: as a PC
+// terminal that wraps at once); cursorRow, when given, gets the row the
+// cursor ends on.
+Grid RenderWide(std::string_view bytes, int rows, int cols, bool pc, int* cursorRow = nullptr);
+
 // Cells compare as a viewer sees them: a space shows only its background.
 bool SameLook(const Cell& a, const Cell& b);
 

@@ -96,12 +96,14 @@ void AddRows(Grid& g, unsigned rows, unsigned char blank) {
     FillRows(g, old, rows, blank);
 }
 
-void Clear(Grid& g, unsigned char blank, unsigned char old) {
-    // Rows never touched hold the old blank: they need filling only when
-    // the new one shows another background.
-    const unsigned to = ((blank ^ old) & 0xF0) != 0 ? g.Rows : static_cast<unsigned>(g.Touched + 1);
+void Clear(Grid& g, unsigned page, unsigned char blank, unsigned char old, bool cameIn) {
     for (unsigned r = 0; r < g.Rows; ++r) FreeTokens(g, r);
-    FillRows(g, 0, to, blank);
+    g.Rows = std::min(g.Rows, page);  // rows below the page come in again as they did
+    // Rows never touched hold the old blank, unless they came in since the
+    // last clear: they need filling only then or when the new blank shows
+    // another background.
+    const unsigned to = cameIn || ((blank ^ old) & 0xF0) != 0 ? g.Rows : static_cast<unsigned>(g.Touched + 1);
+    FillRows(g, 0, std::min(to, g.Rows), blank);
     g.Touched = -1;
 }
 

@@ -69,8 +69,9 @@ void Scroll(Grid& g, unsigned char blank);
 // More rows at the bottom, blank, up to MaxRows.
 void AddRows(Grid& g, unsigned rows, unsigned char blank);
 
-// Every cell blank, every token gone. old is the blank the cells not
-// touched since the last clear hold.
-void Clear(Grid& g, unsigned char blank, unsigned char old);
+// Every cell blank, every token gone, and the grid as high as the page
+// again. old is the blank the cells not touched since the last clear hold,
+// unless rows came in since (cameIn), which hold another.
+void Clear(Grid& g, unsigned page, unsigned char blank, unsigned char old, bool cameIn);
 
 }  // namespace tint

@@ -131,14 +131,12 @@ static void ParamWarning(Renderer& r, const Param& p) { PutByteWarning(r.Msgs, I
 // ---- The cursor ----
 
 // Row 0 leaves, written. The row that comes in at the bottom is one the
-// page's clear never painted on the board's screen: it takes the colour in
-// force, as a terminal with background-colour erase fills it.
+// page's clear never painted: it is blank in 07, whatever colour is in
+// force, as an art viewer's canvas grows.
 static void ScrollUp(Renderer& r) {
     WriteTopRow(r);
-    Scroll(r.G, r.Drawn);
+    Scroll(r.G, DefaultColor);
     if (r.Painted > 0) --r.Painted;
-    // Where the writer or a clear would take the row for the blank it had.
-    if ((((r.Drawn ^ r.W.Blank) | r.Drawn) & 0xF0) != 0) Touch(r.G, r.G.Rows - 1);
 }
 
 static void LineFeed(Renderer& r) {
@@ -258,7 +256,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
 static void MoveTo(Renderer& r, unsigned row, unsigned col) {
     r.Pending = false;
     row = std::min(row, MaxRows - 1);
-    if (row >= r.G.Rows) AddRows(r.G, row + 1, r.W.Blank);
+    if (row >= r.G.Rows) AddRows(r.G, row + 1, DefaultColor);  // blank in 07, as rows that scroll in
     r.Row = row;
     r.Col = std::min(col, r.G.Cols - 1);
 }

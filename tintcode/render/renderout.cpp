@@ -4,9 +4,10 @@
 // has no line break, as the board's terminal has wrapped already. Text that
 // would read as a colour code gets a colour code that changes nothing in
 // its middle. A row below those the page's clear painted comes in on the
-// board's screen by scrolling, as the terminal fills it: its blank is 07,
-// and the line break that begins it is written in a colour of black
-// background, so that every terminal fills it alike.
+// board's screen by scrolling: its blank is 07, as on an art viewer's
+// canvas, and the line break that begins it is written in a colour of
+// black background, so that a terminal fills it so whether or not it
+// erases in the colour in force.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -397,6 +398,12 @@ void StartFlush(Renderer& r, Flush why) {
     r.FlushRow = 0;
     r.FlushEnd = 0;
     r.FlushReached = 0;
+    // Rows that came in past the page are written, blank or not, as an art
+    // viewer shows the canvas grown by them.
+    if (r.Painted < r.G.Rows) {
+        r.FlushEnd = r.G.Rows;
+        return;
+    }
     for (int row = std::min(r.G.Touched, static_cast<int>(r.G.Rows) - 1); row >= 0; --row) {
         if (ContentEnd(r, static_cast<unsigned>(row)) > 0) {
             r.FlushEnd = static_cast<unsigned>(row) + 1;
@@ -445,7 +452,7 @@ bool FlushStep(Renderer& r) {
         Reserve(r.Out, 2 * ColorCodeSize + 8);
         if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
         for (const char b : std::string_view("@CLS@")) TextByte(r, static_cast<unsigned char>(b));
-        Clear(r.G, r.Drawn, r.W.Blank);
+        Clear(r.G, r.PageRows, r.Drawn, r.W.Blank, r.Painted < r.PageRows);
         r.W.Blank = r.Drawn;
         r.Painted = r.PageRows;
         r.W.Filled = false;
