@@ -238,6 +238,21 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          Dos("T/MENU.ANS is the same file as T/0.ANS: left out\n"
              "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
          "ls T", "0.BBS\n0.ans\nmenu.ans\n"},
+        // The user's own link named as a display file does not lead the
+        // text onto a screen, in any form; a .TXT destination is no screen.
+        {"the user's link to a screen, in --each", 0755,
+         "echo a > home/a.ans && echo b > home/b.ans && ln -s b.ans home/A.BBS", "", Victim,
+         "tintcode -q --each home/a.ans", 2,
+         Dos("HOME/A.ANS: HOME/A.BBS is a link to a screen file, not replaced\n"
+             "1 screen: 0 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
+         "cat home/b.ans", "b\n"},
+        {"the user's link to a screen, in a folder destination", 0755,
+         "echo a > home/a.ans && echo b > home/b.ans && mkdir home/out && ln -s ../b.ans home/out/A.BBS", "", Victim,
+         "tintcode -q home/a.ans home/out/", 2, Dos("HOME/OUT/A.BBS is a link to a screen file, not replaced\n"),
+         "cat home/b.ans", "b\n"},
+        {"a .TXT destination, twice", 0755, "echo a > home/menu.scr", "", Victim,
+         "cd home && tintcode -q menu out.txt && tintcode -q menu out.txt", 0, "", "ls home; cat home/OUT.TXT",
+         "OUT.TXT\nmenu.scr\nnotes.txt\na\r\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.
         {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",

@@ -188,11 +188,17 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
     }
     // A screen is never replaced by the display file of another: two names
     // given where --each was meant (tintcode *.ans) keep the second. So is
-    // one that a link named as a display file leads to.
+    // one that a link named as a display file leads to, in every form.
+    const bool linked = UpperName(Dst.Where.Name) != UpperName(LastPart(dstTyped));
     if (j.KeepScreens && Dst.Replaces &&
         (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(Dst.Where.Name, j.SrcTyped))) {
         SayLines(j.Prefix,
                  DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
+        result.Status = CodeExit::Destination;
+        return result;
+    }
+    if (linked && Dst.Replaces && NamesAScreen(Dst.Where.Name, j.SrcTyped)) {
+        SayLines(j.Prefix, DstShown + " is a link to a screen file, not replaced\n");
         result.Status = CodeExit::Destination;
         return result;
     }
