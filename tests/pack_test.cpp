@@ -298,11 +298,17 @@ TEST(Each, NamesToAndStatuses) {
          Converted("ART/B.ANS", "OUT/B.BBS") + "B.ANS would write OUT/B.BBS, as ART/B.ANS does: not converted\n" +
              "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
          {{"out/B.BBS", "art/b\r\n"}}},
-        {"a source that is another's display file",
+        {"a source that is another's display file, left out",
          {"--each", "--to", "out", "a.ans", "out/a.bbs"},
-         1,
-         Converted("A.ANS", "OUT/A.BBS") + "OUT/A.BBS is the display file of A.ANS: not converted\n" +
-             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         0,
+         Converted("A.ANS", "OUT/A.BBS") + "OUT/A.BBS is the display file of A.ANS: left out\n" +
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {{"out/a.bbs", "a\r\n"}}},
+        {"... before the screen that writes it",
+         {"--each", "out/a.bbs", "--to", "out", "a.ans"},
+         0,
+         "OUT/A.BBS is the display file of A.ANS: left out\n" + Converted("A.ANS", "OUT/A.BBS") +
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
          {{"out/a.bbs", "a\r\n"}}},
         {"a source that is its own display file",
          {"--each", "out/a.bbs", "a.ans"},
@@ -357,6 +363,28 @@ TEST(Each, NamesToAndStatuses) {
     }
 }
 
+// tintcode --each * in a folder converted before: the display files of the
+// last run are among the names, left out each with a line of its own, and
+// every screen is converted again.
+TEST(Each, AGlobOverAConvertedPackConvertsItAgain) {
+    TempDir dir;
+    WriteFile(dir / "menu.ans", "menu\r\n");
+    WriteFile(dir / "logo.ans", "logo\r\n");
+    const RunResult first = RunProgram("/bin/sh", {"-c", "exec \"$0\" --each *", TINTCODE_PATH}, dir.Path);
+    ASSERT_EQ(first.Status, 0) << first.Out;
+    WriteFile(dir / "menu.ans", "edited\r\n");
+    // the shell's order in the C locale: capitals first
+    const RunResult again =
+        RunProgram("/usr/bin/env", {"LC_ALL=C", "/bin/sh", "-c", "exec \"$0\" --each *", TINTCODE_PATH}, dir.Path);
+    EXPECT_EQ(again.Status, 0);
+    EXPECT_EQ(again.Out, Dos(Banner + "LOGO.BBS is the display file of LOGO.ANS: left out\n" +
+                             "MENU.BBS is the display file of MENU.ANS: left out\n" +
+                             Converted("LOGO.ANS", "LOGO.BBS") + Converted("MENU.ANS", "MENU.BBS") +
+                             "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n"));
+    EXPECT_EQ(ReadFile(dir / "MENU.BBS"), "edited\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"LOGO.BBS", "MENU.BBS", "logo.ans", "menu.ans"}));
+}
+
 TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
     // Two files, one display file: a clash, not one file named twice. The
     // line about both shows them as typed or listed, since upper-cased
@@ -366,6 +394,7 @@ TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
         std::vector<std::string> args;
         std::string out;  // after the banner
         std::string made, text;
+        int status = 1;
     } cases[] = {
         {"typed",
          {"--each", "a.ans", "A.ANS"},
@@ -381,10 +410,11 @@ TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
          "capital\r\n"},
         {"a source that is the other's display file",
          {"--each", "--to", ".", "x.bbs", "X.BBS"},
-         Converted("X.BBS", "./X.BBS") + "X.BBS is the display file of x.bbs: not converted\n" +
-             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         Converted("X.BBS", "./X.BBS") + "X.BBS is the display file of x.bbs: left out\n" +
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
          "X.BBS",
-         "small\r\n"},
+         "small\r\n",
+         0},
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -396,7 +426,7 @@ TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
         WriteFile(dir / "x.bbs", "small\r\n");
         WriteFile(dir / "X.BBS", "capital\r\n");
         const RunResult r = Tintcode(c.args, dir.Path);
-        EXPECT_EQ(r.Status, 1) << c.what;
+        EXPECT_EQ(r.Status, c.status) << c.what;
         EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
         EXPECT_EQ(ReadFile(dir / c.made), c.text) << c.what;
     }

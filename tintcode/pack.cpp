@@ -33,7 +33,7 @@ struct EachFile {
         Convert,
         Twice,      // the source was named before (Other): converted once
         Clash,      // another source (Other) writes the same display file, or none of them may
-        IsDisplay,  // the source is another source's display file
+        IsDisplay,  // the source is another source's display file: left out
         Failed,     // a folder that cannot be listed, or a name of no file: Why says why
     } Fate = Fate::Convert;
     std::uint32_t Other = 0;  // the source of the clash, or the earlier name of the same file
@@ -138,8 +138,8 @@ struct Writers {
 // twice is converted once; of sources that would write one display file,
 // the first is converted, unless one of them lies in a folder others may
 // write to: there the first of the display file's owner or of the user is,
-// and none when none is theirs; a source that another one's display file
-// replaces is not converted.
+// and none when none is theirs; a source that is another one's display file
+// is left out.
 static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
@@ -177,18 +177,41 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
         f.Favoured = found && (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
     }
     std::unordered_map<std::string_view, std::uint32_t> sources;
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert || f.SrcKey.empty()) continue;
+        if (const auto [at, fresh] = sources.emplace(f.SrcKey, i); !fresh) {
+            f.Fate = EachFile::Fate::Twice;
+            f.Other = at->second;
+        }
+    }
+    // A source that another one writes is that one's display file, as the
+    // MENU.BBS of an earlier run beside MENU.ANS: left out, so that the
+    // screen is converted again.
+    // Of each display file, its first two writers: a source that writes
+    // itself (a display file given as a source) is another's all the same.
+    std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> written;
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        const EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert || f.DstKey.empty()) continue;
+        if (const auto [at, fresh] = written.try_emplace(f.DstKey, i, Writers::None);
+            !fresh && at->second.second == Writers::None)
+            at->second.second = i;
+    }
+    for (std::uint32_t i = 0; i < files.size(); ++i) {
+        EachFile& f = files[i];
+        if (f.Fate != EachFile::Fate::Convert || f.SrcKey.empty()) continue;
+        const auto it = written.find(f.SrcKey);
+        if (it == written.end()) continue;
+        const std::uint32_t other = it->second.first != i ? it->second.first : it->second.second;
+        if (other == Writers::None) continue;
+        f.Fate = EachFile::Fate::IsDisplay;
+        f.Other = other;
+    }
     std::unordered_map<std::string_view, Writers> displays;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         EachFile& f = files[i];
-        if (f.Fate != EachFile::Fate::Convert) continue;
-        if (!f.SrcKey.empty()) {
-            if (const auto [at, fresh] = sources.emplace(f.SrcKey, i); !fresh) {
-                f.Fate = EachFile::Fate::Twice;
-                f.Other = at->second;
-                continue;
-            }
-        }
-        if (f.DstKey.empty()) continue;
+        if (f.Fate != EachFile::Fate::Convert || f.DstKey.empty()) continue;
         const std::uint32_t favoured = f.Favoured ? i : Writers::None;
         if (const auto [at, fresh] = displays.try_emplace(f.DstKey, Writers{i, Writers::None, favoured, f.InShared});
             !fresh) {
@@ -201,12 +224,8 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         EachFile& f = files[i];
         if (f.Fate != EachFile::Fate::Convert) continue;
-        const auto it = f.SrcKey.empty() ? displays.end() : displays.find(f.SrcKey);
         const auto at = f.DstKey.empty() ? displays.end() : displays.find(f.DstKey);
-        if (it != displays.end() && it->second.Winner() != Writers::None && it->second.Winner() != i) {
-            f.Fate = EachFile::Fate::IsDisplay;
-            f.Other = it->second.Winner();
-        } else if (at != displays.end() && at->second.Winner() != i) {
+        if (at != displays.end() && at->second.Winner() != i) {
             // With no winner, each names another of the clash.
             const Writers& w = at->second;
             f.Fate = EachFile::Fate::Clash;
@@ -258,12 +277,12 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
     int status = CodeExit::Success;
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
-        // The same file named again is no other screen, but its name is
-        // accounted for.
-        if (f.Fate == EachFile::Fate::Twice) {
+        // The same file named again, and a source's display file, are no
+        // screens of their own, but their names are accounted for.
+        if (f.Fate == EachFile::Fate::Twice || f.Fate == EachFile::Fate::IsDisplay) {
             const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
             Say(self);
-            Say(" is the same file as ");
+            Say(f.Fate == EachFile::Fate::Twice ? " is the same file as " : " is the display file of ");
             Say(other);
             Say(": left out\n");
             continue;
@@ -283,15 +302,6 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
             Say(" would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as ");
             Say(other);
             Say(" does: not converted\n");
-            r.Status = CodeExit::NotConverted;
-            break;
-        }
-        case EachFile::Fate::IsDisplay: {
-            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
-            Say(self);
-            Say(" is the display file of ");
-            Say(other);
-            Say(": not converted\n");
             r.Status = CodeExit::NotConverted;
             break;
         }
