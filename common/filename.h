@@ -41,6 +41,7 @@ std::string Reason(const Failure& why);
 inline constexpr std::string_view BelongsToAnother = "it belongs to another user";
 inline constexpr std::string_view OthersLink = "it is a link that belongs to another user";
 inline constexpr std::string_view NoRegularFile = "it is no regular file, and a folder others may write to leads there";
+inline constexpr std::string_view OtherProcess = "it is another process's descriptor";
 
 // Where a name leads: the folder that holds the file, opened once, and the
 // file's entry in it.

@@ -452,8 +452,8 @@ TEST(SharedHost, LinksIntoDescriptorsAreWrittenInPlace) {
         EXPECT_EQ(r.Err, Dos(Banner + "new\n\nA.SCR successfully converted to OUT.BBS\n"));
         EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS"}));
     }
-    // Another process's descriptors (this test's) are opened as the kernel
-    // opens them: a pipe, and a removed file, written from the start.
+    // Another process's descriptors (this test's) are refused: opened anew,
+    // a file behind one would be written from its start, over what is there.
     {
         TempDir dir;
         WriteFile(dir / "A.SCR", "new\r\n");
@@ -465,15 +465,18 @@ TEST(SharedHost, LinksIntoDescriptorsAreWrittenInPlace) {
         const std::string fds = "/proc/" + std::to_string(getpid()) + "/fd/";
         fs::create_symlink(fds + std::to_string(pipeFds[1]), dir / "PIPE.BBS");
         fs::create_symlink(fds + std::to_string(held), dir / "HELD.BBS");
+        ASSERT_EQ(write(held, "old text\n", 9), 9);
         for (const char* name : {"pipe", "held"}) {
             const RunResult r = RunProgram(TINTCODE_PATH, {"a", name}, dir.Path);
-            EXPECT_EQ(r.Status, 0) << name;
+            EXPECT_EQ(r.Status, 2) << name;
+            EXPECT_EQ(r.Out, Dos(Banner + "error opening file " + tint::UpperName(name) +
+                                 ".BBS\nit is another process's descriptor\n"))
+                << name;
         }
         char buf[64] = {};
-        EXPECT_EQ(read(pipeFds[0], buf, sizeof buf), 5);
-        EXPECT_EQ(std::string(buf, 5), "new\r\n");
-        EXPECT_EQ(pread(held, buf, sizeof buf, 0), 5);
-        EXPECT_EQ(std::string(buf, 5), "new\r\n");
+        EXPECT_EQ(read(pipeFds[0], buf, sizeof buf), -1);
+        EXPECT_EQ(pread(held, buf, sizeof buf, 0), 9);
+        EXPECT_EQ(std::string(buf, 9), "old text\n");
         close(pipeFds[0]), close(pipeFds[1]), close(held);
         EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "HELD.BBS", "PIPE.BBS"}));
     }

@@ -253,6 +253,17 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"a .TXT destination, twice", 0755, "echo a > home/menu.scr", "", Victim,
          "cd home && tintcode -q menu out.txt && tintcode -q menu out.txt", 0, "", "ls home; cat home/OUT.TXT",
          "OUT.TXT\nmenu.scr\nnotes.txt\na\r\n"},
+        // A link into another process's descriptors is refused, as it would
+        // be opened anew and written from its start; the run's own standard
+        // output is written through its descriptor, an append as it was.
+        {"a link to another process's descriptor", 0755, "echo a > home/a.ans", "", Victim,
+         R"(printf "old old old\n" > home/log; sleep 10 >> home/log & ln -s /proc/$!/fd/1 home/out.bbs; )"
+         R"(tintcode -q home/a.ans home/out.bbs; s=$?; kill $!; exit $s)",
+         2, Dos("error opening file HOME/OUT.BBS\nit is another process's descriptor\n"), "cat home/log",
+         "old old old\n"},
+        {"a link to standard output, appended to", 0755, "echo a > home/a.ans", "", Victim,
+         "echo old > home/log; ln -s /dev/stdout home/out.bbs; tintcode -q home/a.ans home/out.bbs >> home/log", 0, "",
+         "cat home/log", "old\na\r\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.
         {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",

@@ -178,15 +178,11 @@ static bool Fail(OutFile& d, int err) {
 static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     const int own = OwnDescriptor(d.Where);
     struct stat st;
+    // Another process's descriptor would be opened anew, from its start and
+    // without truncating: an append would write over, an old tail stay.
     if (own == -1) {
-        Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
-        if (SameFile(st, src)) {
-            d.IsSource = true;
-            return false;
-        }
-        d.File = std::move(f);
-        return true;
+        d.Failed = Failure{0, OtherProcess};
+        return false;
     }
     if (own < 0) return Fail(d, ENOENT);
     if (own == source) return Fail(d, 0);

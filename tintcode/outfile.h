@@ -50,10 +50,10 @@ struct OutFile {
 //
 // A destination that is not a regular file once its links are followed (a
 // device, a pipe, a terminal) is written in place. So is one whose links
-// lead into a process's descriptors (/dev/stdout, /dev/fd/N,
-// /proc/PID/fd/N): one of the program's own is written itself, at its
-// offset, and refused when it is closed, not open for writing, or the
-// source; another process's is opened as the kernel opens it.
+// lead into the program's own descriptors (/dev/stdout, /dev/fd/N): one is
+// written itself, at its offset, and refused when it is closed, not open
+// for writing, or the source. Another process's (/proc/PID/fd/N), or any
+// other link of /proc, is refused.
 // how says how the name's backslashes are read (see FindFile).
 bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source,
                  Backslashes how = Backslashes::Either);
