@@ -491,7 +491,7 @@ TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
     } cases[] = {
         {"closed", "/dev/fd/7", "", "No such file or directory"},
         {"open for reading only", "/dev/fd/7", "7<A.SCR", "Bad file descriptor"},
-        {"the source itself", "/proc/thread-self/fd/7", "7<>A.SCR", "it is the screen being converted"},
+        {"the source itself", "/proc/thread-self/fd/7", "7<>A.SCR", ""},  // said as of any other name of it
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -500,7 +500,9 @@ TEST(SharedHost, LinksIntoOwnDescriptorsThatCannotBeWrittenAreRefused) {
         const RunResult r = RunProgram(
             "/bin/sh", {"-c", "exec \"$0\" a out" + closeAll + " " + c.redirections, TINTCODE_PATH}, dir.Path);
         EXPECT_EQ(r.Status, 2) << c.what;
-        EXPECT_EQ(r.Out, Dos(Banner + "error opening file OUT.BBS\n" + c.reason + "\n")) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + (c.reason.empty() ? "Error: Destination filename equal to Source filename\n"
+                                                        : "error opening file OUT.BBS\n" + c.reason + "\n")))
+            << c.what;
         EXPECT_EQ(ReadFile(dir / "A.SCR"), "keep\r\n") << c.what;
         EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "OUT.BBS"})) << c.what;
     }

@@ -170,7 +170,8 @@ static int OwnDescriptor(const Place& p) {
 // Fails the open with the system error that stopped it; 0 when the file
 // is the source under another name.
 static bool Fail(OutFile& d, int err) {
-    d.Failed = err != 0 ? Failure{err, {}} : Failure{0, "it is the screen being converted"};
+    d.IsSource = err == 0;
+    d.Failed = Failure{err, {}};
     return false;
 }
 
