@@ -138,21 +138,9 @@ TEST(HtmlPage, NoFileMakesMarkup) {
     EXPECT_NE(p.find("&lt;/pre&gt;"), std::string_view::npos);
 }
 
-// Every token tintcode writes is one the page knows.
-TEST(HtmlPage, EveryTokenHasAMeaning) {
-    for (unsigned b = 0; b < 256; ++b) {
-        const auto c = static_cast<unsigned char>(b);
-        for (const std::string_view m : {SingleMacro(c), PairMacro(CtrlS, c), PairMacro(CtrlU, c)})
-            if (!m.empty()) {
-                EXPECT_FALSE(TokenMeaning(m).empty()) << m;
-            }
-    }
-    EXPECT_FALSE(TokenMeaning("@CLS@").empty());
-    EXPECT_TRUE(TokenMeaning("@NOBODY@").empty());
-}
-
-// ... and draws it as a token, between text and codes, the longest names
-// (@NOPAUSE@, @LASTNEW@) among them.
+// Every token tintcode writes is one the page knows, and draws as a token,
+// between text and codes, the longest names (@NOPAUSE@, @LASTNEW@) among
+// them.
 TEST(HtmlPage, EveryTokenIsDrawnAsAToken) {
     for (unsigned b = 0; b < 256; ++b) {
         const auto c = static_cast<unsigned char>(b);
@@ -167,4 +155,6 @@ TEST(HtmlPage, EveryTokenIsDrawnAsAToken) {
                     << piece << token;
         }
     }
+    EXPECT_FALSE(TokenMeaning("@CLS@").empty());
+    EXPECT_TRUE(TokenMeaning("@NOBODY@").empty());
 }

@@ -11,6 +11,7 @@
 
 #include "cp437.h"
 #include "display.h"
+#include "tokens.h"
 
 namespace tint {
 
@@ -97,49 +98,6 @@ constexpr std::array<SpanTag, 512> SpanTags = [] {
     return t;
 }();
 
-struct Token {
-    std::string_view Text, Meaning;
-};
-
-// The macro tokens a board expands, with what it puts in their place.
-constexpr Token Tokens[] = {
-    {"@CLS@", "clears the screen"},
-    {"@NOSTOP@", "the caller cannot stop the screen"},
-    {"@NOPAUSE@", "no pause at the end of each page"},
-    {"@BELL@", "rings the caller's bell"},
-    {"@TIME@", "the time of day"},
-    {"@NODE@", "the caller's node number"},
-    {"@DATE@", "today's date"},
-    {"@BBS@", "the board's name"},
-    {"@TFILE@", "files uploaded today"},
-    {"@PREVON@", "when the caller was on before"},
-    {"@TMSG@", "messages posted today"},
-    {"@PAUSE@", "waits for a key"},
-    {"@SYSOP@", "the sysop's name"},
-    {"@TCALLS@", "calls today"},
-    {"@TUSER@", "new users today"},
-    {"@VER@", "the board's version"},
-    {"@BDATE@", "the caller's birth date"},
-    {"@CPU@", "the caller's computer"},
-    {"@CALLS@", "the caller's number of calls"},
-    {"@LEFT@", "the caller's time left"},
-    {"@FROM@", "where the caller calls from"},
-    {"@UPK@", "kilobytes the caller uploaded"},
-    {"@DOWNK@", "kilobytes the caller downloaded"},
-    {"@DOWNS@", "files the caller downloaded"},
-    {"@FIRST@", "the caller's first name"},
-    {"@LASTON@", "when the caller was last on"},
-    {"@USER@", "the caller's name"},
-    {"@UPS@", "files the caller uploaded"},
-    {"@PHONE@", "the caller's phone number"},
-    {"@MEMO@", "the caller's memo"},
-    {"@MAXDL@", "the caller's download limit"},
-    {"@SINCE@", "when the caller first called"},
-    {"@TIMEON@", "the caller's time on today"},
-    {"@LASTNEW@", "when the caller last looked for new files"},
-    {"@SEC@", "the caller's security level"},
-};
-
 constexpr bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool IsHex(char c) { return HexValue(static_cast<unsigned char>(c)) >= 0; }
 
@@ -149,8 +107,11 @@ constexpr bool HasHtmlFastRoute = false;
 constexpr bool HasHtmlFastRoute = true;
 #endif
 
-constexpr unsigned TokenLimit = 7;  // most capitals in a token's name
-constexpr unsigned HeldRows = 64;   // line feeds held before a screen's first cell at most
+// What is held waits for the end of the longest token and of a colour
+// code whose at sign is its closing one.
+static_assert(sizeof HtmlWriter::Held >= TokenLimit + 2 + ColorCodeSize - 1);
+
+constexpr unsigned HeldRows = 64;  // line feeds held before a screen's first cell at most
 
 unsigned BgOf(const HtmlWriter& w, unsigned attr) { return w.Ice ? attr >> 4 : attr >> 4 & 7; }
 
@@ -276,9 +237,9 @@ char* Settle(HtmlWriter& w, char* Dst, bool final) {
     while (caps < n && IsCapital(h[caps])) ++caps;
     --caps;                                                         // capitals after the at sign
     if (caps + 1 == n && caps <= TokenLimit && !final) return Dst;  // still a name
-    if (caps >= 3 && caps <= TokenLimit && n > caps + 1 && h[caps + 1] == '@') {
+    if (caps >= TokenShortest && caps <= TokenLimit && n > caps + 1 && h[caps + 1] == '@') {
         const std::string_view text(h, caps + 2);
-        for (const Token& t : Tokens) {
+        for (const MacroToken& t : MacroTokens) {
             if (t.Text != text) continue;
             const char* a = h + caps + 1;  // the closing at sign
             const unsigned after = n - (caps + 2);
@@ -547,8 +508,7 @@ std::string SectionId(std::string_view name) {
 }
 
 std::string_view TokenMeaning(std::string_view token) {
-    for (const Token& t : Tokens)
-        if (t.Text == token) return t.Meaning;
-    return {};
+    const MacroToken* t = FindToken(token);
+    return t != nullptr ? t->Meaning : std::string_view{};
 }
 }  // namespace tint

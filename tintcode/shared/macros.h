@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tint {
+#include "tokens.h"
 
-inline constexpr unsigned char CtrlS = 0x13;
-inline constexpr unsigned char CtrlU = 0x15;
+namespace tint {
 
 // The CP437 drawing characters: shades, lines and blocks. A macro byte
 // right of one may be a picture that art draws with.
