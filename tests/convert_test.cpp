@@ -670,6 +670,24 @@ TEST(EscSeq, ColoursOnlyRenderFollowsGetTheHint) {
     for (const auto& c : cases) Check(c);
 }
 
+// An art editor's own 24-bit colour, ESC[1;R;G;Bt and ESC[0;R;G;Bt: the
+// warnings stay, and the colour hint comes, not the cursor's; any other t
+// sequence is warned about as ever.
+TEST(EscSeq, AnArtEditorsTrueColourGetsTheColourHint) {
+    const Case cases[] = {
+        {E + "[1;255;255;85tX", "X", Param + "2\n" + Colours},
+        {E + "[0;0;0;170tX", "X", Param + "1\n" + Colours},
+        {E + "[31m" + E + "[1;170;0;0tX" + E + "[0;85;85;255tY", "@04@XY", Param + "1\n" + Param + "8\n" + Colours},
+        {Repeat(E + "[1;0;0;0t", 3) + "X", "X", Repeat(Seq + "t\n", 3) + Colours},
+        {E + "[1;256;0;0tX", "X", Param + "2\n" + Moves},
+        {E + "[2;0;0;0tX", "X", Param + "2\n" + Moves},
+        {E + "[1;0;0tX", "X", Seq + "t\n" + Moves},
+        {E + "[1;0;0;0;0tX", "X", Seq + "t\n" + Moves},
+        {E + "[1;0;;0tX", "X", Param + ";\n" + Moves},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
 TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
     const std::string screens[] = {
         "AB" + E + "[s\r\n" + E + "[uCD\r\n" + E + "[1;44mX" + E +

@@ -165,8 +165,18 @@ TEST(Render, Colours) {
         {E + "[48;2;1;2mX", "X", PW + "4\n"},
         {E + "[1;65535;34mX", "@09@X", PW + "6\n"},
         {E + "[1;99999999999mX", "@0F@X", PW + "9\n"},
-        // the 24-bit extension after its 16-colour sequence
+        // an art editor's 24-bit colour: 1 for the foreground, 0 for the background
         {E + "[31m" + E + "[1;255;0;0tX", "@04@X", ""},
+        {E + "[1;255;255;85tX", "@0E@X", ""},
+        {E + "[0;0;0;170tX", "@17@X", ""},
+        {E + "[44m" + E + "[1;85;255;85tX" + E + "[0;170;0;0tY", "@1A@X@4A@Y", ""},
+        {E + "[1;255;255;85t" + E + "[1mX", "@0E@X", ""},  // bold leaves a 24-bit colour as it is
+        // ... exactly four parameters of 0-255, the first 0 or 1; any other is ignored
+        {E + "[1;256;0;0tX", "X", ""},
+        {E + "[1;0;;0tX", "X", ""},
+        {E + "[1;0;0tX", "X", Seq + "t\n"},
+        {E + "[1;0;0;0;0tX", "X", Seq + "t\n"},
+        {E + "[2;0;0;170tX", "X", Seq + "t\n"},
         {E + "[5tX", "X", Seq + "t\n"},
         // the colour after the last cell is carried
         {E + "[31m", "@04@", ""},
@@ -194,8 +204,9 @@ TEST(Render, IceColours) {
     Check({E + "[?33h" + E + "[105mX" + E + "[?33lY", "@D7@X@57@Y", ""});
     Check({E + "[105mX", "@D7@X", ""}, {80, 25, true});
     Check({E + "[100mX" + E + "[107mY", "@87@X@F7@Y", ""}, {80, 25, true});
-    Check({E + "[48;5;9mX", "@C7@X", ""}, {80, 25, true});  // the nearest of 16 backgrounds
-    Check({E + "[5;44;8mX", "@99@X", ""}, {80, 25, true});  // concealed: bright on bright
+    Check({E + "[48;5;9mX", "@C7@X", ""}, {80, 25, true});       // the nearest of 16 backgrounds
+    Check({E + "[5;44;8mX", "@99@X", ""}, {80, 25, true});       // concealed: bright on bright
+    Check({E + "[0;255;85;85tX", "@C7@X", ""}, {80, 25, true});  // an art editor's background, one of 16
 }
 
 TEST(Render, SequencesAndEscapes) {

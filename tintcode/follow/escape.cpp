@@ -299,10 +299,36 @@ static bool ColorByte(Converter& c, unsigned char b) {
 
 // ---- The sequence as it arrives ----
 
-// The sequence has ended at its final byte F: one the display file cannot
-// carry, it warned about; a move notes where the output ends after it.
-static void SeqEnded(Converter& c, unsigned char F) {
+// An art editor's own 24-bit colour, ESC[1;R;G;Bt for the foreground and
+// ESC[0;R;G;Bt for the background: of the n bytes h after the bracket,
+// exactly four parameters of digits, the first 0 or 1, each colour 0-255.
+static bool EditorColour(const unsigned char* h, unsigned n) {
+    unsigned params = 0, value = 0;
+    bool digits = false;
+    for (unsigned i = 0; i <= n; ++i) {
+        if (i < n && IsDigit(h[i])) {
+            value = std::min(10 * value + (h[i] - '0'), 1000u);
+            digits = true;
+            continue;
+        }
+        if ((i < n && h[i] != ';') || !digits || value > (params == 0 ? 1u : 255u)) return false;
+        ++params;
+        value = 0;
+        digits = false;
+    }
+    return params == 4;
+}
+
+// The sequence of the n bytes h after its bracket has ended at its final
+// byte F: one the display file cannot carry, it warned about (an art
+// editor's 24-bit colour is one only --render follows); a move notes where
+// the output ends after it.
+static void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n) {
     if (F == FinalColor) return;
+    if (F == FinalEditorColour && EditorColour(h, n)) {
+        c.RenderColors = true;
+        return;
+    }
     if (c.WarnedInSeq) c.Unfollowed = true;
     if (IsMoveFinal(F)) c.Moved = c.Pend.Handed + c.Pend.Out.Size;
 }
@@ -330,7 +356,7 @@ Fixed WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F
         ColorByte(c, F);
         if (F == FinalColor && c.WarnedInSeq) AskRender(c, h, n, color, bold);
     }
-    SeqEnded(c, F);
+    SeqEnded(c, F, h, n);
     return f;
 }
 
@@ -369,7 +395,7 @@ void SeqByte(Converter& c, unsigned char b) {
         c.Scan.State = ScanState::Text;
         if (b == FinalColor && c.WarnedInSeq && c.Scan.SeqKeptLen <= MaxSeqKept)
             AskRender(c, c.Scan.SeqKept, c.Scan.SeqKeptLen, c.Scan.ColorBefore, c.Scan.BoldBefore);
-        SeqEnded(c, b);
+        SeqEnded(c, b, c.Scan.SeqKept, c.Scan.SeqKeptLen <= MaxSeqKept ? c.Scan.SeqKeptLen : 0);
     } else if (c.Scan.SeqKeptLen <= MaxSeqKept) {  // one past: too long to ask about
         if (c.Scan.SeqKeptLen < MaxSeqKept) c.Scan.SeqKept[c.Scan.SeqKeptLen] = b;
         ++c.Scan.SeqKeptLen;
@@ -393,7 +419,7 @@ void EndSeq(Converter& c) {
     if (c.Scan.State == ScanState::SaveCursor) {
         StartColor(c);
         ColorByte(c, FinalSave);
-        SeqEnded(c, FinalSave);
+        SeqEnded(c, FinalSave, nullptr, 0);
     } else if (c.Scan.State == ScanState::SeqHead) {
         ReleaseHead(c);
     }

@@ -147,6 +147,7 @@ inline constexpr unsigned char FinalForward = 'C';
 inline constexpr unsigned char FinalBack = 'D';
 inline constexpr unsigned char FinalRow = 'H';
 inline constexpr unsigned char FinalRowColumn = 'f';
+inline constexpr unsigned char FinalEditorColour = 't';
 
 // The fixed forms: sequences told by their final byte and the at most
 // MaxHead bytes before it, whatever their parameters would mean to the

@@ -697,8 +697,15 @@ static void Dispatch(Renderer& r, unsigned char F) {
     case 'm': SetColor(r); break;
     case 'h':
     case 'l': break;
-    case 't':  // a 24-bit colour after its 16-colour sequence: nothing to do
-        if (r.Seq.NumParams == 4 && Value(r, 0) <= 1) break;
+    case 't':  // an art editor's 24-bit colour: 1 for the foreground, 0 for the background
+        if (r.Seq.NumParams == 4 && Value(r, 0) <= 1) {
+            const Param* p = r.Seq.Params;
+            if (Byte255(p[0]) && Byte255(p[1]) && Byte255(p[2]) && Byte255(p[3])) {
+                Rgb(r, p[0].Val == 1, p + 1);
+                SetDrawn(r);
+            }
+            break;
+        }
         SeqWarning(r, F);
         break;
     default: SeqWarning(r, F); break;
