@@ -359,3 +359,7 @@ void TallRoundTrips(unsigned seeds, int cols) {
 }  // namespace
 
 TEST(RenderRoundTrip, ScreensPastThePageLookAsOnACanvasAt80Columns) { TallRoundTrips(300, 80); }
+
+// A grid wider than 80 columns: a full row gets no line break, as at 80,
+// on a terminal as wide as the grid.
+TEST(RenderRoundTrip, ScreensPastThePageLookAsOnACanvasAt160Columns) { TallRoundTrips(300, 160); }

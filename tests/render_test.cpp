@@ -408,8 +408,25 @@ TEST(Render, RowEnds) {
         {E + "[2;3H", "\n  ", ""},
     };
     for (const auto& c : cases) Check(c);
-    // Other widths always end their rows.
-    Check({std::string(40, 'x') + "y", std::string(40, 'x') + "\ny", ""}, {40, 25, false});
+    // So at every width of 80 or more: the display file assumes a terminal
+    // as wide as the grid.
+    const std::string x160(160, 'x');
+    const struct {
+        Case c;
+        unsigned cols;
+    } wide[] = {
+        {{std::string(478, 'x') + "\r\nNEXT", x160 + x160 + std::string(158, 'x') + "\nNEXT", ""}, 160},
+        {{x160 + "\r\nB", x160 + " \nB", ""}, 160},
+        {{E + "[44m" + x160 + E + "[0mB", "@17@" + x160 + "@07@B", ""}, 160},
+        {{std::string(100, 'x') + E + "[2;1HB", std::string(100, 'x') + "B", ""}, 100},
+        {{std::string(80, 'x') + "\r\nB", std::string(80, 'x') + "\nB", ""}, 81},  // 80 of 81 is no full row
+        {{std::string(80, 'x') + "\r\nB", std::string(80, 'x') + " \nB", ""}, 80},
+        // narrower grids are shown on 80 columns, where a full row does not wrap
+        {{std::string(40, 'x') + "y", std::string(40, 'x') + "\ny", ""}, 40},
+        {{std::string(79, 'x') + "y", std::string(79, 'x') + "\ny", ""}, 79},
+    };
+    for (const auto& t : wide) Check(t.c, {t.cols, 25, false});
+    Check({x160 + "\r\n" + x160 + "\r\nB", x160 + x160 + "B", ""}, {160, 25, false, true});  // wrapping late
 }
 
 TEST(Render, ScrollingWritesRowsAsTheyLeave) {
@@ -794,7 +811,7 @@ TEST(Render, StreamTakesItsSizeFromTheRecord) {
         {art, render, std::string(50, 'x') + "@57@Y\n"},
         {std::string("a\r\n\x1a") + Record(0, 0, 0), render, "a\n"},
         // longer than what a pipe holds back for the record
-        {std::string(20000, 'x') + Record(100, 0, 0), render, Repeat(std::string(100, 'x') + "\n", 200)},
+        {std::string(20000, 'x') + Record(100, 0, 0), render, std::string(20000, 'x')},  // full rows: no line breaks
     };
     for (const auto& c : cases) {
         for (bool piped : {false, true}) {

@@ -107,7 +107,7 @@ struct RowWriter {
     unsigned char Written;      // the colour the written display file is in
     unsigned char Blank;        // the page's blank: its last clear's colour
     unsigned char CodeLikeLen;  // 0-3: bytes written of an at sign and two hexadecimal digits that are text
-    bool Filled;                // the last row written filled its last column at 80 columns
+    bool Filled;                // the last row written filled its last column, at 80 columns or more
 };
 
 // Where the writing of the whole grid stands, at a clear or at the end.

@@ -1,13 +1,12 @@
 // The writer of --render: what the grid shows, as a display file. Each
 // cell's colour code stands before it only where the colour on the board's
-// screen would change; trailing blanks are left out; a filled 80-column row
-// has no line break, as the board's terminal has wrapped already. Text that
-// would read as a colour code gets a colour code that changes nothing in
-// its middle. A row below those the page's clear painted comes in on the
-// board's screen by scrolling: its blank is 07, as on an art viewer's
-// canvas, and the line break that begins it is written in a colour of
-// black background, so that a terminal fills it so whether or not it
-// erases in the colour in force.
+// screen would change; trailing blanks are left out; a filled row of a grid
+// 80 columns wide or wider has no line break, as the board's terminal, as
+// wide as the grid, has wrapped already. Text that would read as a colour
+// code gets a colour code that changes nothing in its middle. A row below those the page's clear painted comes in on
+// the board's screen by scrolling: its blank is 07, as on an art viewer's canvas, and the line break that begins it is
+// written in a colour of black background, so that a terminal fills it so whether or not it erases in the colour in
+// force.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -23,9 +22,15 @@ namespace tint {
 // and its byte.
 inline constexpr std::size_t MaxCellOutput = 2 * ColorCodeSize + 1;
 
-// The width of the board's terminal: a row that fills it moves the cursor
-// to the next row by itself, so it needs no line break.
+// The narrowest terminal a display file is shown on. A row that fills a
+// grid this wide or wider moves the cursor to the next row by itself on a
+// terminal as wide as the grid, so it needs no line break; a narrower
+// grid's rows (a 45-column file description) are shown on a terminal of
+// this width, where a full row does not wrap.
 inline constexpr unsigned WrapColumns = 80;
+
+// Whether a row written to the column end fills the terminal's row.
+static bool Fills(const Renderer& r, unsigned end) { return end == r.G.Cols && r.G.Cols >= WrapColumns; }
 
 void RenderWarn(Renderer& r, std::string_view text, std::string_view about) { PutWarning(r.Msgs, text, about); }
 
@@ -362,11 +367,11 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     return end;
 }
 
-// The line break after a row, unless it filled all 80 columns; an empty
+// The line break after a row, unless it filled the terminal's; an empty
 // row after a filled one gets a space first, so that a terminal that
 // wraps late cannot take its line break for the filled row's.
 static void EndRow(Renderer& r, unsigned row, unsigned end) {
-    if (end == WrapColumns && r.G.Cols == WrapColumns) {
+    if (Fills(r, end)) {
         r.W.Filled = true;
         return;
     }
@@ -418,7 +423,7 @@ static void EndAtCursor(Renderer& r) {
     unsigned row = 0, col = 0;
     const unsigned reached = r.FlushReached;
     if (r.FlushEnd > 0) {
-        const bool filled = reached == WrapColumns && r.G.Cols == WrapColumns;  // the board's cursor is on the next row
+        const bool filled = Fills(r, reached);  // the board's cursor is on the next row
         row = filled ? r.FlushEnd : r.FlushEnd - 1;
         col = filled ? 0 : reached;
     }
