@@ -67,11 +67,11 @@ void ArtLine(std::string& line) {
     }
 }
 
-// A screen's palette: art draws with a few dozen colours, which its 24-bit
-// and 256-colour sequences repeat.
+// A screen's palette: art draws with a few colours, sixteen here, which its
+// 24-bit and 256-colour sequences repeat.
 struct Palette {
-    std::string Rgb[64];  // "r;g;b"
-    unsigned Index[32];   // 256-colour indexes
+    std::string Rgb[16];  // "r;g;b"
+    unsigned Index[16];   // 256-colour indexes
 };
 Palette palette;
 void NewPalette() {
@@ -91,9 +91,9 @@ void ModernSeq(std::string& line, int& col, unsigned row) {
         line += "\x1b[" + Num(n) + "C";
         col += static_cast<int>(n);
     } else if (p < 207) {  // an art editor's 24-bit colour: 0 background, 1 foreground
-        line += "\x1b[" + Num(Pick(2)) + ";" + palette.Rgb[Pick(64)] + "t";
+        line += "\x1b[" + Num(Pick(2)) + ";" + palette.Rgb[Pick(16)] + "t";
     } else if (p < 229) {
-        line += std::string(Pick(2) == 0 ? "\x1b[38;2;" : "\x1b[48;2;") + palette.Rgb[Pick(64)] + "m";
+        line += std::string(Pick(2) == 0 ? "\x1b[38;2;" : "\x1b[48;2;") + palette.Rgb[Pick(16)] + "m";
     } else if (p < 238) {  // save, a little text, restore: two sequences
         line += "\x1b[s";
         col += Text(line);
@@ -105,7 +105,7 @@ void ModernSeq(std::string& line, int& col, unsigned row) {
     } else if (p < 269) {
         line += "\x1b[" + Num(Pick(2) == 0 ? 90 + Pick(8) : 100 + Pick(8)) + "m";
     } else if (p < 276) {
-        line += std::string(Pick(2) == 0 ? "\x1b[38;5;" : "\x1b[48;5;") + Num(palette.Index[Pick(32)]) + "m";
+        line += std::string(Pick(2) == 0 ? "\x1b[38;5;" : "\x1b[48;5;") + Num(palette.Index[Pick(16)]) + "m";
     } else if (p < 280) {
         line += "\x1b[" + Num(1 + Pick(3)) + "D";
     } else {  // one or two parameters: the rest (a line's reset at its end is one too)
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     while (total < want) {
         line.clear();
         if (modern) {
-            if (row > 25 && Pick(50) == 0) {  // a new screen
+            if (row > 25 && Pick(100) == 0) {  // a new screen
                 line += "\x1b[2J";
                 row = 1;
                 NewPalette();
