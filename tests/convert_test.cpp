@@ -688,6 +688,47 @@ TEST(EscSeq, AnArtEditorsTrueColourGetsTheColourHint) {
     for (const auto& c : cases) Check(c);
 }
 
+// A sequence met again gives again what it gave the first time, from the
+// colour and bold it meets: those up to sixteen bytes long after the
+// bracket, the final byte included; longer ones, read whole or a byte at a
+// time; and those that warn, with the same warnings in the same order and
+// the same hints, up to two warnings (more are read again each time).
+TEST(EscSeq, SequencesMetAgainDoWhatTheyDidAndWarnAgain) {
+    const std::string bold4 = E + "[44;40;44;31m";  // bright from Bold before it
+    const std::string brown = "38;2;170;85;0m";
+    const Case cases[] = {
+        {bold4 + "A" + E + "[0mB" + bold4 + "C" + E + "[1mD" + bold4 + "E", "@14@A@07@B@14@C@1C@D@1C@E", ""},
+        // ten bytes; sixteen, a whole key; seventeen, past it
+        {Repeat(E + "[0;1;30;47mA" + E + "[0;1;30;46mA" + E + "[0;" + brown + "B" + E + "[00;" + brown + "C", 2),
+         Repeat("@78@A@38@A@06@B@06@C", 2), ""},
+        // thirty bytes before the final byte, and thirty-two
+        {Repeat(E + "[" + Repeat("0;", 14) + "32mA" + E + "[" + Repeat("0;", 15) + "33mB", 2), Repeat("@02@A@06@B", 2),
+         ""},
+        // an art editor's 24-bit colour, which only --render follows, and
+        // another t sequence
+        {"a" + E + "[1;255;0;0tb" + E + "[1;255;0;0tc" + E + "[0;32;44td" + E + "[0;32;44te", "abcde",
+         Param + "2\n" + Param + "2\n" + Seq + "t\n" + Seq + "t\n" + Moves + Colours},
+        // cursor up, a move: a macro byte after it may be a picture
+        {"x" + E + "[1Ay" + E + "[1A\x02", "xy@NOSTOP@", Seq + "A\n" + Seq + "A\n" + Moves + Pictures},
+        // a warned colour sequence that writes its code, and one that changes
+        // the colour without one
+        {E + "[1:31mA" + E + "[0mB" + E + "[1:31mC", "@0C@A@07@B@0C@C", Seq + ":\n" + Seq + ":\n" + Colours},
+        {Repeat(E + "[1;99;32mA" + E + "[34mB" + E + "[0m", 2), "A@09@B@07@A@09@B@07@",
+         Param + "9\n" + Param + "9\n" + Colours},
+        // --render reads it as the display file does from green, not from grey
+        {E + "[32mA" + E + "[99;32mB" + E + "[0mC" + E + "[99;32mD", "@02@AB@07@CD",
+         Param + "9\n" + Param + "9\n" + Colours},
+        {E + "[32mA" + E + "[99;32mB" + E + "[32mC" + E + "[99;32mD", "@02@AB@02@CD", Param + "9\n" + Param + "9\n"},
+        // two warnings, and three
+        {E + "[1:2mA" + E + "[1:2mB" + E + "[CC", "AB@07@ @0F@C", Repeat(Seq + ":\n" + Param + "2\n", 2) + Colours},
+        {Repeat(E + "[1:1:1:31mA" + E + "[0m", 2), "@0C@A@07@@0C@A@07@", Repeat(Repeat(Seq + ":\n", 3), 2) + Colours},
+        // save and restore cursor, which depend on what stands around them
+        {"a" + E + "[s" + E + "[32mb" + E + "[s\nc" + E + "[sd", "a@02@bcd", Param + "s\n" + Param + "s\n" + Moves},
+        {"X\n\r" + E + "[uY" + E + "[uZ\r\r\n" + E + "[u", "X\nYZ\n", Param + "u\n" + Moves},
+    };
+    for (const auto& c : cases) Check(c);
+}
+
 TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
     const std::string screens[] = {
         "AB" + E + "[s\r\n" + E + "[uCD\r\n" + E + "[1;44mX" + E +

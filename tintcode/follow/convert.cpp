@@ -60,8 +60,9 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.OutHighWater = OutHighWaterMark;
     c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
+    c.SeqWarnCount = 0;
     for (auto& set : t.Memos)
-        for (auto& m : set.Way) m = {0, 0, {0, 0}, 0};  // no key is 0: a sequence has its final byte
+        for (auto& m : set.Way) m = {};  // no key is 0: a sequence has its final byte
 }
 
 void EndOfLine(Converter& c) {
@@ -76,11 +77,18 @@ void EndOfLine(Converter& c) {
 void Warn(Converter& c, std::string_view text, std::string_view about) {
     PutWarning(c.Msgs, text, about);
     c.WarnedInSeq = true;
+    c.SeqWarnCount = MemoWarnings + 1;
 }
 
 void WarnByte(Converter& c, std::string_view text, unsigned char b) {
     PutByteWarning(c.Msgs, text, b);
     c.WarnedInSeq = true;
+    const bool param = text == InvalidParam;
+    if (c.SeqWarnCount < MemoWarnings && (param || text == InvalidSeq) && b >= 0x20 && b < 0x80) {
+        c.SeqWarns[c.SeqWarnCount++] = static_cast<unsigned char>(b | (param ? 0x80 : 0));
+    } else {
+        c.SeqWarnCount = MemoWarnings + 1;
+    }
 }
 
 // A byte after an ESC, in a sequence or in a control string, as the escape

@@ -90,24 +90,36 @@ inline constexpr std::size_t OutHighWaterMark = std::size_t{256} << 10;
 
 // The fast route's memo: MemoSets sets of MemoWays entries, a set chosen by
 // the top MemoBits bits of a key's hash.
-inline constexpr unsigned MemoBits = 10;
+inline constexpr unsigned MemoBits = 9;
 inline constexpr unsigned MemoShift = 64 - MemoBits;
 inline constexpr std::size_t MemoSets = std::size_t{1} << MemoBits;
 inline constexpr std::size_t MemoWays = 2;
 static_assert((~std::uint64_t{0} >> MemoShift) == MemoSets - 1,
               "a hash shifted by MemoShift picks one of MemoSets sets");
 
-// The effects of recent colour sequences and cursor forwards, by their
-// bytes (the fast route's, which says how they are kept).
+// The effects of recent sequences, by their bytes (the fast route's, which
+// says how they are kept).
+inline constexpr std::size_t MemoKeyBytes = 16;
+// The most warnings a remembered sequence gives.
+inline constexpr unsigned MemoWarnings = 2;
+enum class MemoKind : unsigned char {
+    Color,    // a colour sequence that gave no warning: Keep and Set
+    Forward,  // a cursor forward: Set[0] is its count (as std::int16_t)
+    Warned,   // a sequence the colour parser read, with its warnings
+};
 struct SeqMemo {
-    std::uint64_t Key;  // the bytes after the bracket, final byte included
-    // A colour sequence's effect, Keep never negative; a cursor forward's
-    // Keep is CursorForwardMemo, and Set[0] its count (as std::int16_t).
-    std::int16_t Keep;
+    std::uint64_t Key[2];  // the bytes after the bracket, final byte included, zeros after
+    // A colour sequence's effect on the colour.
+    std::uint16_t Keep;
     std::uint16_t Set[2];
     unsigned char Length;  // the whole sequence's bytes, ESC and bracket included
+    MemoKind Kind;
+    // Of a Warned one: how many warnings, MemoWroteCode when it wrote a
+    // colour code; and each warning as SeqWarns has it.
+    unsigned char Warns;
+    unsigned char Warn[MemoWarnings];
 };
-inline constexpr std::int16_t CursorForwardMemo = -1;
+inline constexpr unsigned char MemoWroteCode = 0x80;
 struct SeqMemoSet {
     SeqMemo Way[MemoWays];  // the one found or made last first
 };
@@ -214,6 +226,13 @@ struct Converter {
     // Tests and fuzzers: every byte through the byte-by-byte scanner, and
     // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
+
+    // The warnings since SeqWarnCount was last set to 0, for the fast
+    // route's memo: each the byte it is about, with bit 7 set for an
+    // invalid parameter rather than an invalid sequence. Past MemoWarnings,
+    // or after a warning of another kind, the count is MemoWarnings + 1.
+    unsigned char SeqWarns[MemoWarnings];
+    unsigned SeqWarnCount;
 
     // The fast route's memo of sequences: MemoSets sets, in the process's
     // FollowTables.

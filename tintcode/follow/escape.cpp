@@ -323,7 +323,7 @@ static bool EditorColour(const unsigned char* h, unsigned n) {
 // byte F: one the display file cannot carry, it warned about (an art
 // editor's 24-bit colour is one only --render follows); a move notes where
 // the output ends after it.
-static void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n) {
+void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n) {
     if (F == FinalColor) return;
     if (F == FinalEditorColour && EditorColour(h, n)) {
         c.RenderColors = true;
@@ -338,7 +338,7 @@ static void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsi
 // would draw with another colour than the display file does. That shows
 // what follows in color still, as a warned sequence writes no colour code,
 // and from the next code on the colour the sequence left.
-static void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color, bool bold) {
+void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color, bool bold) {
     if (c.RenderColors) return;
     const unsigned drawn = DrawnColor(h, n, color, bold);
     c.RenderColors = drawn != color || drawn != c.Color;

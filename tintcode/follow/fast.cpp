@@ -12,80 +12,116 @@
 
 namespace tint {
 
-// What a sequence in view is made of: the index of its final byte in the
-// bytes after the bracket (at most MaxHead), or SeqView when there is none
-// in view or a byte before it is not a parameter or intermediate byte
-// (0x20-0x3F: so no CR, LF or ESC either); and its key, the bytes up to the
-// final byte.
-inline constexpr unsigned SeqView = MaxHead + 1;
-static_assert(SeqView == 8, "a sequence in view is one 64-bit word");
+// A sequence is read whole when its final byte is among the SeqView bytes
+// after the bracket and every byte before it is a parameter or
+// intermediate byte (0x20-0x3F: so no CR, LF or ESC either); it is
+// remembered when its bytes, final byte included, fit in a memo key.
+inline constexpr unsigned SeqView = 32;
+static_assert(SeqView - 1 <= MaxSeqKept, "a sequence read whole is one the scanner keeps whole");
 // What one step of the fast route may read: a sequence's ESC, bracket and
 // SeqView bytes, and the first sixteen bytes of the text after them.
 inline constexpr std::size_t RunView = 16;
 inline constexpr std::size_t StepView = 2 + SeqView + RunView;
 
-struct SeqInView {
-    unsigned Final;
-    std::uint64_t Key;
-};
-static SeqInView FindFinal(const char* in) {
+static std::uint64_t Word(const char* in) {
     std::uint64_t w;
     std::memcpy(&w, in, 8);
-    // Nonzero in each byte outside 0x20-0x3F, then its top bit set.
-    const std::uint64_t other = (w & 0xE0E0E0E0E0E0E0E0ULL) ^ 0x2020202020202020ULL;
-    const std::uint64_t flags =
-        (((other & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | other) & 0x8080808080808080ULL;
-    if (flags == 0) return {SeqView, 0};
-    const auto k = static_cast<unsigned>(__builtin_ctzll(flags) >> 3);
-    if (!IsFinal(static_cast<unsigned char>(in[k]))) return {SeqView, 0};
-    return {k, w & (~std::uint64_t{0} >> (56 - 8 * k))};
+    return w;
+}
+
+// The index of the final byte in the bytes after the bracket at in, or
+// SeqView when there is none in view or a byte before it is not a
+// parameter or intermediate byte.
+static unsigned FindFinal(const char* in) {
+    for (unsigned at = 0; at < SeqView; at += 8) {
+        const std::uint64_t w = Word(in + at);
+        // Nonzero in each byte outside 0x20-0x3F, then its top bit set.
+        const std::uint64_t other = (w & 0xE0E0E0E0E0E0E0E0ULL) ^ 0x2020202020202020ULL;
+        const std::uint64_t flags =
+            (((other & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | other) & 0x8080808080808080ULL;
+        if (flags == 0) continue;
+        const unsigned k = at + static_cast<unsigned>(__builtin_ctzll(flags) >> 3);
+        return IsFinal(static_cast<unsigned char>(in[k])) ? k : SeqView;
+    }
+    return SeqView;
+}
+
+// A memo's key: the bytes after the bracket up to the first of 0x40-0x7F or
+// 0xC0-0xFF, at most MemoKeyBytes of them, zeros after.
+struct MemoKey {
+    std::uint64_t Lo, Hi;
+};
+// The bytes of w up to its lowest byte with the bit of flags set, that one
+// included.
+static std::uint64_t UpTo(std::uint64_t w, std::uint64_t flags) {
+    // flags ^ (flags - 1) sets the bits up to it, and one more makes whole
+    // bytes of them.
+    return w & (((flags ^ (flags - 1)) << 1) | 1);
+}
+// The key of the bytes at h: false when none of the first MemoKeyBytes
+// ends it.
+static bool KeyOf(const char* h, MemoKey& k) {
+    static_assert(MemoKeyBytes == 16, "a key is two words");
+    constexpr std::uint64_t Bit6 = 0x4040404040404040ULL;
+    const std::uint64_t lo = Word(h);
+    if (const std::uint64_t flags = lo & Bit6) [[likely]] {
+        k = {UpTo(lo, flags), 0};
+        return true;
+    }
+    const std::uint64_t hi = Word(h + 8);
+    const std::uint64_t flags = hi & Bit6;
+    k = {lo, UpTo(hi, flags)};
+    return flags != 0;
 }
 
 // Real art repeats a few dozen colour sequences and cursor forwards
-// thousands of times, so each one that gave no warning is remembered, keyed
-// by its bytes after the bracket, final byte included. A cursor forward's
-// effect is CursorForward's, of the count its bytes give, kept. Of a colour
+// thousands of times, so each one read whole is remembered, keyed by its
+// bytes after the bracket, final byte included, when nothing but those
+// bytes decides what it does. A cursor forward's effect is
+// CursorForward's, of the count its bytes give, kept. Of a colour
 // sequence, Bold before it can only decide the bright bit a 30-37 or 39
 // sets, and Bold after it. So the memo works on the colour with Bold as bit
-// 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before].
+// 8 (BoldAttr): that becomes Attr & Keep | Set[Bold before]. A sequence
+// the colour parser read with warnings (one it does not know, or a colour
+// with a parameter it does not know) is remembered with them: they, and
+// all that it does, follow from its bytes alone.
 inline constexpr unsigned BoldAttr = 0x100;
-static SeqMemoSet& SetOf(Converter& c, std::uint64_t key) {
-    return c.Memos[(key * 0x9E3779B97F4A7C15ULL) >> MemoShift];
+static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
+    return c.Memos[((k.Lo ^ (k.Hi * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL) >> MemoShift];
 }
 // The memo of the sequence whose bytes after the bracket are at h, if any.
-// Its key is the bytes up to the first of 0x40-0x7F or 0xC0-0xFF, unchecked:
-// it finds a memo only when that byte is the final byte of a sequence read
-// before, as the memo holds no other keys.
-static const SeqMemo* FindMemo(Converter& c, const char* h) {
-    std::uint64_t w;
-    std::memcpy(&w, h, 8);
-    const std::uint64_t flags = w & 0x4040404040404040ULL;
-    if (flags == 0) return nullptr;
-    // Bit 6 of that byte, k, is the lowest set: flags ^ (flags - 1) sets
-    // the bits up to it, and one more makes bytes 0 to k.
-    const std::uint64_t key = w & (((flags ^ (flags - 1)) << 1) | 1);
-    const SeqMemoSet& set = SetOf(c, key);
+// Its key is unchecked: it finds a memo only when the byte that ends it is
+// the final byte of a sequence read before, as the memo holds no other
+// keys.
+[[gnu::always_inline]] inline const SeqMemo* FindMemo(Converter& c, const char* h) {
+    MemoKey k;
+    if (!KeyOf(h, k)) return nullptr;
+    const SeqMemoSet& set = SetOf(c, k);
     for (const SeqMemo& m : set.Way)
-        if (m.Key == key) return &m;
+        if (m.Key[0] == k.Lo && m.Key[1] == k.Hi) return &m;
     return nullptr;
 }
 // The newest goes first; the oldest of the set goes.
-static void Remember(Converter& c, const SeqMemo& m) {
-    SeqMemoSet& set = SetOf(c, m.Key);
+static void Remember(Converter& c, const MemoKey& k, SeqMemo m) {
+    m.Key[0] = k.Lo;
+    m.Key[1] = k.Hi;
+    SeqMemoSet& set = SetOf(c, k);
     for (std::size_t i = MemoWays - 1; i > 0; --i) set.Way[i] = set.Way[i - 1];
     set.Way[0] = m;
 }
 
-// What the parser left of a colour sequence that ended in m with no
-// warning, as its memo.
-static SeqMemo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned length) {
+// What the parser left of a colour sequence that ended in m, as its memo.
+static SeqMemo ColorMemo(const ColorParser& p, unsigned length) {
     const unsigned fromBold = p.BrightFromBold ? BrightBit : 0;
     const unsigned boldKeep = p.BoldFromInput ? BoldAttr : 0;
     const unsigned set = (p.Set & ~fromBold) | (p.Bold && !boldKeep ? BoldAttr : 0);
-    return {key,
-            static_cast<std::int16_t>((p.Keep & ~fromBold) | boldKeep),
-            {static_cast<std::uint16_t>(set), static_cast<std::uint16_t>(set | fromBold)},
-            static_cast<unsigned char>(length)};
+    SeqMemo m{};
+    m.Keep = static_cast<std::uint16_t>((p.Keep & ~fromBold) | boldKeep);
+    m.Set[0] = static_cast<std::uint16_t>(set);
+    m.Set[1] = static_cast<std::uint16_t>(set | fromBold);
+    m.Length = static_cast<unsigned char>(length);
+    m.Kind = MemoKind::Color;
+    return m;
 }
 
 // The output the fast route may write for the input left, with no check
@@ -95,11 +131,6 @@ static SeqMemo ColorMemo(const ColorParser& p, std::uint64_t key, unsigned lengt
 static std::size_t Room(const char* Src, const char* end) {
     return 2 * static_cast<std::size_t>(end - Src) + MaxStepOutput;
 }
-
-// The final bytes of the sequences the fast route hands to WholeSeq, as the
-// scanner would once it held them: every one but those of save and restore
-// cursor, which depend on what comes before or after them.
-static bool TakesWhole(unsigned char F) { return F != FinalSave && F != FinalRestore; }
 
 // The converter's fields that text, line ends and remembered sequences
 // change are held in locals while the fast route runs: the pen, and the
@@ -151,12 +182,46 @@ struct StepsEnd {
     bool Stopped;
 };
 
+// A remembered sequence that warned, at Src, its bytes after the bracket at
+// h: its warnings again, then what WholeSeq does after the colour parser
+// has read it, through the same functions. Kept out of line, as it is rare
+// beside the colours.
+[[gnu::noinline]] static void WarnedAgain(Converter& c, const SeqMemo& m, const unsigned char* h, Pen& p,
+                                          unsigned& attr) {
+    for (unsigned i = 0; i < (m.Warns & ~MemoWroteCode); ++i)
+        WarnByte(c, (m.Warn[i] & 0x80) != 0 ? InvalidParam : InvalidSeq, m.Warn[i] & 0x7F);
+    const unsigned n = m.Length - 3u;
+    const unsigned char F = h[n];
+    if (F == FinalColor) {  // as Commit and then, where it did, AppendColorCode
+        const unsigned before = attr;
+        attr = (attr & m.Keep) | m.Set[attr >> 8];
+        if ((m.Warns & MemoWroteCode) != 0) PutColorCode(p, attr & 0xFF);
+        PutAttr(c, attr);
+        AskRender(c, h, n, before & 0xFF, (before & BoldAttr) != 0);
+    }
+    PutPen(c.Pend, p);
+    SeqEnded(c, F, h, n);
+}
+
+// What WholeSeq did with the colour parser's reading of a sequence that
+// warned, as its memo, the warnings as SeqWarns has them: false when it
+// cannot be remembered (too many warnings, or another kind).
+static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqMemo& m) {
+    if (c.SeqWarnCount > MemoWarnings) return false;
+    m = ColorMemo(c.Parser, length);
+    m.Kind = MemoKind::Warned;
+    m.Warns = static_cast<unsigned char>(c.SeqWarnCount | (wroteCode ? MemoWroteCode : 0));
+    std::memcpy(m.Warn, c.SeqWarns, sizeof m.Warn);
+    return true;
+}
+
 // The fast route's steps from Src, each starting before stop, with the
 // bytes up to StepView past stop in view: no step needs a check of its own.
 // Text copies stop there at the latest. Kept out of its caller, so that its
-// locals get the registers.
+// locals get the registers. c.LineStart is as the scanner had it at Src.
 template <bool Utf8>
 [[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
+    const char* const from = Src;
     const char* const end = stop + StepView;
     if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
     Reserve(c.Pend.Out, Room(Src, end));
@@ -179,15 +244,15 @@ template <bool Utf8>
             const char* const h = Src + 2;
             const auto* head = reinterpret_cast<const unsigned char*>(h);
             // A sequence met before: the scanner would read the same bytes
-            // and have the same effect, without a warning, as only such
-            // sequences are kept.
+            // and have the same effect, and give the same warnings, as only
+            // such sequences are kept.
             if (const SeqMemo* const m = FindMemo(c, h)) {
                 Src += m->Length;
-                if (m->Keep != CursorForwardMemo) [[likely]] {
+                if (m->Kind == MemoKind::Color) [[likely]] {
                     // the colour, then its code, as AppendColorCode writes it
-                    Attr = (Attr & static_cast<unsigned>(m->Keep)) | m->Set[Attr >> 8];
+                    Attr = (Attr & m->Keep) | m->Set[Attr >> 8];
                     PutColorCode(p, Attr & 0xFF);
-                } else {  // as CursorForward writes it, of the count its bytes give
+                } else if (m->Kind == MemoKind::Forward) {  // as CursorForward writes it, of the count its bytes give
                     PutCursorForward(p, static_cast<std::int16_t>(m->Set[0]), Attr & 0xFF, c.RowFresh);
                     c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
                     if (p.Dst > limit) {
@@ -197,36 +262,64 @@ template <bool Utf8>
                         p = PenOf(c.Pend);
                         limit = limitOf();
                     }
+                } else {
+                    WarnedAgain(c, *m, head, p, Attr);
+                    // It may leave a copied ESC at the end, and warnings may wait.
+                    if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
                 }
-            } else {
-                const SeqInView seq = FindFinal(h);
-                if (seq.Final == SeqView || !TakesWhole(head[seq.Final])) break;
-                // The scanner holds these bytes (no more than MaxHead, none
-                // a line feed or an ESC), meets the final byte and reads
-                // them with WholeSeq: done here too.
-                PutPen(c.Pend, p);
-                PutAttr(c, Attr);
-                const unsigned char F = head[seq.Final];
-                c.WarnedInSeq = false;
-                const Fixed f = WholeSeq(c, head, seq.Final, F);
-                const auto length = static_cast<unsigned char>(2 + seq.Final + 1);
-                if (!c.WarnedInSeq) {
-                    if (F == FinalColor) Remember(c, ColorMemo(c.Parser, seq.Key, length));
-                    if (f.Kind == FixedKind::Forward)
-                        Remember(c, {seq.Key, CursorForwardMemo, {static_cast<std::uint16_t>(f.A), 0}, length});
-                }
-                Src += length;
-                // After a step of the scanner's: room again, and output may
-                // wait. One that wrote nothing may leave a copied ESC at the
-                // end.
-                if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
-                p = PenOf(c.Pend);
-                Attr = AttrOf(c);
-                limit = limitOf();
-                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
-        } else if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
+            const unsigned n = FindFinal(h);
+            if (n == SeqView) break;
+            // The scanner holds these bytes (none a line feed or an ESC),
+            // meets the final byte and reads them with WholeSeq: done here
+            // too. Save cursor looks at the byte after it, which must be in
+            // view and no carriage return, which the scanner would drop
+            // first; restore cursor at whether its ESC began a line.
+            const unsigned char F = head[n];
+            const char* const next = h + n + 1;
+            if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
+            if (F == FinalRestore) {
+                const char* q = Src;
+                while (q > from && q[-1] == CR) --q;
+                c.Scan.EscAtLineStart = q == from ? c.LineStart : q[-1] == LF;
+            }
+            PutPen(c.Pend, p);
+            PutAttr(c, Attr);
+            c.WarnedInSeq = false;
+            c.SeqWarnCount = 0;
+            const std::size_t size = c.Pend.Out.Size;
+            const Fixed f = WholeSeq(c, head, n, F);
+            const auto length = static_cast<unsigned char>(2 + n + 1);
+            Src = next;
+            if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
+                if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
+            } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
+                MemoKey k;
+                KeyOf(h, k);
+                SeqMemo m{};
+                if (f.Kind == FixedKind::Forward) {
+                    m.Set[0] = static_cast<std::uint16_t>(f.A);
+                    m.Length = length;
+                    m.Kind = MemoKind::Forward;
+                    Remember(c, k, m);
+                } else if (!c.WarnedInSeq) {
+                    if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
+                } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
+                    Remember(c, k, m);
+                }
+            }
+            // After a step of the scanner's: room again, and output may
+            // wait. One that wrote nothing may leave a copied ESC at the
+            // end.
+            if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
+            p = PenOf(c.Pend);
+            Attr = AttrOf(c);
+            limit = limitOf();
+            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
+            continue;
+        }
+        if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
                 c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
@@ -255,6 +348,18 @@ template <bool Utf8>
     return {Src, stopped};
 }
 
+// What the scanner notes after each byte it consumes, for the bytes from
+// begin to Src.
+static void NoteConsumed(Converter& c, const char* begin, const char* Src) {
+    for (const char* q = Src; q > begin;) {
+        if (*--q != CR) {
+            c.LineStart = *q == LF;
+            c.Begun = true;
+            break;
+        }
+    }
+}
+
 template <bool Utf8>
 static const char* Run(Converter& c, const char* Src, const char* end) {
     assert(c.Scan.State == ScanState::Text);
@@ -270,24 +375,17 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     // final byte, so no sequence is found there that the bytes do not hold
     // whole.
     StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
-    if (!s.Stopped && s.At < end) {
+    NoteConsumed(c, begin, s.At);
+    if (!s.Stopped && s.At < end && c.Scan.State == ScanState::Text) {
         const auto n = static_cast<std::size_t>(end - s.At);
         char padded[2 * StepView];
         std::memcpy(padded, s.At, n);
         std::memset(padded + n, 0, StepView);
         const StepsEnd t = Steps<Utf8>(c, padded, padded + n);
+        NoteConsumed(c, padded, t.At);
         s.At += t.At - padded;
     }
-    Src = s.At;
-    // What the scanner notes after each byte it consumes.
-    for (const char* q = Src; q > begin;) {
-        if (*--q != CR) {
-            c.LineStart = *q == LF;
-            c.Begun = true;
-            break;
-        }
-    }
-    return Src;
+    return s.At;
 }
 
 const char* FastRoute(Converter& c, const char* Src, const char* end) {

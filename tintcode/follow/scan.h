@@ -237,6 +237,15 @@ void EndSeq(Converter& c);
 // A fixed form is read first, then carried out; returns what was read.
 Fixed WholeSeq(Converter& c, const unsigned char* h, unsigned n, unsigned char F);
 
+// What every sequence's end does once its final byte F is read, the n
+// bytes h before it: one the display file cannot carry, it warned about
+// (WarnedInSeq); a move notes where the output ends after it.
+void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n);
+// An m sequence that warned, of the n bytes h after its bracket, read from
+// the colour color and bold: notes whether --render would draw it with
+// another colour than the display file does.
+void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color, bool bold);
+
 // Control bytes (control.cpp): a byte below 0x20 met in text, other than
 // ESC, CR and LF, and the code byte of a Ctrl-S or Ctrl-U pair.
 void CtrlCode(Converter& c, unsigned char b);
