@@ -226,7 +226,8 @@ TEST(Each, AFolderOfAPack) {
                          Converted("ART/MENU ONE.ANS", "ART/MENU ONE.BBS") +
                          "ART/UTF.ICE: the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n" +
                          Converted("ART/UTF.ICE", "ART/UTF.BBS") + Converted("ART/AS-INI.ANS", "ART/AS-INI.BBS") +
-                         "ART/AS-INI.CP437.ANS would write ART/AS-INI.BBS, as ART/AS-INI.ANS does: not converted\n"
+                         "ART/AS-INI.CP437.ANS would write ART/AS-INI.BBS, as ART/AS-INI.ANS does: not converted "
+                         "(tintcode --whole-names keeps each name)\n"
                          "ART/LOCKED.ANS: error opening file ART/LOCKED.ANS\n"
                          "ART/LOCKED.ANS: Permission denied\n"
                          "5 screens: 3 converted, 1 with warnings, 1 with hints; 2 not converted\n"));
@@ -528,7 +529,8 @@ TEST(Quiet, OnlyErrorsAndTheSummary) {
         {{"--quiet", "nosuch"}, 1, "error opening file NOSUCH.SCR\nNo such file or directory\n"},
         {{"-q", "--each", "warned.ans", "hinted.ans", "WARNED.BBS.ans", "nosuch"},
          1,
-         "WARNED.BBS.ANS would write WARNED.BBS, as WARNED.ANS does: not converted\n"
+         "WARNED.BBS.ANS would write WARNED.BBS, as WARNED.ANS does: not converted (tintcode --whole-names keeps each "
+         "name)\n"
          "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n"
          "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
         {{"-q", "--each", "--columns", "0", "x"},
@@ -549,5 +551,77 @@ TEST(Quiet, OnlyErrorsAndTheSummary) {
         if (c.status == 0) {
             EXPECT_EQ(ReadFile(dir / "WARNED.BBS"), "hi there\r\n");
         }
+    }
+}
+
+// --whole-names: the display file keeps the screen's whole last part, a
+// screen's suffix replaced and any other kept, in both forms; a clash says
+// when it would keep the names apart.
+TEST(WholeNames, EachScreenKeepsItsName) {
+    const std::string advice = " (tintcode --whole-names keeps each name)";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;                   // after the banner
+        std::vector<std::string> written;  // the display files made
+    } cases[] = {
+        {{"-w", "ANSI-TUT.002"}, 0, Converted("ANSI-TUT.002", "ANSI-TUT.002.BBS"), {"ANSI-TUT.002.BBS"}},
+        {{"as-ini.cp437.ans", "--whole-names"},
+         0,
+         Converted("AS-INI.CP437.ANS", "AS-INI.CP437.BBS"),
+         {"AS-INI.CP437.BBS"}},
+        {{"-w", "Mario Bros. (small).ans"},
+         0,
+         Converted("MARIO BROS. (SMALL).ANS", "MARIO BROS. (SMALL).BBS"),
+         {"MARIO BROS. (SMALL).BBS"}},
+        {{"-w", "menu"}, 0, Converted("MENU.SCR", "MENU.BBS"), {"MENU.BBS"}},  // the default extension is a screen's
+        {{"-w", "art/x.Ice", "out/"}, 0, Converted("ART/X.ICE", "OUT/X.BBS"), {"out/X.BBS"}},
+        {{"-w", ".menu.ans"}, 0, Converted(".MENU.ANS", ".MENU.BBS"), {".MENU.BBS"}},
+        {{"-e", "-w", "ANSI-TUT.002", "ANSI-TUT.003", "as-ini.ans", "as-ini.cp437.ans"},
+         0,
+         Converted("ANSI-TUT.002", "ANSI-TUT.002.BBS") + Converted("ANSI-TUT.003", "ANSI-TUT.003.BBS") +
+             Converted("AS-INI.ANS", "AS-INI.BBS") + Converted("AS-INI.CP437.ANS", "AS-INI.CP437.BBS") +
+             "4 screens: 4 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {"ANSI-TUT.002.BBS", "ANSI-TUT.003.BBS", "AS-INI.BBS", "AS-INI.CP437.BBS"}},
+        {{"-e", "-w", "--to", "out", "ANSI-TUT.002", "art/x.Ice"},
+         0,
+         Converted("ANSI-TUT.002", "OUT/ANSI-TUT.002.BBS") + Converted("ART/X.ICE", "OUT/X.BBS") +
+             "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {"out/ANSI-TUT.002.BBS", "out/X.BBS"}},
+        // without it, the clash says what to do
+        {{"-e", "ANSI-TUT.002", "ANSI-TUT.003"},
+         1,
+         Converted("ANSI-TUT.002", "ANSI-TUT.BBS") +
+             "ANSI-TUT.003 would write ANSI-TUT.BBS, as ANSI-TUT.002 does: not converted" + advice + "\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {"ANSI-TUT.BBS"}},
+        // ... but not where the whole names clash too
+        {{"-e", "menu.ans", "menu.asc"},
+         1,
+         Converted("MENU.ANS", "MENU.BBS") + "MENU.ASC would write MENU.BBS, as MENU.ANS does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {"MENU.BBS"}},
+        {{"-e", "-w", "x.0.ans", "x.0.scr"},
+         1,
+         Converted("X.0.ANS", "X.0.BBS") + "X.0.SCR would write X.0.BBS, as X.0.ANS does: not converted\n" +
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         {"X.0.BBS"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "art");
+        fs::create_directories(dir / "out");
+        for (const char* name :
+             {"ANSI-TUT.002", "ANSI-TUT.003", "as-ini.ans", "as-ini.cp437.ans", "Mario Bros. (small).ans", "menu.scr",
+              "menu.ans", "menu.asc", "art/x.Ice", ".menu.ans", "x.0.ans", "x.0.scr"})
+            WriteFile(dir / name, std::string(name) + "\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.args[1];
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.args[1];
+        std::vector<std::string> made;
+        for (const auto& f : fs::recursive_directory_iterator(dir.Path))
+            if (f.path().extension() == ".BBS") made.push_back(fs::relative(f.path(), dir.Path).string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.written) << c.args[1];
     }
 }

@@ -222,13 +222,14 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         // the order; with neither, none does.
         {"another user's screen sorting first in a clash", 01777, "echo mine > T/menu.ans", "echo evil > T/menu.0.ans",
          Victim, "cd T && tintcode -q --each *.ans", 1,
-         Dos("MENU.0.ANS would write MENU.BBS, as MENU.ANS does: not converted\n"
+         Dos("MENU.0.ANS would write MENU.BBS, as MENU.ANS does: not converted (tintcode --whole-names keeps each "
+             "name)\n"
              "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
          "cat T/MENU.BBS", "mine\r\n"},
         {"a clash of two screens of another user", 01777, "", "echo a > T/x.0.ans && echo b > T/x.ans", Victim,
          "cd T && tintcode -q --each *.ans", 1,
-         Dos("X.0.ANS would write X.BBS, as X.ANS does: not converted\n"
-             "X.ANS would write X.BBS, as X.0.ANS does: not converted\n"
+         Dos("X.0.ANS would write X.BBS, as X.ANS does: not converted (tintcode --whole-names keeps each name)\n"
+             "X.ANS would write X.BBS, as X.0.ANS does: not converted (tintcode --whole-names keeps each name)\n"
              "2 screens: 0 converted, 0 with warnings, 0 with hints; 2 not converted\n"),
          "ls T", "x.0.ans\nx.ans\n"},
         // Every name is accounted for: a member's hard link to the user's

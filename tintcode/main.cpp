@@ -45,6 +45,7 @@ static constexpr std::string_view Options =
     "  -e, --each       convert every name given; a folder stands for its screens\n"
     "  -t, --to DIR     with --each: every display file goes in DIR\n"
     "  -q, --quiet      only the errors, and the summary of --each\n"
+    "  -w, --whole-names  the display file keeps the screen's whole name: A.002 makes A.002.BBS\n"
     "      --raw        no guard: a terminal gets the display text as it is\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
@@ -73,15 +74,16 @@ enum : unsigned {
     OptEach,
     OptTo,
     OptQuiet,
+    OptWholeNames,
     OptRaw,
     OptHelp,
     OptVersion,
     OptCount
 };
 static constexpr OptionSpec OptionTable[] = {
-    {"utf8", 'u'}, {"render", 'r'},     {"glyphs", 'g'},  {"columns", '\0', true}, {"rows", '\0', true},
-    {"ice", '\0'}, {"late-wrap", '\0'}, {"each", 'e'},    {"to", 't', true},       {"quiet", 'q'},
-    {"raw", '\0'}, {"help", 'h'},       {"version", 'V'},
+    {"utf8", 'u'},        {"render", 'r'},     {"glyphs", 'g'}, {"columns", '\0', true}, {"rows", '\0', true},
+    {"ice", '\0'},        {"late-wrap", '\0'}, {"each", 'e'},   {"to", 't', true},       {"quiet", 'q'},
+    {"whole-names", 'w'}, {"raw", '\0'},       {"help", 'h'},   {"version", 'V'},
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
@@ -114,6 +116,7 @@ static CommandLine ReadCommandLine(OptionReader args) {
         case OptLateWrap: cl.Opts.LateWrap = gridOption = true; break;
         case OptEach: cl.Each = true; break;
         case OptQuiet: cl.Quiet = true; break;
+        case OptWholeNames: cl.WholeNames = true; break;
         case OptTo:
             cl.To = o.Value;
             if (cl.To.empty()) {
@@ -164,7 +167,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     j.SrcFile = IsDash(SrcArg) ? j.SrcTyped : UpperName(j.SrcTyped);
     j.SrcExtAdded = j.SrcTyped != SrcArg;
     if (names == 1) {
-        j.DstTyped = IsDash(SrcArg) ? j.SrcTyped : SwapExt(j.SrcTyped, ".BBS");
+        j.DstTyped = IsDash(SrcArg) ? j.SrcTyped : DisplayName(j.SrcTyped, NamingOf(cl));
         j.DstBeside = !IsDash(SrcArg);
     } else if (const std::string_view DstArg = cl.Names[1]; IsDash(DstArg)) {
         j.DstTyped = DstArg;
@@ -183,7 +186,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
             SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
             return CodeExit::Destination;
         }
-        j.DstTyped = InFolder(DstArg, j.SrcTyped);
+        j.DstTyped = InFolder(DstArg, j.SrcTyped, NamingOf(cl));
     } else if (NoFilePart(DstArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(DstArg)), NoFile(DstArg));
         return CodeExit::Destination;

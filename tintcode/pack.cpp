@@ -111,8 +111,12 @@ static std::string KeyOf(const Place& p) {
     return "new " + std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
 }
 
+static std::string EachDisplay(const CommandLine& cl, std::string_view src, Naming how) {
+    return cl.To.empty() ? DisplayName(src, how) : InFolder(cl.To, src, how);
+}
+
 static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
-    return cl.To.empty() ? SwapExt(src, ".BBS") : InFolder(cl.To, src);
+    return EachDisplay(cl, src, NamingOf(cl));
 }
 
 // Whether the folder of the place is one others may write to.
@@ -301,7 +305,10 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
             Say(self);
             Say(" would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as ");
             Say(other);
-            Say(" does: not converted\n");
+            // The advice where the whole names would keep the two apart.
+            const bool apart = !cl.WholeNames && UpperName(EachDisplay(cl, f.Typed, Naming::Whole)) !=
+                                                     UpperName(EachDisplay(cl, files[f.Other].Typed, Naming::Whole));
+            Say(apart ? " does: not converted (tintcode --whole-names keeps each name)\n" : " does: not converted\n");
             r.Status = CodeExit::NotConverted;
             break;
         }

@@ -63,6 +63,7 @@ static bool EndsCaseless(std::string_view name, std::string_view suffix) {
 
 // The extensions of screen files, which a display file never replaces and
 // a folder's listing takes.
+// All of one length, which DisplayName cuts.
 static constexpr std::string_view ScreenExts[] = {".ANS", ".SCR", ".ASC", ".ICE"};
 
 bool IsScreenName(std::string_view name) {
@@ -117,13 +118,22 @@ int OpenFolder(std::string_view name, Failure& why, FolderUse use) {
 // made from what follows the last '/' or '\' of src, so that no backslash of
 // a listed name can lead out of dir. A last part that names no file (empty,
 // "." or "..") stays as it is, for the display file's lookup to refuse.
-std::string InFolder(std::string_view dir, std::string_view src) {
+std::string DisplayName(std::string_view src, Naming how) {
+    if (how == Naming::Short) return SwapExt(src, ".BBS");
+    const std::size_t sep = src.find_last_of("/\\");
+    const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
+    // a hidden file's leading full stop is no suffix: .ans gets .ans.BBS
+    const std::size_t cut = part.size() > ScreenExts[0].size() && IsScreenName(part) ? ScreenExts[0].size() : 0;
+    return std::string(src.substr(0, src.size() - cut)).append(".BBS");
+}
+
+std::string InFolder(std::string_view dir, std::string_view src, Naming how) {
     std::string name(dir);
     if (!name.ends_with('/')) name += '/';
     const std::size_t sep = src.find_last_of("/\\");
     const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
     if (part.empty() || part == "." || part == "..") return name.append(part);
-    return name + SwapExt(part, ".BBS");
+    return name + DisplayName(part, how);
 }
 
 // Converts one file, as the one-file form and --each alike do: opens the

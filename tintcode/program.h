@@ -19,10 +19,11 @@ struct CommandLine {
     enum { Convert, Help, Version } Action = Convert;
     std::string Error;  // a usage error's message; empty when the line is good
     ConvertOptions Opts;
-    bool Each = false;    // --each: every name is a source
-    bool Quiet = false;   // --quiet
-    bool Raw = false;     // a display file on a terminal goes unguarded
-    std::string_view To;  // --to DIR; empty when not given
+    bool Each = false;        // --each: every name is a source
+    bool Quiet = false;       // --quiet
+    bool Raw = false;         // a display file on a terminal goes unguarded
+    bool WholeNames = false;  // --whole-names: see DisplayName
+    std::string_view To;      // --to DIR; empty when not given
     std::vector<std::string_view> Names;
 };
 
@@ -63,9 +64,18 @@ enum class FolderUse { Read, Write, WriteIfFolder };
 // another user's entry in one, which a name that happens to be a folder's
 // does not take for one ("Is a directory", as a shell's > says).
 int OpenFolder(std::string_view name, Failure& why, FolderUse use = FolderUse::Read);
+// How a display file's name is made from its screen's: from the first
+// full stop of the last part on replaced by .BBS (the board's 8.3 names),
+// or Whole: only a last suffix that is a screen's (.ANS, .SCR, .ASC, .ICE,
+// any case) replaced, else .BBS added, so that ANSI-TUT.002 and
+// ANSI-TUT.003 make two display files.
+enum class Naming : unsigned char { Short, Whole };
+// The display file's name beside the source src.
+std::string DisplayName(std::string_view src, Naming how);
+inline Naming NamingOf(const CommandLine& cl) { return cl.WholeNames ? Naming::Whole : Naming::Short; }
 // The name of the display file that the source src gets in the folder dir,
 // from what follows the last '/' or '\' of src: directly in dir.
-std::string InFolder(std::string_view dir, std::string_view src);
+std::string InFolder(std::string_view dir, std::string_view src, Naming how);
 // A name with nothing after its last '/' names no file.
 bool NoFilePart(std::string_view name);
 // Why a name with no file part cannot be opened: it is a folder, or there
