@@ -439,9 +439,9 @@ TEST(TintcodeCli, HelpAndVersion) {
         for (const char* form :
              {"\nForms: tintcode [OPTION]... SRC [DST]\n", "\n       tintcode --each [OPTION]... NAME...\n"})
             EXPECT_NE(r.Out.find(form), std::string::npos) << form;
-        for (const char* option :
-             {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ", "--ice ", "--late-wrap ",
-              "-e, --each ", "-t, --to DIR ", "-q, --quiet ", "-w, --whole-names ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
+        for (const char* option : {"-u, --utf8 ", "-r, --render ", "-g, --glyphs ", "--columns N ", "--rows N ",
+                                   "--ice ", "--late-wrap ", "-e, --each ", "-t, --to DIR ", "-q, --quiet ",
+                                   "-w, --whole-names ", "--raw ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
