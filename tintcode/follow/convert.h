@@ -153,17 +153,6 @@ struct Scanner {
     bool BoldBefore;
 };
 
-// A screen read as UTF-8: the character being decoded.
-struct Utf8Decoder {
-    bool FirstChar;         // the character being decoded is the first of the screen
-    bool Swallow;           // ... was the code byte of a pair: the rest of it goes too
-    char32_t Code;          // its bits so far
-    unsigned Need;          // continuation bytes still to come
-    unsigned char Lo, Hi;   // the range the next of them must be in
-    unsigned char Seen[4];  // its bytes so far
-    unsigned SeenLen;
-};
-
 // Display-file bytes not yet handed over, and the notes cursor back reads.
 // The pending output is Out's tail after Settled, which cursor back may
 // still take back, up to BackWindow bytes behind the furthest the output

@@ -38,38 +38,11 @@ static void Character(Converter& c, char32_t u) {
     }
 }
 
-// The decoder alone: a character begins with the lead l, whose bytes
-// before the rest are the seen ones.
-static void BeginCharacter(Utf8Decoder& d, const LeadBytes& l) {
-    d.Need = l.Need;
-    d.Code = l.Bits;
-    d.Lo = l.Lo;
-    d.Hi = l.Hi;
-}
-
-// ... takes the next byte of the character: false when it is no part of
-// it, and the character is cut.
-static bool TakeContinuation(Utf8Decoder& d, unsigned char b) {
-    if (b < d.Lo || b > d.Hi) return false;
-    d.Seen[d.SeenLen++] = b;
-    d.Code = d.Code << 6 | (b & 0x3Fu);
-    d.Lo = 0x80;
-    d.Hi = 0xBF;
-    --d.Need;
-    return true;
-}
-
 void Utf8Lead(Converter& c, unsigned char b) {
-    c.Dec.FirstChar = !c.Begun;
-    c.Dec.Swallow = false;
-    const LeadBytes l = LeadOf(b);
-    if (l.Need == 0) {
+    if (!StartCharacter(c.Dec, b, !c.Begun)) {
         Invalid(c, b);
         return;
     }
-    c.Dec.Seen[0] = b;
-    c.Dec.SeenLen = 1;
-    BeginCharacter(c.Dec, l);
     c.Scan.State = ScanState::Utf8;
 }
 
@@ -90,12 +63,7 @@ bool Utf8Byte(Converter& c, unsigned char b) {
 }
 
 void SwallowCharacter(Converter& c, unsigned char lead) {
-    const LeadBytes l = LeadOf(lead);
-    if (l.Need == 0) return;
-    c.Dec.Swallow = true;
-    c.Dec.SeenLen = 0;  // the lead went as the code byte
-    BeginCharacter(c.Dec, l);
-    c.Scan.State = ScanState::Utf8;
+    if (SwallowRest(c.Dec, lead)) c.Scan.State = ScanState::Utf8;
 }
 
 void EndUtf8(Converter& c) { FlushSeen(c); }

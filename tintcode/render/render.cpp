@@ -106,10 +106,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.TokensWarned = false;
     r.Utf8 = size.Utf8;
     r.Fresh = true;
-    r.FirstChar = r.Swallow = false;
-    r.Code = 0;
-    r.Need = r.SeenLen = 0;
-    r.Lo = r.Hi = 0;
+    r.Dec = {};
     r.Probe = {};
     r.Probe.Not = size.Utf8;  // nothing to look at
     std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0});
@@ -296,16 +293,8 @@ static void PairCode(Renderer& r, unsigned char code) {
     r.State = DrawState::Ground;
     if (r.AfterDrawing && IsDrawing(code)) r.MayBeGlyphs = true;
     if (const std::string_view token = PairToken(r.Msgs, r.Intro, code); !token.empty()) AddMacro(r, token);
-    if (r.Utf8 && code >= 0x80) {  // a character of UTF-8 is one code: the rest of it goes too
-        const LeadBytes l = LeadOf(code);
-        if (l.Need == 0) return;
-        r.Swallow = true;
-        r.SeenLen = 0;
-        r.Need = l.Need;
-        r.Lo = l.Lo;
-        r.Hi = l.Hi;
-        r.State = DrawState::Utf8;
-    }
+    // A character of UTF-8 is one code: the rest of it goes too.
+    if (r.Utf8 && code >= 0x80 && SwallowRest(r.Dec, code)) r.State = DrawState::Utf8;
 }
 
 // ---- A screen read as UTF-8 ----
@@ -317,32 +306,23 @@ static void InvalidByte(Renderer& r, unsigned char b) {
 }
 
 static void Utf8Lead(Renderer& r, unsigned char b, bool first) {
-    const LeadBytes l = LeadOf(b);
-    if (l.Need == 0) {
+    if (!StartCharacter(r.Dec, b, first)) {
         InvalidByte(r, b);
         return;
     }
-    r.FirstChar = first;
-    r.Swallow = false;
-    r.Seen[0] = b;
-    r.SeenLen = 1;
-    r.Need = l.Need;
-    r.Code = l.Bits;
-    r.Lo = l.Lo;
-    r.Hi = l.Hi;
     r.State = DrawState::Utf8;
 }
 
 // What came of a character cut short is invalid.
 static void FlushSeen(Renderer& r) {
     r.State = DrawState::Ground;
-    for (unsigned i = 0; i < r.SeenLen; ++i) InvalidByte(r, r.Seen[i]);
-    r.SeenLen = 0;
+    for (unsigned i = 0; i < r.Dec.SeenLen; ++i) InvalidByte(r, r.Dec.Seen[i]);
+    r.Dec.SeenLen = 0;
 }
 
 // A whole character: its byte, or "?" when it has none that shows.
 static void Character(Renderer& r, char32_t u) {
-    if (u == ByteOrderMark && r.FirstChar) return;  // as if it were not there
+    if (u == ByteOrderMark && r.Dec.FirstChar) return;  // as if it were not there
     const int b = DisplayByte(u);
     if (b < 0) {
         PutCharWarning(r.Msgs, NoCp437, u);
@@ -355,18 +335,14 @@ static void Character(Renderer& r, char32_t u) {
 // A byte after the lead; false when it cut the character short and is to
 // be read again.
 static bool Utf8Byte(Renderer& r, unsigned char b) {
-    if (b < r.Lo || b > r.Hi) {
+    if (!TakeContinuation(r.Dec, b)) {
         FlushSeen(r);
         return false;
     }
-    r.Seen[r.SeenLen++] = b;
-    r.Code = r.Code << 6 | (b & 0x3Fu);
-    r.Lo = 0x80;
-    r.Hi = 0xBF;
-    if (--r.Need == 0) {
+    if (r.Dec.Need == 0) {
         r.State = DrawState::Ground;
-        r.SeenLen = 0;
-        if (!r.Swallow) Character(r, r.Code);
+        r.Dec.SeenLen = 0;
+        if (!r.Dec.Swallow) Character(r, r.Dec.Code);
     }
     return true;
 }

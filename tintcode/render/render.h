@@ -148,14 +148,8 @@ struct Renderer {
 
     // A screen read as UTF-8: the character being decoded.
     bool Utf8;
-    bool Fresh;             // no byte has been drawn yet: a byte-order mark may come
-    bool FirstChar;         // the character is the screen's first
-    bool Swallow;           // ... is the code byte of a pair: it goes whole, undrawn
-    char32_t Code;          // its bits so far
-    unsigned Need;          // continuation bytes still to come
-    unsigned char Lo, Hi;   // the range the next of them must be in
-    unsigned char Seen[4];  // its bytes so far
-    unsigned SeenLen;
+    bool Fresh;  // no byte has been drawn yet: a byte-order mark may come
+    Utf8Decoder Dec;
     // A screen read as bytes: whether the text it draws looks like UTF-8.
     Utf8Probe Probe;
 

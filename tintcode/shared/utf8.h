@@ -19,6 +19,46 @@ LeadBytes LeadOf(unsigned char b);
 
 inline constexpr char32_t ByteOrderMark = 0xFEFF;
 
+// The character of two to four bytes being decoded.
+struct Utf8Decoder {
+    bool FirstChar;         // it is the first of the screen: a byte-order mark is dropped
+    bool Swallow;           // it was the code byte of a pair: the rest of it goes too, undrawn
+    char32_t Code;          // its bits so far
+    unsigned Need;          // continuation bytes still to come
+    unsigned char Lo, Hi;   // the range the next of them must be in
+    unsigned char Seen[4];  // its bytes so far, but for a swallowed one's
+    unsigned SeenLen;
+};
+
+// A character begins with the lead b; false when b is none.
+inline bool StartCharacter(Utf8Decoder& d, unsigned char b, bool first) {
+    const LeadBytes l = LeadOf(b);
+    if (l.Need == 0) return false;
+    d = {first, false, l.Bits, l.Need, l.Lo, l.Hi, {b}, 1};
+    return true;
+}
+
+// ... whose lead went as a pair's code byte: the rest of it is taken and
+// dropped.
+inline bool SwallowRest(Utf8Decoder& d, unsigned char lead) {
+    const LeadBytes l = LeadOf(lead);
+    if (l.Need == 0) return false;
+    d = {false, true, l.Bits, l.Need, l.Lo, l.Hi, {}, 0};
+    return true;
+}
+
+// The next byte of the character; false when it is no part of it, and the
+// character is cut. Need 0 after it: the character is whole.
+inline bool TakeContinuation(Utf8Decoder& d, unsigned char b) {
+    if (b < d.Lo || b > d.Hi) return false;
+    d.Seen[d.SeenLen++] = b;
+    d.Code = d.Code << 6 | (b & 0x3Fu);
+    d.Lo = 0x80;
+    d.Hi = 0xBF;
+    --d.Need;
+    return true;
+}
+
 // The byte that shows a character in a display file, or -1 when it has
 // none: no CP437 glyph, or one whose byte would act rather than show.
 int DisplayByte(char32_t u);
