@@ -27,4 +27,14 @@ OptionFound ReadOption(OptionReader& r, std::span<const OptionSpec> table) {
     return {OptionRead::Unknown, 0, {}, a};
 }
 
+unsigned OptionNumber(std::string_view text, unsigned most) {
+    unsigned n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+        if (n > most) return 0;
+    }
+    return n;
+}
+
 }  // namespace tint

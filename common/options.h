@@ -52,4 +52,8 @@ struct OptionReader {
 // End, it says End again.
 OptionFound ReadOption(OptionReader& r, std::span<const OptionSpec> table);
 
+// An option's value as a number from 1 to most, in decimal digits alone;
+// 0 for any other text.
+unsigned OptionNumber(std::string_view text, unsigned most);
+
 }  // namespace tint

@@ -18,10 +18,10 @@
 
 // The section of text fed in blocks of piece bytes, through the fast
 // route or the reference alone.
-static std::string Page(std::string_view text, std::size_t piece, bool reference = false) {
+static std::string Page(std::string_view text, std::size_t piece, unsigned columns, bool reference = false) {
     tint::HtmlWriter w;
     tint::ByteBuf out;
-    tint::StartSection(w, "id", "NAME", false, out);
+    tint::StartSection(w, "id", "NAME", false, columns, out);
     w.ReferenceOnly = reference;
     for (std::size_t at = 0; at < text.size(); at += piece) tint::HtmlBlock(w, text.substr(at, piece), out);
     tint::EndSection(w, out);
@@ -97,10 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "with iCE colours too");
     }
 
-    const std::string page = Page(text, text.size() + 1);
-    fuzz::Check(Page(text, text.size() + 1, true) == page, "page: the fast route gives what the reference gives");
-    fuzz::Check(Page(text, 1 + data[0] % 8) == page, "page independent of blocks");
-    fuzz::Check(Page(Cleaned(text), text.size() + 1) == page, "page: carriage returns dropped wherever they stand");
+    // the screen's width: the page's own, or any other
+    const unsigned columns = data[0] % 2 == 0 ? tint::HtmlColumns : 1 + data[1] % 255;
+    const std::string page = Page(text, text.size() + 1, columns);
+    fuzz::Check(Page(text, text.size() + 1, columns, true) == page,
+                "page: the fast route gives what the reference gives");
+    fuzz::Check(Page(text, 1 + data[0] % 8, columns) == page, "page independent of blocks");
+    fuzz::Check(Page(Cleaned(text), text.size() + 1, columns) == page,
+                "page: carriage returns dropped wherever they stand");
     fuzz::Check(OwnTagsOnly(page), "no tag from the file");
 
     return 0;

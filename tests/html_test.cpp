@@ -10,13 +10,14 @@ using namespace tint;
 // The screens of one file's section, between its heading and its end;
 // the file fed in blocks of piece bytes (all at once for 0), by the fast
 // route, which the reference alone must match.
-static std::string Screens(std::string_view file, bool ice = false, std::size_t piece = 0) {
+static std::string Screens(std::string_view file, bool ice = false, std::size_t piece = 0,
+                           unsigned columns = HtmlColumns) {
     if (piece == 0) piece = file.size() + 1;
     std::string got[2];
     for (const bool reference : {false, true}) {
         HtmlWriter w;
         ByteBuf out;
-        StartSection(w, "id", "NAME", ice, out);
+        StartSection(w, "id", "NAME", ice, columns, out);
         w.ReferenceOnly = reference;
         const std::size_t head = out.Size;
         for (std::size_t at = 0; at < file.size(); at += piece) HtmlBlock(w, file.substr(at, piece), out);
@@ -76,6 +77,47 @@ TEST(HtmlPage, ScreensSpansAndGlyphs) {
     }
 }
 
+// Rows at the screen's width, as its terminal shows them: a cell written
+// to the last column ends the row at once (a line feed after it leaves an
+// empty row), a token's text wraps with the row, and a tab stops at the
+// last column.
+TEST(HtmlPage, RowsWrapAtTheLastColumn) {
+    const auto token = [](std::string_view colour, std::string_view text) {
+        return "<span class=\"" + std::string(colour) + " token\" title=\"the caller's name\">" + std::string(text) +
+               "</span>";
+    };
+    const struct {
+        unsigned columns;
+        std::string in, out;
+    } cases[] = {
+        {4, "abc\n", Pre("abc\n")},
+        {4, "abcd\n", Pre("abcd\n\n")},
+        {4, "abcdefghij", Pre("abcd\nefgh\nij")},
+        {4, "@1F@abcdef\n", Pre("<span class=\"fF b1\">abcd</span>\n<span class=\"fF b1\">ef</span>\n")},
+        // spaces, at signs that are text, a row of spaces on a background
+        {3, "a  @ @@\n", Pre("a  \n@ @\n@\n")},
+        {2, "@10@    x",
+         Pre("<span class=\"f0 b1\">  </span>\n<span class=\"f0 b1\">  </span>\n<span class=\"f0 b1\">x</span>")},
+        {6, "ab@USER@c", Pre("ab" + token("f7 b0", "@USE") + "\n" + token("f7 b0", "R@") + "c")},
+        {6, "@1F@@USER@", Pre(token("fF b1", "@USER@") + "\n")},
+        {3, "@USER@\n", Pre(token("f7 b0", "@US") + "\n" + token("f7 b0", "ER@") + "\n\n")},
+        {1, "ab\n", Pre("a\nb\n\n")},
+        // a tab goes to the next multiple of 8 or stays at the last column
+        {10, "ab\tc\td\te", Pre("ab      cd\n        e")},
+        {10, "abcdefghi\tj", Pre("abcdefghij\n")},
+        {1, "\ta", Pre("a\n")},
+        // a clear starts the next screen at its first column
+        {4, "abc@CLS@d", Pre("abc") + Pre("d")},
+        {80, std::string(80, 'x') + "\n" + std::string(79, 'y') + "\n",
+         Pre(std::string(80, 'x') + "\n\n" + std::string(79, 'y') + "\n")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Screens(c.in, false, 0, c.columns), c.out) << c.columns << " " << c.in;
+        for (std::size_t piece = 1; piece <= 3; ++piece)
+            EXPECT_EQ(Screens(c.in, false, piece, c.columns), c.out) << piece << " " << c.columns << " " << c.in;
+    }
+}
+
 TEST(HtmlPage, IceColoursAreBrightBackgrounds) {
     EXPECT_EQ(Screens("@9F@x@F0@ y", true), Pre("<span class=\"fF b9\">x</span><span class=\"f0 bF\"> y</span>"));
     ByteBuf blink, ice;
@@ -127,7 +169,7 @@ TEST(HtmlPage, NoFileMakesMarkup) {
     ByteBuf page;
     StartPage(page, "</title><script>alert(1)</script>", false);
     HtmlWriter w;
-    StartSection(w, "\"><img src=x>", "<script>alert(1)</script>", false, page);
+    StartSection(w, "\"><img src=x>", "<script>alert(1)</script>", false, HtmlColumns, page);
     HtmlBlock(w, "<script>alert(1)</script>\"><img src=x onerror=alert(1)>&amp;<style>@1F@</pre>", page);
     EndSection(w, page);
     EndPage(page);

@@ -152,11 +152,11 @@ static std::string ForVterm(std::string_view bytes, bool glyphs = false) {
 }
 
 // Writes bytes as a PC terminal would take them: after text written to the
-// last column, a line break (libvterm would wait for the next character)
-// unless late; after ESC[2J, the home; control bytes that do not act as
-// their glyphs (with glyphs, the macro bytes too; with late, DEL too). A
+// last column, a line break (libvterm would wait for the next character);
+// after ESC[2J, the home; control bytes that do not act as
+// their glyphs (with glyphs, the macro bytes too; with del, DEL too). A
 // rough reading of escapes tells text from them.
-static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = GridCols, bool late = false) {
+static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = GridCols, bool del = false) {
     auto drawn = [glyphs](unsigned char b) { return DrawnControl(b) || (glyphs && PictureControl(b)); };
     VTermState* state = vterm_obtain_state(vt);
     enum { Text, Esc, Csi, Str } st = Text;
@@ -178,7 +178,7 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = G
         case Text:
             if (b == 0x1B) {
                 st = Esc;
-            } else if (!late && ((b >= 0x20 && b != 0x7F) || drawn(b))) {
+            } else if ((b >= 0x20 && b != 0x7F) || drawn(b) || (del && b == 0x7F)) {
                 VTermPos pos;
                 vterm_state_get_cursorpos(state, &pos);
                 lastColumn = pos.col == cols - 1;
@@ -198,7 +198,7 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = G
         std::string one;
         if (st == Text && drawn(b)) {
             PutUtf8(one, Cp437Low[b]);
-        } else if (st == Text && late && b == 0x7F) {
+        } else if (st == Text && del && b == 0x7F) {
             PutUtf8(one, 0x2302);  // a PC draws DEL too
         } else {
             one = ForVterm(bytes.substr(i, 1));
@@ -209,7 +209,7 @@ static void WritePc(VTerm* vt, std::string_view bytes, bool glyphs, int cols = G
     }
 }
 
-static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool glyphs, bool late,
+static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool glyphs, bool del,
                      int* cursorRow = nullptr) {
     VTerm* vt = vterm_new(rows, cols);
     vterm_set_utf8(vt, 1);
@@ -224,7 +224,7 @@ static Grid RenderOn(std::string_view bytes, int rows, int cols, bool pc, bool g
     vterm_state_set_bold_highbright(state, 0);
     vterm_screen_reset(screen, 1);
     if (pc) {
-        WritePc(vt, bytes, glyphs, cols, late);
+        WritePc(vt, bytes, glyphs, cols, del);
     } else {
         const std::string utf8 = ForVterm(bytes, glyphs);
         vterm_input_write(vt, utf8.data(), utf8.size());
@@ -262,7 +262,9 @@ Grid RenderWide(std::string_view bytes, int rows, int cols, bool pc, int* cursor
     return RenderOn(bytes, rows, cols, pc, false, false, cursorRow);
 }
 
-Grid RenderSized(std::string_view bytes, int rows, int cols) { return RenderOn(bytes, rows, cols, true, true, true); }
+Grid RenderWrapping(std::string_view bytes, int rows, int cols) {
+    return RenderOn(bytes, rows, cols, true, true, true);
+}
 
 bool SameLook(const Cell& a, const Cell& b) {
     if (a.Glyph != b.Glyph || a.Bg != b.Bg) return false;

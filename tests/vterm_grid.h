@@ -29,11 +29,12 @@ inline constexpr int GridCols = 80;
 // shows them when they are no macros.
 Grid Render(std::string_view bytes, int rows, bool pc = false, bool glyphs = false);
 
-// Renders bytes on a screen of rows by cols as a PC terminal that wraps
-// late shows them (a row of exactly cols cells and a line break make one
-// row): control bytes that do not act as their glyphs, the macro bytes
+// Renders bytes on a screen of rows by cols as the display format's PC
+// terminal shows them: a row wraps at once when its last column is
+// written, so a line break after a full row leaves an empty row; control
+// bytes that do not act show as their glyphs, the macro bytes and DEL
 // among them, and ESC[2J homes.
-Grid RenderSized(std::string_view bytes, int rows, int cols);
+Grid RenderWrapping(std::string_view bytes, int rows, int cols);
 
 // Renders bytes on a screen of rows by cols, as Render does (pc: as a PC
 // terminal that wraps at once); cursorRow, when given, gets the row the

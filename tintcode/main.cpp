@@ -51,17 +51,6 @@ static constexpr std::string_view Options =
     "  -V, --version    show the version\n"
     "      --           end of the options; a name - is standard input or output\n";
 
-// A number from 1 to most, all digits; 0 when text is none.
-static unsigned Number(std::string_view text, unsigned most) {
-    unsigned n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-        if (n > most) return 0;
-    }
-    return n;
-}
-
 // The options, as the usage lists them: each enumerator is its row's index.
 enum : unsigned {
     OptUtf8,
@@ -127,7 +116,7 @@ static CommandLine ReadCommandLine(OptionReader args) {
         case OptColumns:
         case OptRows: {
             const bool cols = o.Id == OptColumns;
-            const unsigned n = Number(o.Value, cols ? 255 : 10000);
+            const unsigned n = OptionNumber(o.Value, cols ? 255 : 10000);
             if (n == 0) {
                 cl.Error = cols ? "option --columns needs a number from 1 to 255"
                                 : "option --rows needs a number from 1 to 10000";

@@ -3,6 +3,9 @@
 // return) and, for what shows, the bytes of its glyph in the page. A run of
 // cells in one colour is one span; a space goes into whatever span is open
 // when that span's background is its own, as it shows only its background.
+// Rows are laid out as the display format's terminal lays them out: a
+// cell written to the last column ends the row at once, so a line feed
+// after a full row leaves an empty row, and a tab stops at the last column.
 #include "html.h"
 
 #include <algorithm>
@@ -163,17 +166,34 @@ char* EndScreen(HtmlWriter& w, char* Dst) {
     return Dst;
 }
 
-char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view meaning) {
+// The row is full: the next cell is the first of the next row.
+char* WrapRow(HtmlWriter& w, char* Dst) {
     Dst = CloseSpan(w, Dst);
-    if (!w.PreOpen) Dst = OpenPre(w, Dst);
+    *Dst++ = '\n';
+    w.Col = 0;
+    return Dst;
+}
+
+// A cell is written: the row wraps at once at its last column.
+char* NextCell(HtmlWriter& w, char* Dst) { return ++w.Col == w.Columns ? WrapRow(w, Dst) : Dst; }
+
+// A token's text, a cell a byte: each row's part of it a span of its own.
+char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view meaning) {
     const SpanTag& s = SpanTags[w.Ice ? w.Color | 0x100 : w.Color];
-    Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size - 2u));
-    Dst = PutStr(Dst, " token\" title=\"");
-    Dst = PutStr(Dst, meaning);
-    Dst = PutStr(Dst, "\">");
-    Dst = PutStr(Dst, text);
-    Dst = PutStr(Dst, "</span>");
-    w.Col += static_cast<unsigned>(text.size());
+    while (!text.empty()) {
+        Dst = CloseSpan(w, Dst);
+        if (!w.PreOpen) Dst = OpenPre(w, Dst);
+        const std::string_view part = text.substr(0, w.Columns - w.Col);
+        Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size - 2u));
+        Dst = PutStr(Dst, " token\" title=\"");
+        Dst = PutStr(Dst, meaning);
+        Dst = PutStr(Dst, "\">");
+        Dst = PutStr(Dst, part);
+        Dst = PutStr(Dst, "</span>");
+        w.Col += static_cast<unsigned>(part.size());
+        if (w.Col == w.Columns) Dst = WrapRow(w, Dst);
+        text.remove_prefix(part.size());
+    }
     return Dst;
 }
 
@@ -186,13 +206,11 @@ inline char* TextByte(HtmlWriter& w, char* Dst, unsigned char b) {
     case Kind::Glyph:
         if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
         std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
-        ++w.Col;
-        return Dst + p.Size;
+        return NextCell(w, Dst + p.Size);
     case Kind::Space:
         if (w.SpanBg != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
         std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
-        ++w.Col;
-        return Dst + p.Size;
+        return NextCell(w, Dst + p.Size);
     case Kind::At:
         w.Held[0] = '@';
         w.HeldLen = 1;
@@ -207,8 +225,10 @@ inline char* TextByte(HtmlWriter& w, char* Dst, unsigned char b) {
         *Dst++ = '\n';
         return Dst;
     case Kind::Tab: {
+        // to the next multiple of 8, or the last column, where it stays
+        const unsigned n = std::min(8 - w.Col % 8, w.Columns - 1 - w.Col);
+        if (n == 0) return Dst;
         if (w.SpanBg != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
-        const unsigned n = 8 - w.Col % 8;
         std::memset(Dst, ' ', n);
         w.Col += n;
         return Dst + n;
@@ -262,7 +282,7 @@ char* Settle(HtmlWriter& w, char* Dst, bool final) {
     w.HeldLen = 0;
     if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
     *Dst++ = '@';
-    ++w.Col;
+    Dst = NextCell(w, Dst);
     for (unsigned i = 0; i + 1 < n; ++i) Dst = Feed(w, Dst, static_cast<unsigned char>(rest[i]));
     return Dst;
 }
@@ -274,10 +294,17 @@ char* Feed(HtmlWriter& w, char* Dst, unsigned char b) {
     return Settle(w, Dst, false);
 }
 
-// Room for what one byte may give: a span closed and one opened, a glyph;
-// what a token adds, and the rows held before a screen.
-constexpr std::size_t PerByte = 48;
-constexpr std::size_t Slack = 256 + HeldRows;
+// Room for what one byte may give: a span closed and one opened, a glyph,
+// the span closed again and the row ended; what a token adds, a part of it
+// a row (at one column, every byte), and the rows held before a screen.
+constexpr std::size_t PerByte = 56;
+constexpr std::size_t MeaningMost = [] {
+    std::size_t most = 0;
+    for (const Token& t : Tokens) most = std::max(most, t.Meaning.size());
+    return most;
+}();
+constexpr std::size_t TokenPart = sizeof SpanTag::Bytes + 16 + MeaningMost + 2 + 1 + 8 + 1;
+constexpr std::size_t Slack = 256 + HeldRows + (TokenLimit + 2) * TokenPart;
 
 }  // namespace
 
@@ -339,8 +366,9 @@ void EndPage(ByteBuf& out) {
     Put(out, "</body>\n</html>\n");
 }
 
-void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, ByteBuf& out) {
+void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, unsigned columns, ByteBuf& out) {
     w.Ice = ice;
+    w.Columns = std::max(columns, 1u);
     w.Color = DefaultColor;
     w.SpanColor = w.SpanBg = NoSpan;
     w.SpanOpen = w.PreOpen = false;
@@ -375,6 +403,7 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
     // the reference above takes every byte through them.
     const unsigned bgMask = w.Ice ? 0xF : 0x7;
     const unsigned tagBase = w.Ice ? 0x100 : 0;
+    const unsigned Columns = w.Columns;
     unsigned Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col;
     bool SpanOpen = w.SpanOpen;
     bool Plain = w.HeldLen == 0 && w.PreOpen;  // nothing held, the screen's <pre> written
@@ -401,8 +430,14 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
                 }
                 std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
                 Dst += p.Size;
-                ++Col;
                 ++Src;
+                if (++Col == Columns) {  // the row wraps, as WrapRow ends it
+                    if (SpanOpen) Dst = PutStr(Dst, "</span>");
+                    SpanOpen = false;
+                    SpanColor = SpanBg = NoSpan;
+                    *Dst++ = '\n';
+                    Col = 0;
+                }
                 continue;
             }
             if (p.What == Kind::At && end - Src >= 4) {

@@ -19,6 +19,10 @@ namespace tint {
 inline constexpr int HtmlCellWidth = 10;
 inline constexpr int HtmlRowHeight = 19;
 
+// The width of a screen in cells unless the page is told another: a row
+// wraps at its last column, as the terminal does.
+inline constexpr unsigned HtmlColumns = 80;
+
 // The colour of no span: text in the page's own colour 07 outside spans.
 inline constexpr unsigned NoSpan = 0x200;
 
@@ -30,7 +34,8 @@ struct HtmlWriter {
     bool SpanOpen;       // a <span> is open
     bool PreOpen;        // the screen's <pre> is written
     unsigned PendingRows;  // line feeds before the screen's first cell, written with it
-    unsigned Col;          // cells so far in the row, for the tab stops
+    unsigned Col;          // cells so far in the row, for the tab stops and the wrap
+    unsigned Columns;      // the screen's width: the row wraps when Col reaches it
     unsigned HeldLen;
     char Held[12];  // an at sign and what came after it, up to a token and a colour code behind it
     // Tests: every byte through the byte-by-byte steps, with no fast route.
@@ -45,7 +50,8 @@ void StartPage(ByteBuf& out, std::string_view title, bool ice);
 void EndPage(ByteBuf& out);
 
 // Opens the section of one file: its id and the heading with its name.
-void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, ByteBuf& out);
+// Its screens are columns cells wide (1 or more).
+void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, unsigned columns, ByteBuf& out);
 
 // Appends the page form of the bytes of in (the display file's text, with
 // its carriage returns) to out.

@@ -56,7 +56,7 @@ static constexpr std::string_view NameLine = "\nTINTVIEW v1.0\n";
 static constexpr std::string_view Usage =
     "Usage: TINTVIEW SrcFile[.src]\n"
     "Where: SrcFile = name of input file (default extension is BBS)\n";
-static constexpr std::string_view PageUsage = "  or:  tintview --html [--ice] [--title TEXT] FILE...\n";
+static constexpr std::string_view PageUsage = "  or:  tintview --html [--ice] [--title TEXT] [--columns N] FILE...\n";
 // --help's forms of the command line, after the usage.
 static constexpr std::string_view Forms =
     "Forms: tintview [OPTION]... SRC\n"
@@ -70,15 +70,28 @@ static constexpr std::string_view Options =
     "      --ice      iCE colours: the blink bit is a bright background\n"
     "      --html     write one web page of all the files named\n"
     "      --title TEXT  with --html, the page's title (default: the first file's name)\n"
+    "      --columns N   with --html, the screen's width, 1-255 (default 80)\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
 
 // The options, as the usage lists them: each enumerator is its row's index.
-enum : unsigned { OptUtf8, OptCp437, OptRaw, OptScreen, OptIce, OptHtml, OptTitle, OptHelp, OptVersion, OptCount };
+enum : unsigned {
+    OptUtf8,
+    OptCp437,
+    OptRaw,
+    OptScreen,
+    OptIce,
+    OptHtml,
+    OptTitle,
+    OptColumns,
+    OptHelp,
+    OptVersion,
+    OptCount
+};
 static constexpr OptionSpec OptionTable[] = {
-    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'}, {"screen", 's'},  {"ice", '\0'},
-    {"html", '\0'}, {"title", '\0', true}, {"help", 'h'}, {"version", 'V'},
+    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'},           {"screen", 's'}, {"ice", '\0'},
+    {"html", '\0'}, {"title", '\0', true}, {"columns", '\0', true}, {"help", 'h'},   {"version", 'V'},
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
@@ -109,7 +122,8 @@ static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Fail
 // The page of the files named: one section each, in the order named. A
 // file that cannot be opened gets no section: its error goes to standard
 // error and the others are still written, with status 2.
-static int WritePage(const std::vector<std::string_view>& names, const char* title, bool ice, unsigned closed) {
+static int WritePage(const std::vector<std::string_view>& names, const char* title, bool ice, unsigned columns,
+                     unsigned closed) {
     // A file's name as the page shows it, as messages name it.
     auto shownName = [](std::string_view arg) {
         return arg == "-" ? std::string("standard input") : UpperName(WithDefaultExt(arg, ".BBS"));
@@ -142,7 +156,7 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
             id = SectionId(name) + "-" + std::to_string(k);
         ids.push_back(id);
         page.Size = 0;
-        StartSection(w, id, name, ice, page);
+        StartSection(w, id, name, ice, columns, page);
         WriteRaw(Out, View(page));
         TextReader Display(SrcFd);
         if (HtmlStream(Display, Out, w) == ReadStatus::Error) {
@@ -165,6 +179,7 @@ int main(int argc, char** argv) try {
     Charset charset = Charset::Auto;
     bool raw = false, screen = false, ice = false, html = false, charsetGiven = false;
     const char* title = nullptr;
+    const char* columnsArg = nullptr;  // --columns as given, read once the options are known
     OptionReader args{argc, argv};
     std::vector<std::string_view> names;
     bool unknown = false;
@@ -203,6 +218,7 @@ int main(int argc, char** argv) try {
         case OptIce: ice = true; break;
         case OptHtml: html = ToPage = true; break;
         case OptTitle: title = o.Value.data(); break;  // the end of an argument: '\0' follows it
+        case OptColumns: columnsArg = o.Value.data(); break;
         default: break;
         }
     }
@@ -213,9 +229,16 @@ int main(int argc, char** argv) try {
         Complain(PageUsage);
         return Exit(ViewExit::Usage);
     }
-    if (html && !names.empty()) return WritePage(names, title, ice, closed);
-    if (title != nullptr && !names.empty()) {
-        WriteText(Out, "--title goes with --html\n");
+    const unsigned columns = columnsArg != nullptr ? OptionNumber(columnsArg, 255) : HtmlColumns;
+    if (html && !names.empty() && columns == 0) {
+        Complain("option --columns needs a number from 1 to 255\n");
+        Complain(Usage);
+        Complain(PageUsage);
+        return Exit(ViewExit::Usage);
+    }
+    if (html && !names.empty()) return WritePage(names, title, ice, columns, closed);
+    if ((title != nullptr || columnsArg != nullptr) && !names.empty()) {
+        WriteText(Out, title != nullptr ? "--title goes with --html\n" : "--columns goes with --html\n");
         names.clear();  // the usage follows
     }
     if (names.empty() && html) {
