@@ -204,11 +204,11 @@ Grid PageGrid(const PageScreen& s, int rows, int cols, std::string& trouble) {
     return g;
 }
 
-// What the bytes that came out of tintview for one screen show: as many
-// rows as line breaks and one, as many columns as its longest row.
+// What the bytes that came out of tintview for one screen show on a
+// terminal of some columns: as many rows as line breaks and wraps, and one.
 struct Screen {
     std::string Bytes;  // everything the terminal got up to the end of this screen
-    int Rows = 1, Cols = 1;
+    int Rows = 1;
     bool Drawn = false;  // some byte of it takes a cell
 };
 
@@ -216,7 +216,7 @@ struct Screen {
 // ESC[2J ESC[H. The page has no screen size to paint a clear's colour
 // over, so the terminal clears in the default colour and then takes the
 // colour in force again.
-std::vector<Screen> TerminalScreens(std::string_view ansi) {
+std::vector<Screen> TerminalScreens(std::string_view ansi, int columns) {
     std::vector<Screen> screens(1);
     std::string sent, colour;
     int col = 0;
@@ -241,10 +241,10 @@ std::vector<Screen> TerminalScreens(std::string_view ansi) {
             ++s.Rows;
             col = 0;
         } else if (c == '\t') {
-            s.Cols = std::max(s.Cols, col = (col / 8 + 1) * 8);
+            col = std::min((col / 8 + 1) * 8, columns - 1);  // a tab stays at the last column
         } else if (c != '\r' && c != '\a') {
-            s.Cols = std::max(s.Cols, ++col);
             s.Drawn = true;
+            if (++col == columns) ++s.Rows, col = 0;  // the row wraps at once
         }
     }
     screens.back().Bytes = sent;
@@ -293,11 +293,13 @@ struct File {
 };
 
 // Each file's page screens against its terminal screens, in one page of
-// them all; ice for --ice on both sides.
-void CompareWithTerminal(const std::string& chromium, const std::vector<File>& files, bool ice) {
+// them all, on a terminal of the page's columns (--columns when not 80);
+// ice for --ice on both sides.
+void CompareWithTerminal(const std::string& chromium, const std::vector<File>& files, bool ice, int columns = 80) {
     TempDir dir;
     std::vector<std::string> args = {"--html"};
     if (ice) args.emplace_back("--ice");
+    if (columns != 80) args.insert(args.end(), {"--columns", std::to_string(columns)});
     for (const File& f : files) {
         WriteFile(dir / f.Name, f.Bytes);
         args.push_back(f.Name);
@@ -317,7 +319,7 @@ void CompareWithTerminal(const std::string& chromium, const std::vector<File>& f
         const std::string closing = "\r\nTINTVIEW v1.0\r\n";
         ASSERT_TRUE(ansi.Out.ends_with(closing)) << f.Name;
         int n = 0;
-        for (const Screen& s : TerminalScreens(ansi.Out.substr(0, ansi.Out.size() - closing.size()))) {
+        for (const Screen& s : TerminalScreens(ansi.Out.substr(0, ansi.Out.size() - closing.size()), columns)) {
             if (!s.Drawn) continue;  // a screen with no cell is not on the page
             const std::string what = f.Name + ", screen " + std::to_string(n++);
             ASSERT_LT(next, shown.size()) << what << ": not on the page";
@@ -326,9 +328,9 @@ void CompareWithTerminal(const std::string& chromium, const std::vector<File>& f
             EXPECT_EQ(p.Left, std::round(p.Left)) << what << ": the screen starts between pixels";
             EXPECT_EQ(p.Top, std::round(p.Top)) << what << ": the screen starts between pixels";
             std::string off;
-            const Grid pg = PageGrid(p, s.Rows, s.Cols, off);
+            const Grid pg = PageGrid(p, s.Rows, columns, off);
             EXPECT_TRUE(off.empty()) << what << "\n" << off;
-            const Grid tg = RenderSized(s.Bytes, s.Rows, s.Cols);
+            const Grid tg = RenderWrapping(s.Bytes, s.Rows, columns);
             const std::string d = Differences(pg, tg);
             EXPECT_TRUE(d.empty()) << what << "\n" << d;
         }
@@ -366,6 +368,58 @@ TEST(Browser, PageShowsWhatTheTerminalShows) {
         {"CASES.BBS", "@1f@lower @Ce@case\r\n@C\rE@cut by CR"},
     };
     CompareWithTerminal(Chromium, files, false);
+}
+
+// Rows as long as the screen and longer: the page wraps each where the
+// terminal does, at 80 columns and at others, tokens and tabs included.
+TEST(Browser, LongRowsWrapWhereTheTerminalWraps) {
+    NEED_CHROMIUM();
+    std::string coloured;  // 230 cells, a colour code every seventh
+    for (int i = 0; i < 230; ++i) {
+        if (i % 7 == 0)
+            coloured += std::string("@") + "0123456789ABCDEF"[i % 16] + "0123456789ABCDEF"[i * 5 % 16] + "@";
+        coloured += static_cast<char>('a' + i % 26);
+    }
+    const std::string x79(79, 'x'), x80(80, 'x');
+    const std::vector<File> files = {
+        {"LONG.BBS", coloured + "\r\n" + std::string(160, '\xB1') + "\r\nafter two full rows\r\n"},
+        // a token across the row's end, one that ends it, one after a full row
+        {"TOKENS.BBS", std::string(77, '.') + "@USER@ on the next row\r\n" + std::string(74, '.') + "@USER@\r\n" + x80 +
+                           "@BELL@@TIME@\r\n@1F@" + x79 + "@CLS@ on two"},
+        // a full row: at the end, before a colour code and its line break,
+        // of spaces on a background, and in the page's own colour
+        {"FULL.BBS", x80 + "@1F@\r\n@40@" + std::string(80, ' ') + "\r\n@07@" + x80 + "\r\n\r\n" + x80},
+        // tabs: to the last column, where a tab stays
+        {"TABS.BBS", std::string(75, '-') + "\tx\r\n" + x79 + "\t\ty\r\n\t\t\t\t\t\t\t\t\t\tz\r\n"},
+    };
+    CompareWithTerminal(Chromium, files, false);
+    CompareWithTerminal(Chromium, files, false, 33);
+    CompareWithTerminal(Chromium, {{"NARROW.BBS", "@1F@ab@USER@\tc\r\n@CLS@xy\r\n"}}, false, 1);
+}
+
+// Screens drawn on a wide grid, 132 columns (tintcode --render --columns
+// 132): on a page of 132 columns, each row where a terminal of 132 shows
+// it, whether the grid wrapped at once or late.
+TEST(Browser, AScreenDrawnForAWideTerminal) {
+    NEED_CHROMIUM();
+    std::string screen;  // rows of 132 cells and longer, colours and a token
+    for (int r = 0; r < 6; ++r) {
+        screen += "\x1b[" + std::to_string(31 + r) + (r % 2 ? ";1m" : "m");
+        for (int c = 0; c < 132 + r * 9; ++c) screen += "\xDB\xB2\xB1\xB0 "[(c + r) % 5];
+        if (r != 3) screen += "\r\n";
+    }
+    screen += "\x1b[0mthe end \x15\x0E\r\n";
+    TempDir dir;
+    WriteFile(dir / "WIDE.ANS", screen);
+    std::vector<File> files;
+    for (const bool late : {false, true}) {
+        std::vector<std::string> args = {"--render", "--columns", "132"};
+        if (late) args.emplace_back("--late-wrap");
+        args.insert(args.end(), {"WIDE.ANS", late ? "LATE.BBS" : "WIDE.BBS"});
+        ASSERT_EQ(RunProgram(TINTCODE_PATH, args, dir.Path).Status, 0);
+        files.push_back({args.back(), ReadFile(dir / args.back())});
+    }
+    CompareWithTerminal(Chromium, files, false, 132);
 }
 
 TEST(Browser, IceColoursShowAsTheTerminalShowsThem) {
@@ -406,9 +460,9 @@ static fs::path ScreensDir() {
                  << ": skipped; to run it, name one: TINT_SCREENS_DIR=DIR ctest --test-dir build -L " \
                     "browser"
 
-// The folder of real screens, each screen through tintcode --render; empty
-// where there is no such folder.
-static std::vector<File> RenderedCorpus() {
+// The folder of real screens, each screen through tintcode with options
+// (--render unless told); empty where there is no such folder.
+static std::vector<File> RenderedCorpus(const std::vector<std::string>& options = {"--render"}) {
     const fs::path corpus = ScreensDir();
     if (!fs::is_directory(corpus)) return {};
     std::vector<fs::path> names;
@@ -419,17 +473,28 @@ static std::vector<File> RenderedCorpus() {
     std::vector<File> files;
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string name = "S" + std::to_string(i) + ".BBS";
-        const RunResult r = RunProgram(TINTCODE_PATH, {"--render", names[i].string(), (dir / name).string()}, dir.Path);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {names[i].string(), (dir / name).string()});
+        const RunResult r = RunProgram(TINTCODE_PATH, args, dir.Path);
         if (r.Status == 0) files.push_back({name, ReadFile(dir / name)});
     }
     return files;
 }
 
+// Real screens drawn for a terminal that wraps at once, drawn for one that
+// wraps late (a full row and its line break: the page shows the empty row
+// the display format's terminal shows), and converted as they stand (rows
+// longer than the screen, tokens among them): each row where the terminal
+// has it.
 TEST(Browser, RenderedScreensOfTheCorpus) {
     NEED_CHROMIUM();
-    const std::vector<File> files = RenderedCorpus();
-    SKIP_WITHOUT_SCREENS(files);
-    CompareWithTerminal(Chromium, files, false);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--render"}, {"--render", "--late-wrap"}, {}}) {
+        const std::vector<File> files = RenderedCorpus(options);
+        SKIP_WITHOUT_SCREENS(files);
+        SCOPED_TRACE(options.empty() ? "the default conversion" : options.back());
+        CompareWithTerminal(Chromium, files, false);
+    }
 }
 
 // A page of real screens is at most four times the size of their display

@@ -171,7 +171,7 @@ TEST(TintviewCli, HelpAndVersion) {
              {"\nForms: tintview [OPTION]... SRC\n", "\n       tintview --html [OPTION]... FILE...\n"})
             EXPECT_NE(r.Out.find(form), std::string::npos) << form;
         for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-s, --screen ", "--ice ", "--html ",
-                                   "--title TEXT ", "-h, --help ", "-V, --version ", "-- "})
+                                   "--title TEXT ", "--columns N ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V", "x"}, {"-u", "-V"}}) {
@@ -481,4 +481,35 @@ TEST(TintviewCli, HtmlPage) {
     r = Tintview({"--html", "--title"}, dir.Path);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err.substr(0, r.Err.find('\n') + 1), "option --title needs a text after it\n");
+}
+
+// The page's screens are 80 columns wide, or --columns N: a row longer
+// wraps there. --columns wants a number from 1 to 255, and --html.
+TEST(TintviewCli, HtmlPageColumns) {
+    TempDir dir;
+    WriteFile(dir / "WIDE.BBS", std::string(100, 'x') + "\r\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string screen;
+    } cases[] = {
+        {{"--html", "wide"}, std::string(80, 'x') + "\n" + std::string(20, 'x') + "\n"},
+        {{"--html", "--columns", "100", "wide"}, std::string(100, 'x') + "\n\n"},
+        {{"--columns=132", "wide", "--html"}, std::string(100, 'x') + "\n"},
+        {{"--html", "--columns", "040", "wide"},
+         std::string(40, 'x') + "\n" + std::string(40, 'x') + "\n" + std::string(20, 'x') + "\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintview(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.args[1];
+        EXPECT_NE(r.Out.find("<pre>\n" + c.screen + "</pre>"), std::string::npos) << c.args[1] << "\n" << r.Out;
+    }
+    for (const char* bad : {"0", "256", "80x", "", "-1", "99999999999"}) {
+        const RunResult r = Tintview({"--html", "--columns", bad, "wide"}, dir.Path);
+        EXPECT_EQ(r.Status, 1) << bad;
+        EXPECT_EQ(r.Out, "") << bad;
+        EXPECT_TRUE(r.Err.starts_with("option --columns needs a number from 1 to 255\nUsage: TINTVIEW")) << r.Err;
+    }
+    const RunResult r = Tintview({"--columns", "80", "wide"}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Dos("--columns goes with --html\n" + Closing + "\n" + Usage));
 }
