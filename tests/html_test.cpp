@@ -111,6 +111,12 @@ TEST(HtmlPage, RowsWrapAtTheLastColumn) {
         {80, std::string(80, 'x') + "\n" + std::string(79, 'y') + "\n",
          Pre(std::string(80, 'x') + "\n\n" + std::string(79, 'y') + "\n")},
     };
+    // at one column every byte of a token is a row of its own
+    std::string one;
+    for (const char c : std::string_view("@LASTNEW@"))
+        one += "<span class=\"f7 b0 token\" title=\"when the caller last looked for new files\">" + std::string(1, c) +
+               "</span>\n";
+    EXPECT_EQ(Screens("@LASTNEW@", false, 1, 1), Pre(one));
     for (const auto& c : cases) {
         EXPECT_EQ(Screens(c.in, false, 0, c.columns), c.out) << c.columns << " " << c.in;
         for (std::size_t piece = 1; piece <= 3; ++piece)

@@ -300,7 +300,7 @@ char* Feed(HtmlWriter& w, char* Dst, unsigned char b) {
 constexpr std::size_t PerByte = 56;
 constexpr std::size_t MeaningMost = [] {
     std::size_t most = 0;
-    for (const Token& t : Tokens) most = std::max(most, t.Meaning.size());
+    for (const MacroToken& t : MacroTokens) most = std::max(most, t.Meaning.size());
     return most;
 }();
 constexpr std::size_t TokenPart = sizeof SpanTag::Bytes + 16 + MeaningMost + 2 + 1 + 8 + 1;
