@@ -222,6 +222,9 @@ struct Converter {
     // or after a warning of another kind, the count is MemoWarnings + 1.
     unsigned char SeqWarns[MemoWarnings];
     unsigned SeqWarnCount;
+    // Where the fast route's steps began, in memory rather than in a
+    // register, for the rare step that looks back.
+    const char* StepsFrom;
 
     // The fast route's memo of sequences: MemoSets sets, in the process's
     // FollowTables.

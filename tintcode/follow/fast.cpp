@@ -60,11 +60,11 @@ static std::uint64_t UpTo(std::uint64_t w, std::uint64_t flags) {
 }
 // The key of the bytes at h: false when none of the first MemoKeyBytes
 // ends it.
+inline constexpr std::uint64_t Bit6 = 0x4040404040404040ULL;
 static bool KeyOf(const char* h, MemoKey& k) {
     static_assert(MemoKeyBytes == 16, "a key is two words");
-    constexpr std::uint64_t Bit6 = 0x4040404040404040ULL;
     const std::uint64_t lo = Word(h);
-    if (const std::uint64_t flags = lo & Bit6) [[likely]] {
+    if (const std::uint64_t flags = lo & Bit6) {
         k = {UpTo(lo, flags), 0};
         return true;
     }
@@ -86,14 +86,14 @@ static bool KeyOf(const char* h, MemoKey& k) {
 // with a parameter it does not know) is remembered with them: they, and
 // all that it does, follow from its bytes alone.
 inline constexpr unsigned BoldAttr = 0x100;
+// A key of eight bytes or fewer is its first word alone, with 0 as the
+// second, and is hashed as that word.
 static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
     return c.Memos[((k.Lo ^ (k.Hi * 0xC2B2AE3D27D4EB4FULL)) * 0x9E3779B97F4A7C15ULL) >> MemoShift];
 }
-// The memo of the sequence whose bytes after the bracket are at h, if any.
-// Its key is unchecked: it finds a memo only when the byte that ends it is
-// the final byte of a sequence read before, as the memo holds no other
-// keys.
-[[gnu::always_inline]] inline const SeqMemo* FindMemo(Converter& c, const char* h) {
+// The memo of a sequence whose key is longer than eight bytes, as
+// FindMemo below finds it, if any.
+[[gnu::noinline]] static const SeqMemo* FindLongMemo(Converter& c, const char* h) {
     MemoKey k;
     if (!KeyOf(h, k)) return nullptr;
     const SeqMemoSet& set = SetOf(c, k);
@@ -101,6 +101,27 @@ static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
         if (m.Key[0] == k.Lo && m.Key[1] == k.Hi) return &m;
     return nullptr;
 }
+// The memo of the sequence whose bytes after the bracket are at h, if any.
+// Its key is unchecked: it finds a memo only when the byte that ends it is
+// the final byte of a sequence read before, as the memo holds no other
+// keys. The first word of a key of eight bytes or fewer has a byte with
+// bit 6 set, that of a longer one none: so the first word tells a short
+// key from every other.
+[[gnu::always_inline]] inline const SeqMemo* FindMemo(Converter& c, const char* h) {
+    const std::uint64_t lo = Word(h);
+    if (const std::uint64_t flags = lo & Bit6) [[likely]] {
+        const std::uint64_t key = UpTo(lo, flags);
+        // Both ways compared, and the one that holds it picked with no
+        // branch: which way a sequence is in follows no pattern.
+        static_assert(MemoWays == 2, "two ways");
+        const SeqMemoSet& set = SetOf(c, {key, 0});
+        const bool first = set.Way[0].Key[0] == key;
+        if (!first && set.Way[1].Key[0] != key) return nullptr;
+        return &set.Way[first ? 0 : 1];
+    }
+    return FindLongMemo(c, h);
+}
+
 // The newest goes first; the oldest of the set goes.
 static void Remember(Converter& c, const MemoKey& k, SeqMemo m) {
     m.Key[0] = k.Lo;
@@ -182,24 +203,21 @@ struct StepsEnd {
     bool Stopped;
 };
 
-// A remembered sequence that warned, at Src, its bytes after the bracket at
-// h: its warnings again, then what WholeSeq does after the colour parser
-// has read it, through the same functions. Kept out of line, as it is rare
-// beside the colours.
-[[gnu::noinline]] static void WarnedAgain(Converter& c, const SeqMemo& m, const unsigned char* h, Pen& p,
-                                          unsigned& attr) {
+// A remembered sequence that warned, its bytes after the bracket at h: its
+// warnings again, then what WholeSeq does after the colour parser has read
+// it, through the same functions. Kept out of line, as it is rare beside
+// the colours; the fast route's locals are stored before and loaded after.
+[[gnu::noinline]] static void WarnedAgain(Converter& c, const SeqMemo& m, const unsigned char* h) {
     for (unsigned i = 0; i < (m.Warns & ~MemoWroteCode); ++i)
         WarnByte(c, (m.Warn[i] & 0x80) != 0 ? InvalidParam : InvalidSeq, m.Warn[i] & 0x7F);
     const unsigned n = m.Length - 3u;
     const unsigned char F = h[n];
     if (F == FinalColor) {  // as Commit and then, where it did, AppendColorCode
-        const unsigned before = attr;
-        attr = (attr & m.Keep) | m.Set[attr >> 8];
-        if ((m.Warns & MemoWroteCode) != 0) PutColorCode(p, attr & 0xFF);
-        PutAttr(c, attr);
+        const unsigned before = AttrOf(c);
+        PutAttr(c, (before & m.Keep) | m.Set[before >> 8]);
+        if ((m.Warns & MemoWroteCode) != 0) AppendColorCode(c);
         AskRender(c, h, n, before & 0xFF, (before & BoldAttr) != 0);
     }
-    PutPen(c.Pend, p);
     SeqEnded(c, F, h, n);
 }
 
@@ -218,10 +236,11 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // The fast route's steps from Src, each starting before stop, with the
 // bytes up to StepView past stop in view: no step needs a check of its own.
 // Text copies stop there at the latest. Kept out of its caller, so that its
-// locals get the registers. c.LineStart is as the scanner had it at Src.
+// locals get the registers. c.LineStart is as the scanner had it at Src,
+// which StepsFrom keeps.
 template <bool Utf8>
 [[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
-    const char* const from = Src;
+    c.StepsFrom = Src;
     const char* const end = stop + StepView;
     if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
     Reserve(c.Pend.Out, Room(Src, end));
@@ -263,63 +282,67 @@ template <bool Utf8>
                         limit = limitOf();
                     }
                 } else {
-                    WarnedAgain(c, *m, head, p, Attr);
+                    PutPen(c.Pend, p);
+                    PutAttr(c, Attr);
+                    WarnedAgain(c, *m, head);
+                    p = PenOf(c.Pend);
+                    Attr = AttrOf(c);
                     // It may leave a copied ESC at the end, and warnings may wait.
                     if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
                 }
+                // on to the text after it, if any
+            } else {
+                const unsigned n = FindFinal(h);
+                if (n == SeqView) break;
+                // The scanner holds these bytes (none a line feed or an ESC),
+                // meets the final byte and reads them with WholeSeq: done here
+                // too. Save cursor looks at the byte after it, which must be in
+                // view and no carriage return, which the scanner would drop
+                // first; restore cursor at whether its ESC began a line.
+                const unsigned char F = head[n];
+                const char* const next = h + n + 1;
+                if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
+                if (F == FinalRestore) {
+                    const char* q = Src;
+                    while (q > c.StepsFrom && q[-1] == CR) --q;
+                    c.Scan.EscAtLineStart = q == c.StepsFrom ? c.LineStart : q[-1] == LF;
+                }
+                PutPen(c.Pend, p);
+                PutAttr(c, Attr);
+                c.WarnedInSeq = false;
+                c.SeqWarnCount = 0;
+                const std::size_t size = c.Pend.Out.Size;
+                const Fixed f = WholeSeq(c, head, n, F);
+                const auto length = static_cast<unsigned char>(2 + n + 1);
+                Src = next;
+                if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
+                    if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
+                } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
+                    MemoKey k;
+                    KeyOf(h, k);
+                    SeqMemo m{};
+                    if (f.Kind == FixedKind::Forward) {
+                        m.Set[0] = static_cast<std::uint16_t>(f.A);
+                        m.Length = length;
+                        m.Kind = MemoKind::Forward;
+                        Remember(c, k, m);
+                    } else if (!c.WarnedInSeq) {
+                        if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
+                    } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
+                        Remember(c, k, m);
+                    }
+                }
+                // After a step of the scanner's: room again, and output may
+                // wait. One that wrote nothing may leave a copied ESC at the
+                // end.
+                if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
+                p = PenOf(c.Pend);
+                Attr = AttrOf(c);
+                limit = limitOf();
+                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
-            const unsigned n = FindFinal(h);
-            if (n == SeqView) break;
-            // The scanner holds these bytes (none a line feed or an ESC),
-            // meets the final byte and reads them with WholeSeq: done here
-            // too. Save cursor looks at the byte after it, which must be in
-            // view and no carriage return, which the scanner would drop
-            // first; restore cursor at whether its ESC began a line.
-            const unsigned char F = head[n];
-            const char* const next = h + n + 1;
-            if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
-            if (F == FinalRestore) {
-                const char* q = Src;
-                while (q > from && q[-1] == CR) --q;
-                c.Scan.EscAtLineStart = q == from ? c.LineStart : q[-1] == LF;
-            }
-            PutPen(c.Pend, p);
-            PutAttr(c, Attr);
-            c.WarnedInSeq = false;
-            c.SeqWarnCount = 0;
-            const std::size_t size = c.Pend.Out.Size;
-            const Fixed f = WholeSeq(c, head, n, F);
-            const auto length = static_cast<unsigned char>(2 + n + 1);
-            Src = next;
-            if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
-                if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
-            } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
-                MemoKey k;
-                KeyOf(h, k);
-                SeqMemo m{};
-                if (f.Kind == FixedKind::Forward) {
-                    m.Set[0] = static_cast<std::uint16_t>(f.A);
-                    m.Length = length;
-                    m.Kind = MemoKind::Forward;
-                    Remember(c, k, m);
-                } else if (!c.WarnedInSeq) {
-                    if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
-                } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
-                    Remember(c, k, m);
-                }
-            }
-            // After a step of the scanner's: room again, and output may
-            // wait. One that wrote nothing may leave a copied ESC at the
-            // end.
-            if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
-            p = PenOf(c.Pend);
-            Attr = AttrOf(c);
-            limit = limitOf();
-            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
-            continue;
-        }
-        if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
+        } else if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
                 c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
