@@ -114,12 +114,13 @@ void EnterFolder(Fd& dir, const struct stat& ds, Fd& entry, const struct stat& s
 // Whether the folder open at dir lies beneath a folder of someone not
 // trusted in a shared folder: its parents, up to the root, judged as a
 // lookup from the root judges the folders it enters. One whose parent
-// cannot be opened counts as beneath.
+// cannot be opened counts as beneath. However deep it lies, the walk goes
+// on to the root: stopping short could only guess.
 bool BeneathOthers(const Fd& dir) {
     Fd at(fcntl(dir.Num, F_DUPFD_CLOEXEC, 0));
     struct stat st;
     if (at.Num < 0 || fstat(at.Num, &st) != 0) return true;
-    for (int depth = 0; depth < PATH_MAX; ++depth) {
+    for (;;) {
         Fd up(openat(at.Num, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat us;
         if (up.Num < 0 || fstat(up.Num, &us) != 0) return true;
@@ -128,7 +129,6 @@ bool BeneathOthers(const Fd& dir) {
         at = std::move(up);
         st = us;
     }
-    return true;
 }
 
 // Where the working folder lies, judged once for a run that keeps its

@@ -3,8 +3,12 @@
 // entries as one user and runs the programs as another, so it needs root.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string_view>
+#include <vector>
 
 #include "run.h"
 
@@ -307,4 +311,65 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
             EXPECT_EQ(Sh(0, c.state, dir.Path).Out, c.shown) << c.what;
         }
     }
+}
+
+namespace {
+
+// Removes everything in the folder open at dir, however deep, by steps
+// relative to it: a path to the bottom may be longer than any path.
+void EmptyFolder(int dir) {
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (d == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* e = readdir(d))
+        if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..") names.emplace_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : names) {
+        if (unlinkat(dir, name.c_str(), 0) == 0) continue;
+        const int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        EmptyFolder(sub);
+        close(sub);
+        unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+}  // namespace
+
+TEST(SharedFolder, AFolderDeeperThanAPathIsJudgedToTheRoot) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root (the run is root's, as in the case it guards); skipped";
+    }
+    // 4,200 folders down, deeper than a path may name: the walk up to the
+    // root must not stop short and take the folder for another user's,
+    // which would pass over root's own MENU.BBS the second time.
+    constexpr int Depth = 4200;
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
+    int at = open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    const int top = at;
+    for (int i = 0; i < Depth; ++i) {
+        ASSERT_EQ(mkdirat(at, "d", 0755), 0);
+        const int next = openat(at, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(next, 0);
+        if (at != top) close(at);
+        at = next;
+    }
+    // The run starts there: no path could take it there.
+    const int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(back, 0);
+    ASSERT_EQ(fchdir(at), 0);
+    close(at);
+    const std::string tintcode = TINTCODE_PATH;
+    const RunResult r = Sh(
+        0, "echo art > menu.ans && " + tintcode + " -q menu.ans && " + tintcode + " -q menu.ans && ls && cat MENU.BBS",
+        ".");
+    ASSERT_EQ(fchdir(back), 0);
+    close(back);
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    EXPECT_EQ(r.Out, "MENU.BBS\nmenu.ans\nart\r\n");
+    EmptyFolder(top);
+    close(top);
 }
