@@ -519,20 +519,23 @@ TEST(Each, EveryOptionAppliesToEveryFile) {
     }
 }
 
-TEST(Quiet, OnlyErrorsAndTheSummary) {
+TEST(Quiet, OnlyHintsErrorsAndTheSummary) {
+    const std::string hint = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437\n";
     const struct {
         std::vector<std::string> args;
         int status;
         std::string out;
     } cases[] = {
         {{"-q", "warned.ans"}, 0, ""},
+        {{"-q", "hinted.ans"}, 0, hint},  // the hint tells which option to convert it with
         {{"--quiet", "nosuch"}, 1, "error opening file NOSUCH.SCR\nNo such file or directory\n"},
         {{"-q", "--each", "warned.ans", "hinted.ans", "WARNED.BBS.ans", "nosuch"},
          1,
-         "WARNED.BBS.ANS would write WARNED.BBS, as WARNED.ANS does: not converted (tintcode --whole-names keeps each "
-         "name)\n"
-         "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n"
-         "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
+         "HINTED.ANS: " + hint +
+             "WARNED.BBS.ANS would write WARNED.BBS, as WARNED.ANS does: not converted (tintcode --whole-names keeps "
+             "each name)\n"
+             "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n"
+             "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
         {{"-q", "--each", "--columns", "0", "x"},
          1,
          "option --columns needs a number from 1 to 255\n" +
@@ -548,7 +551,7 @@ TEST(Quiet, OnlyErrorsAndTheSummary) {
         const RunResult r = Tintcode(c.args, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.args.back();
         EXPECT_EQ(r.Out, Dos(c.out)) << c.args.back();
-        if (c.status == 0) {
+        if (c.args.back() == "warned.ans") {
             EXPECT_EQ(ReadFile(dir / "WARNED.BBS"), "hi there\r\n");
         }
     }
@@ -624,4 +627,47 @@ TEST(WholeNames, EachScreenKeepsItsName) {
         std::sort(made.begin(), made.end());
         EXPECT_EQ(made, c.written) << c.args[1];
     }
+}
+
+// In --each a warning that comes again is one line with its count, in the
+// order each first came, before the hints; the one-file form keeps a line
+// for each problem.
+TEST(Each, RepeatedWarningsAreCounted) {
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "\x1b[2Ax";  // far more than one block of messages
+    const std::string screen = "\x1b[2Aa\x1b[1Ab\x1b]t\a" + many + "\x1b[1A\r\n";
+    const std::string up2 = "invalid parameter in ESC sequence: 2", up1 = "invalid ESC sequence: A";
+    const std::string under = "invalid parameter in ESC sequence: 4 (2 times)\n";
+    const std::string str = "invalid ESC sequence: ]";
+    const std::string hint = "this screen moves the cursor in ways only tintcode --render follows\n";
+    std::string each;
+    for (const std::string& line : {up2 + " (20001 times)", up1 + " (2 times)", str}) each += "X.ANS: " + line + "\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // after the banner
+    } cases[] = {
+        {{"-e", "x.ans", "y.ans"},
+         each + "X.ANS: " + hint + Converted("X.ANS", "X.BBS") + "Y.ANS: " + under + Converted("Y.ANS", "Y.BBS") +
+             "2 screens: 2 converted, 2 with warnings, 1 with hints; 0 not converted\n"},
+        {{"-e", "-r", "y.ans"},  // --render's warnings too
+         "Y.ANS: " + under + Converted("Y.ANS", "Y.BBS") +
+             "1 screen: 1 converted, 1 with warnings, 0 with hints; 0 not converted\n"},
+        {{"-e", "-q", "x.ans"},
+         "X.ANS: " + hint + "1 screen: 1 converted, 1 with warnings, 1 with hints; 0 not converted\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "x.ans", screen);
+        WriteFile(dir / "y.ans", "\x1b[4my\x1b[4mz\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, Dos((c.args[1] == "-q" ? "" : Banner) + c.out)) << c.args[1];
+    }
+    // one file: every problem its own line
+    TempDir dir;
+    WriteFile(dir / "x.ans", screen);
+    const RunResult r = Tintcode({"x.ans"}, dir.Path);
+    std::string lines = up2 + "\n" + up1 + "\n" + str + "\n";
+    for (int i = 0; i < 20000; ++i) lines += up2 + "\n";
+    EXPECT_EQ(r.Out, Dos(Banner + lines + up1 + "\n" + hint + Converted("X.ANS", "X.BBS")));
 }

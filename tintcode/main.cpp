@@ -44,7 +44,7 @@ static constexpr std::string_view Options =
     "      --late-wrap  wrap as a VT-style terminal does, when the next character comes (with --render)\n"
     "  -e, --each       convert every name given; a folder stands for its screens\n"
     "  -t, --to DIR     with --each: every display file goes in DIR\n"
-    "  -q, --quiet      only the errors, and the summary of --each\n"
+    "  -q, --quiet      only the hints, the errors, and the summary of --each\n"
     "  -w, --whole-names  the display file keeps the screen's whole name: A.002 makes A.002.BBS\n"
     "      --raw        no guard: a terminal gets the display text as it is\n"
     "  -h, --help       show this text\n"

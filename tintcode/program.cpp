@@ -227,6 +227,7 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
     }
     MessageSink messages{&Out, j.Prefix, cl.Quiet};
     const ReadStatus status = ConvertStream(Screen, Display, messages, cl.Opts);
+    EndMessages(messages);
     result.Warned = WarningLines(messages) > 0;
     result.Hinted = messages.Hints > 0;
 

@@ -213,8 +213,8 @@ void EndConversion(Converter& c) {
     c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
     CheckUtf8(c, c.Pend.Settled);
-    if (c.Unfollowed) PutHint(c.Msgs, c.Hints, "this screen moves the cursor in ways only tintcode --render follows");
-    if (c.RenderColors) PutHint(c.Msgs, c.Hints, "this screen sets colours in ways only tintcode --render follows");
+    if (c.Unfollowed) PutHint(c.Msgs, c.Hints, UnfollowedHint);
+    if (c.RenderColors) PutHint(c.Msgs, c.Hints, RenderColorsHint);
     if (c.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);
     if (!c.Utf8 && LooksUtf8(c.Probe)) PutHint(c.Msgs, c.Hints, LooksUtf8Hint);
 }

@@ -1123,10 +1123,7 @@ bool EndRender(Renderer& r) {
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
     if (r.MayBeGlyphs) PutHint(r.Msgs, r.Hints, GlyphsHint);
-    if (!r.Late && r.EdgeBreaks >= 3) {
-        PutHint(r.Msgs, r.Hints,
-                "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap");
-    }
+    if (!r.Late && r.EdgeBreaks >= 3) PutHint(r.Msgs, r.Hints, LateWrapHint);
     if (LooksUtf8(r.Probe)) PutHint(r.Msgs, r.Hints, LooksUtf8Hint);
     return true;
 }

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tint {
 
@@ -22,19 +24,33 @@ struct ConvertOptions {
     bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
 };
 
-// Where a conversion's message lines go, as a run of several files wants
-// them: each line to Out after Prefix (the source's name and ": "), or
-// nowhere when Quiet, and counted either way. The conversion counts its
-// hints (the lines that advise a tintcode option) as it gives them, and
-// adds them to Hints at its end; every other line is a warning.
+// One warning's text (its line end included) and how many times it came.
+struct CountedWarning {
+    std::string Line;
+    std::uint64_t Times = 0;
+};
+
+// Where a conversion's message lines go. With no Prefix (one file) each
+// line goes to Out as it comes. With a Prefix (the source's name and ": ",
+// a run of several files) a warning that comes again is written once, with
+// its count, in the order each first came: they wait until the first hint
+// or EndMessages. Quiet leaves the warnings out; the hints (the lines that
+// advise a tintcode option) still go out. Every line is counted either way.
+// The conversion counts its hints as it gives them, and adds them to Hints
+// at its end; every other line is a warning.
 struct MessageSink {
     TextWriter* Out;
     std::string_view Prefix;
     bool Quiet = false;
     std::uint64_t Lines = 0;  // every line put
     std::uint64_t Hints = 0;  // the hints among them
+    // With a Prefix: the warnings waiting, and where each text stands.
+    std::deque<CountedWarning> Counted = {};
+    std::unordered_map<std::string_view, CountedWarning*> Seen = {};
 };
 void PutMessages(MessageSink& m, std::string_view lines);
+// Writes the warnings that wait; the sink takes new ones after.
+void EndMessages(MessageSink& m);
 inline std::uint64_t WarningLines(const MessageSink& m) { return m.Lines - m.Hints; }
 
 // Warning lines wait for the caller once this much of them is ready, in

@@ -18,6 +18,20 @@ inline constexpr std::string_view NoCp437 = "no CP437 character for ";
 inline constexpr std::string_view LooksUtf8Hint = "the screen looks like UTF-8; tintcode --utf8 converts it to CP437";
 inline constexpr std::string_view GlyphsHint =
     "this screen may draw control bytes as pictures: tintcode --glyphs keeps them";
+inline constexpr std::string_view UnfollowedHint =
+    "this screen moves the cursor in ways only tintcode --render follows";
+inline constexpr std::string_view RenderColorsHint = "this screen sets colours in ways only tintcode --render follows";
+inline constexpr std::string_view LateWrapHint =
+    "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap";
+inline constexpr std::string_view HintTexts[] = {LooksUtf8Hint, GlyphsHint, UnfollowedHint, RenderColorsHint,
+                                                 LateWrapHint};
+
+// Whether a message line (its text, without its line end) is a hint.
+inline bool IsHint(std::string_view text) {
+    for (const std::string_view hint : HintTexts)
+        if (text == hint) return true;
+    return false;
+}
 
 // A warning line into msgs.
 void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about = {});
