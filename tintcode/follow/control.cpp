@@ -16,21 +16,16 @@ static bool OnlyCodesSince(const Converter& c, std::uint64_t mark) {
 
 // A macro byte where art draws a picture: straight after a cursor move or
 // positioning (colour codes between aside), or after a drawing character,
-// which makes a picture when another follows. Returns the latter.
-static bool WatchMacroByte(Converter& c) {
-    if (c.MayBeGlyphs) return false;  // said already
-    if (OnlyCodesSince(c, c.Moved)) {
-        c.MayBeGlyphs = true;
-        return false;
-    }
+// which makes a picture when another follows.
+static void WatchMacroByte(Converter& c) {
     const char last = c.Pend.Out.Size > 0 ? c.Pend.Out.Data[c.Pend.Out.Size - 1] : c.Pend.LastHanded;
-    return IsDrawing(static_cast<unsigned char>(last));
+    WatchMacroByte(c.Watch, OnlyCodesSince(c, c.Moved), IsDrawing(static_cast<unsigned char>(last)));
 }
 
 // The code byte of a pair, taken as it comes, the line feed included.
 void PairCode(Converter& c, unsigned char code) {
     const unsigned char intro = c.Scan.State == ScanState::CtrlS ? CtrlS : CtrlU;
-    if (c.AfterDrawing && IsDrawingNext(c, code)) c.MayBeGlyphs = true;
+    WatchByteAfter(c.Watch, IsDrawingNext(c, code));
     if (const std::string_view token = PairToken(c.Msgs, intro, code); !token.empty()) AppendToken(c, token);
     c.Scan.State = ScanState::Text;
     if (code == LF) EndOfLine(c);                           // the pair took the line feed that ends its line
@@ -47,13 +42,13 @@ void CtrlCode(Converter& c, unsigned char b) {
             AppendChar(c, b);
             break;
         }
-        c.AfterDrawing = WatchMacroByte(c);
+        WatchMacroByte(c);
         if (b == CtrlS || b == CtrlU) {
             c.Scan.State = b == CtrlS ? ScanState::CtrlS : ScanState::CtrlU;
             break;
         }
         AppendToken(c, SingleMacro(b));
-        if (c.AfterDrawing) c.Scan.State = ScanState::GlyphNext;
+        if (c.Watch.AfterDrawing) c.Scan.State = ScanState::GlyphNext;
         break;
     case 0x07: AppendToken(c, SingleMacro(b)); break;  // a beep, on a terminal as on the board
     default: AppendChar(c, b); break;

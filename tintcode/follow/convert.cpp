@@ -31,10 +31,9 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.WarnedInSeq = false;
     c.Hints = 0;
     c.Glyphs = glyphs;
-    c.MayBeGlyphs = false;
+    c.Watch = {};
     c.RenderColors = false;
     c.Moved = ~std::uint64_t{0};  // no move yet
-    c.AfterDrawing = false;
     c.Scan = {};
     c.Scan.State = ScanState::Text;
     c.Scan.Esc.St = EscState::Ground;
@@ -159,7 +158,7 @@ static bool ScanByte(Converter& c, unsigned char b) {
     case ScanState::CtrlU: PairCode(c, b); return true;
     case ScanState::Utf8: return Utf8Byte(c, b);
     case ScanState::GlyphNext:
-        if (IsDrawingNext(c, b)) c.MayBeGlyphs = true;
+        WatchByteAfter(c.Watch, IsDrawingNext(c, b));
         c.Scan.State = ScanState::Text;
         return false;
     }
@@ -215,7 +214,7 @@ void EndConversion(Converter& c) {
     CheckUtf8(c, c.Pend.Settled);
     if (c.Unfollowed) PutHint(c.Msgs, c.Hints, UnfollowedHint);
     if (c.RenderColors) PutHint(c.Msgs, c.Hints, RenderColorsHint);
-    if (c.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);
+    if (c.Watch.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);
     if (!c.Utf8 && LooksUtf8(c.Probe)) PutHint(c.Msgs, c.Hints, LooksUtf8Hint);
 }
 

@@ -19,6 +19,7 @@
 #include "bytebuf.h"
 #include "conversion.h"
 #include "escape.h"
+#include "macros.h"
 #include "utf8.h"
 
 namespace tint {
@@ -189,8 +190,7 @@ struct Converter {
     // copied as other control bytes are; without, it is noted whether one
     // stood where art draws a picture.
     bool Glyphs;
-    bool MayBeGlyphs;
-    bool AfterDrawing;    // the Ctrl-S or Ctrl-U being read came right after a drawing character
+    GlyphWatch Watch;
     std::uint64_t Moved;  // the end of the output after the last cursor move or positioning
     // An m sequence warned about, and --render reads it to another colour.
     bool RenderColors;

@@ -90,7 +90,8 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Wrap = true;
     r.Ice = size.Ice;
     r.Glyphs = size.Glyphs;
-    r.MayBeGlyphs = r.AfterDrawing = r.Moved = false;
+    r.Watch = {};
+    r.Moved = false;
     r.MovedRow = r.MovedCol = 0;
     r.Late = size.LateWrap;
     r.Pending = false;
@@ -279,19 +280,15 @@ static void AddMacro(Renderer& r, std::string_view token) {
 
 // A macro byte where art draws a picture: where a cursor move or
 // positioning left the cursor, or right of a drawing character, which makes
-// a picture when another follows. Returns the latter.
-static bool WatchMacroByte(Renderer& r) {
-    if (r.MayBeGlyphs) return false;  // said already
-    if (r.Moved && r.Row == r.MovedRow && r.Col == r.MovedCol) {
-        r.MayBeGlyphs = true;
-        return false;
-    }
-    return r.Col > 0 && IsDrawing(RowCh(r.G, r.Row)[r.Col - 1]);
+// a picture when another follows.
+static void WatchMacroByte(Renderer& r) {
+    WatchMacroByte(r.Watch, r.Moved && r.Row == r.MovedRow && r.Col == r.MovedCol,
+                   r.Col > 0 && IsDrawing(RowCh(r.G, r.Row)[r.Col - 1]));
 }
 
 static void PairCode(Renderer& r, unsigned char code) {
     r.State = DrawState::Ground;
-    if (r.AfterDrawing && IsDrawing(code)) r.MayBeGlyphs = true;
+    WatchByteAfter(r.Watch, IsDrawing(code));
     if (const std::string_view token = PairToken(r.Msgs, r.Intro, code); !token.empty()) AddMacro(r, token);
     // A character of UTF-8 is one code: the rest of it goes too.
     if (r.Utf8 && code >= 0x80 && SwallowRest(r.Dec, code)) r.State = DrawState::Utf8;
@@ -359,14 +356,14 @@ static void Control(Renderer& r, unsigned char b) {
             Glyph(r, b);
             break;
         }
-        r.AfterDrawing = WatchMacroByte(r);
+        WatchMacroByte(r);
         if (b == CtrlS || b == CtrlU) {
             r.Intro = b;
             r.State = DrawState::Pair;
             break;
         }
         AddMacro(r, SingleMacro(b));
-        if (r.AfterDrawing) r.State = DrawState::GlyphNext;
+        if (r.Watch.AfterDrawing) r.State = DrawState::GlyphNext;
         break;
     case 0x07: AddMacro(r, SingleMacro(b)); break;
     case 0x08:
@@ -787,7 +784,7 @@ static void DrawByte(Renderer& r, unsigned char b) {
         }
         break;
     case DrawState::GlyphNext:
-        if (IsDrawing(b)) r.MayBeGlyphs = true;
+        WatchByteAfter(r.Watch, IsDrawing(b));
         r.State = DrawState::Ground;
         DrawByte(r, b);
         break;
@@ -1122,7 +1119,7 @@ bool EndRender(Renderer& r) {
     if (r.Flushing == Flush::Done) return true;
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
-    if (r.MayBeGlyphs) PutHint(r.Msgs, r.Hints, GlyphsHint);
+    if (r.Watch.MayBeGlyphs) PutHint(r.Msgs, r.Hints, GlyphsHint);
     if (!r.Late && r.EdgeBreaks >= 3) PutHint(r.Msgs, r.Hints, LateWrapHint);
     if (LooksUtf8(r.Probe)) PutHint(r.Msgs, r.Hints, LooksUtf8Hint);
     return true;

@@ -17,6 +17,7 @@
 #include "conversion.h"
 #include "escape.h"
 #include "grid.h"
+#include "macros.h"
 #include "utf8.h"
 
 namespace tint {
@@ -120,7 +121,8 @@ struct Renderer {
     bool Wrap, Ice;
     // Without Glyphs: whether a macro byte stood where art draws a picture,
     // and where the last cursor move left the cursor, while it is there.
-    bool Glyphs, MayBeGlyphs, AfterDrawing, Moved;
+    bool Glyphs, Moved;
+    GlyphWatch Watch;
     unsigned MovedRow, MovedCol;
     bool Late;     // --late-wrap: writing the last column leaves the cursor there, a wrap pending
     bool Pending;  // that wrap: the next character goes to the start of the next row first

@@ -14,6 +14,29 @@ namespace tint {
 // right of one may be a picture that art draws with.
 inline bool IsDrawing(unsigned char b) { return b >= 0xB0 && b <= 0xDF; }
 
+// The watch, without --glyphs, for a macro byte (Ctrl-B, Ctrl-C, Ctrl-S,
+// Ctrl-U) where art draws a picture: one where the last cursor move left
+// the cursor, or one right of a drawing character with another right of it
+// (the code byte of a pair, or the byte after Ctrl-B or Ctrl-C). Each
+// conversion says where its cursor and characters are.
+struct GlyphWatch {
+    bool MayBeGlyphs;   // one was met: the hint is due
+    bool AfterDrawing;  // the macro byte being read came right after a drawing character
+};
+
+// A macro byte: atMove, where the last cursor move left the cursor;
+// leftDrawing, right of a drawing character. AfterDrawing says after it
+// whether the byte after it decides.
+inline void WatchMacroByte(GlyphWatch& w, bool atMove, bool leftDrawing) {
+    w.AfterDrawing = !w.MayBeGlyphs && !atMove && leftDrawing;
+    w.MayBeGlyphs = w.MayBeGlyphs || atMove;
+}
+
+// The byte after a macro byte, which drawing says is a drawing character.
+inline void WatchByteAfter(GlyphWatch& w, bool drawing) {
+    if (w.AfterDrawing && drawing) w.MayBeGlyphs = true;
+}
+
 // The token of a single control byte (Ctrl-B, Ctrl-C, Ctrl-G), or empty.
 std::string_view SingleMacro(unsigned char b);
 
