@@ -166,23 +166,30 @@ static void PutAttr(Converter& c, unsigned attr) {
 }
 
 // A run of text, copied as CopyUntil copies it, whose first RunView bytes
-// are in view: its first step needs no check.
+// are in view: its first step needs no check. The run may be empty, a stop
+// at src: its sixteen bytes are stored all the same, past the end of the
+// output (the room has them), and the step is a length, with no branch on
+// whether text follows a sequence. Returns whether it copied any.
 template <typename Stop>
-[[gnu::always_inline]] inline void CopyRun(const char*& src, const char* end, char*& dst) {
+[[gnu::always_inline]] inline bool CopyRun(const char*& src, const char* end, char*& dst) {
 #ifdef TINT_SSE2_SCAN
     static_assert(RunView == 16, "one step of sixteen bytes");
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
     if (const auto hit = static_cast<unsigned>(Stop::Mask(v))) {
-        src += __builtin_ctz(hit);
-        dst += __builtin_ctz(hit);
-        return;
+        const auto n = static_cast<unsigned>(__builtin_ctz(hit));
+        src += n;
+        dst += n;
+        return n != 0;
     }
     src += 16;  // a long run: on as CopyUntil goes
     dst += 16;
     CopyUntil<Stop>(src, end, dst);
+    return true;
 #else
+    const char* const from = src;
     CopyWordsUntil<Stop>(src, end, dst);
+    return src != from;
 #endif
 }
 
@@ -354,17 +361,16 @@ template <bool Utf8>
             ++Src;  // dropped, as in every state
             continue;
         }
-        // Text, the upper half included unless it is UTF-8: each byte a
-        // character, as AppendChar appends it (none of them acts after an
-        // ESC, and none is an ESC).
-        if (const auto b = static_cast<unsigned char>(*Src); b >= 0x20 && (!Utf8 || b < 0x80)) {
-            if constexpr (Utf8) {
-                CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
-            } else {
-                CopyRun<ControlBytes>(Src, end, p.Dst);
-            }
-            c.RowFresh = false;
+        // Text, if any, the upper half included unless it is UTF-8: each
+        // byte a character, as AppendChar appends it (none of them acts
+        // after an ESC, and none is an ESC).
+        bool copied = false;
+        if constexpr (Utf8) {
+            copied = CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
+        } else {
+            copied = CopyRun<ControlBytes>(Src, end, p.Dst);
         }
+        c.RowFresh = c.RowFresh && !copied;
     }
     PutPen(c.Pend, p);
     PutAttr(c, Attr);
