@@ -397,29 +397,34 @@ TEST(Browser, LongRowsWrapWhereTheTerminalWraps) {
     CompareWithTerminal(Chromium, {{"NARROW.BBS", "@1F@ab@USER@\tc\r\n@CLS@xy\r\n"}}, false, 1);
 }
 
-// Screens drawn on a wide grid, 132 columns (tintcode --render --columns
-// 132): on a page of 132 columns, each row where a terminal of 132 shows
-// it, whether the grid wrapped at once or late.
-TEST(Browser, AScreenDrawnForAWideTerminal) {
+// A screen of full and longer rows drawn on a grid (tintcode --render) of
+// 80 columns and of 132 (--columns 132), wrapping at once or late: on a
+// page of the grid's width, each row where a terminal of that width shows
+// it.
+TEST(Browser, ScreensDrawnOnAGridOfTheirWidth) {
     NEED_CHROMIUM();
-    std::string screen;  // rows of 132 cells and longer, colours and a token
-    for (int r = 0; r < 6; ++r) {
-        screen += "\x1b[" + std::to_string(31 + r) + (r % 2 ? ";1m" : "m");
-        for (int c = 0; c < 132 + r * 9; ++c) screen += "\xDB\xB2\xB1\xB0 "[(c + r) % 5];
+    std::string screen;  // rows of 80 and 132 cells and longer, colours and a token
+    for (int r = 0; r < 8; ++r) {
+        screen += "\x1b[" + std::to_string(31 + r % 7) + (r % 2 ? ";1m" : "m");
+        const int cells = r < 2 ? 80 : 132 + (r - 2) * 9;
+        for (int c = 0; c < cells; ++c) screen += "\xDB\xB2\xB1\xB0 "[(c + r) % 5];
         if (r != 3) screen += "\r\n";
     }
     screen += "\x1b[0mthe end \x15\x0E\r\n";
     TempDir dir;
     WriteFile(dir / "WIDE.ANS", screen);
-    std::vector<File> files;
-    for (const bool late : {false, true}) {
-        std::vector<std::string> args = {"--render", "--columns", "132"};
-        if (late) args.emplace_back("--late-wrap");
-        args.insert(args.end(), {"WIDE.ANS", late ? "LATE.BBS" : "WIDE.BBS"});
-        ASSERT_EQ(RunProgram(TINTCODE_PATH, args, dir.Path).Status, 0);
-        files.push_back({args.back(), ReadFile(dir / args.back())});
+    for (const int columns : {80, 132}) {
+        std::vector<File> files;
+        for (const bool late : {false, true}) {
+            std::vector<std::string> args = {"--render", "--columns", std::to_string(columns)};
+            if (late) args.emplace_back("--late-wrap");
+            args.insert(args.end(), {"WIDE.ANS", late ? "LATE.BBS" : "WIDE.BBS"});
+            ASSERT_EQ(RunProgram(TINTCODE_PATH, args, dir.Path).Status, 0);
+            files.push_back({args.back(), ReadFile(dir / args.back())});
+        }
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        CompareWithTerminal(Chromium, files, false, columns);
     }
-    CompareWithTerminal(Chromium, files, false, 132);
 }
 
 TEST(Browser, IceColoursShowAsTheTerminalShowsThem) {
