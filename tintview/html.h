@@ -1,10 +1,11 @@
 // Display files to one HTML page: each file a section, each screen (up to
 // a clear) a <pre> in which every byte is its CP437 glyph and every run of
 // cells in one colour a span with a class for its foreground and one for
-// its background. Nothing from a file becomes markup: the page has no
-// script, no link and no style but its own. Fed in blocks of any size, with
-// flat memory; the state between blocks is the colour in force, the open
-// span and the start of a colour code or macro token that a block cut off.
+// its background, its rows as wide as the screen's. Nothing from a file
+// becomes markup: the page has no script, no link and no style but its
+// own. Fed in blocks of any size, with flat memory; the state between
+// blocks is the colour in force, the open span, the column and the start
+// of a colour code or macro token that a block cut off.
 #pragma once
 
 #include <string>
