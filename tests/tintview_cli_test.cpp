@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "run.h"
 #include "terminal.h"
@@ -168,10 +172,12 @@ TEST(TintviewCli, HelpAndVersion) {
         EXPECT_EQ(r.Out.substr(0, Usage.size()), Usage);
         EXPECT_EQ(r.Out.find('\r'), std::string::npos);
         for (const char* form :
-             {"\nForms: tintview [OPTION]... SRC\n", "\n       tintview --html [OPTION]... FILE...\n"})
+             {"\nForms: tintview [OPTION]... SRC\n", "\n       tintview --html [OPTION]... FILE...\n",
+              "\n       tintview --caller [OPTION]... SRC\n"})
             EXPECT_NE(r.Out.find(form), std::string::npos) << form;
         for (const char* option : {"-u, --utf8 ", "--cp437 ", "--raw ", "-s, --screen ", "--ice ", "--html ",
-                                   "--title TEXT ", "--columns N ", "-h, --help ", "-V, --version ", "-- "})
+                                   "--title TEXT ", "--columns N ", "-c, --caller ", "--no-wait ", "--set NAME=VALUE ",
+                                   "--values FILE ", "--baud N ", "-h, --help ", "-V, --version ", "-- "})
             EXPECT_NE(r.Out.find(std::string(" ") + option), std::string::npos) << option;
     }
     for (const auto& args : std::vector<std::vector<std::string>>{{"--version"}, {"-V", "x"}, {"-u", "-V"}}) {
@@ -512,4 +518,156 @@ TEST(TintviewCli, HtmlPageColumns) {
     const RunResult r = Tintview({"--columns", "80", "wide"}, dir.Path);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, Dos("--columns goes with --html\n" + Closing + "\n" + Usage));
+}
+
+// --caller: the board's tokens act, values fill tokens, no closing line.
+static const std::string Prompt =
+    "\x1b"
+    "7\x1b[0;40;37m-- press a key --";
+static const std::string Erase =
+    "\x1b"
+    "8\x1b[0;40;37m                 \x1b"
+    "8";
+
+TEST(TintviewCli, CallerIntoAPipe) {
+    TempDir dir;
+    WriteFile(dir / "W.BBS", "@CLS@@1F@Hi @USER@ of @BBS@@BELL@\r\n@PAUSE@@TIME@\r\n");
+    WriteFile(dir / "VALUES.TXT",
+              "# the board\r\nBBS=The \x8e"
+              "ther\r\nUSER=not this one\r\n");
+    WriteFile(dir / "UTF8.TXT", "BBS=The \xc3\x84ther\n");
+    const std::string blue = "\x1b[0;44;1;37m";
+    const struct {
+        std::string options, out;
+    } cases[] = {
+        {"--caller --set USER='Joe @07@\x1b[2J'",
+         "\x1b[2J\x1b[H" + blue + "Hi Joe @07@?[2J of @BBS@\a\r\n" + Prompt + Erase + "@TIME@\r\n"},
+        {"-c --no-wait --values VALUES.TXT --set USER=Joe", "\x1b[2J\x1b[H" + blue +
+                                                                "Hi Joe of The \x8e"
+                                                                "ther\a\r\n" +
+                                                                Prompt + Erase + "@TIME@\r\n"},
+        {"-c -u --set USER=Joe --values UTF8.TXT",
+         "\x1b[2J\x1b[H" + blue + "Hi Joe of The Äther\a\r\n" + Prompt + Erase + "@TIME@\r\n"},
+        // without --caller the tokens are text and the closing line follows
+        {"--set USER=Joe --baud 0", "@CLS@" + blue + "Hi Joe of @BBS@@BELL@\r\n@PAUSE@@TIME@\r\n" + Dos(Closing)},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = TintviewShell("exec \"$0\" " + c.options + " w < /dev/null | cat", dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.options;
+        EXPECT_EQ(r.Out, c.out) << c.options;
+        EXPECT_EQ(r.Err, "") << c.options;
+    }
+    // --set with --html: the value in the page
+    const RunResult r = Tintview({"--html", "--set", "USER=<Joe>", "--values", "UTF8.TXT", "w"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("Hi &lt;Joe&gt; of The Äther"), std::string::npos) << r.Out;
+}
+
+TEST(TintviewCli, CallerUsageErrors) {
+    TempDir dir;
+    WriteFile(dir / "X.BBS", "x");
+    WriteFile(dir / "BAD.TXT", "# fine\nUSER=Joe\n\nuser=joe\n");
+    WriteFile(dir / "ACTS.TXT", "CLS=x\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--set", "usr=x", "x"}, "--set: a token's name is three to seven capital letters, not usr\n"},
+        {{"--set", "TOOLONGX=x", "x"}, "--set: a token's name is three to seven capital letters, not TOOLONGX\n"},
+        {{"--set", "USER", "x"}, "--set: a value is set as NAME=VALUE, not USER\n"},
+        {{"--caller", "--set", "BELL=x", "x"}, "--set: @BELL@ is acted on by --caller: it takes no value\n"},
+        {{"--values", "BAD.TXT", "x"}, "BAD.TXT:4: a token's name is three to seven capital letters, not user\n"},
+        {{"--values", "ACTS.TXT", "x"}, "ACTS.TXT:1: @CLS@ is acted on by --caller: it takes no value\n"},
+        {{"--baud", "299", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 299\n"},
+        {{"--baud", "115201", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 115201\n"},
+        {{"--baud", "2400x", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 2400x\n"},
+        {{"--baud", "", "x"}, "--baud takes 0 or a rate of 300 to 115200, not \n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = Tintview(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << c.message;
+        EXPECT_EQ(r.Out, Dos(c.message + Closing + "\n" + Usage)) << c.message;
+    }
+    // a values file that is not there is a file error
+    RunResult r = Tintview({"--values", "NONE.TXT", "x"}, dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos("error opening file NONE.TXT\nNo such file or directory\n"));
+    // with --html, on standard error
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "--caller", "x"},
+                                                 {"--baud", "2400", "--html", "x"},
+                                                 {"--html", "--baud", "0", "x"}}) {
+        r = Tintview(args, dir.Path);
+        EXPECT_EQ(r.Status, 1) << args[1];
+        EXPECT_EQ(r.Out, "") << args[1];
+        EXPECT_TRUE(r.Err.starts_with("--caller and --baud show a screen: they go with no --html\nUsage: TINTVIEW"))
+            << r.Err;
+    }
+    r = Tintview({"--html", "--values", "BAD.TXT", "x"}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.starts_with("BAD.TXT:4: ")) << r.Err;
+}
+
+// The terminal's mode as the tests compare it.
+static bool SameMode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] &&
+           a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// @PAUSE@ waits for a key read from the terminal itself, in a mode of one
+// key at a time, unseen, with Ctrl-C still an interrupt; however the run
+// ends, the terminal is left in its own mode.
+TEST(TintviewCli, PauseWaitsForAKeyOnTheTerminal) {
+    TempDir dir;
+    WriteFile(dir / "P.BBS", "@1F@before@PAUSE@after\r\n");
+    enum class End { Key, CtrlC, Term, ContThenKey };
+    const struct {
+        End how;
+        int status;
+        std::string tail;  // what follows the prompt
+    } cases[] = {
+        {End::Key, 0, Erase + "after\r\n\x1b[0m"},
+        {End::CtrlC, 128 + SIGINT, "\x1b[0m"},
+        {End::Term, 128 + SIGTERM, "\x1b[0m"},
+        {End::ContThenKey, 0, Erase + "after\r\n\x1b[0m"},
+    };
+    for (const auto& c : cases) {
+        const int row = static_cast<int>(c.how);
+        TerminalRun run = StartOnTerminal(TINTVIEW_PATH, {"--caller", "p"}, dir.Path, {"LC_ALL=C"});
+        ASSERT_GE(run.Pid, 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+        ASSERT_TRUE(ReadUntil(run, Prompt)) << row << ": " << run.Out;
+        // waiting: one key at a time, unseen, signals kept
+        termios waiting{};
+        ASSERT_EQ(tcgetattr(run.Master, &waiting), 0);
+        EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ISIG}) << row;
+        usleep(100000);
+        ASSERT_TRUE(ReadUntil(run, Prompt));
+        EXPECT_EQ(run.Out.find("after"), std::string::npos) << row << ": it did not wait";
+        switch (c.how) {
+        case End::Key: EXPECT_EQ(write(run.Master, "k", 1), 1); break;
+        case End::CtrlC: EXPECT_EQ(write(run.Master, "\x03", 1), 1); break;
+        case End::Term: kill(run.Pid, SIGTERM); break;
+        case End::ContThenKey: {
+            // the mode is set again when the view goes on
+            ASSERT_EQ(tcsetattr(run.Master, TCSANOW, &before), 0);
+            kill(run.Pid, SIGCONT);
+            termios again{};
+            for (int i = 0; i < 300 && (again.c_lflag & ICANON) == 0; ++i) {
+                usleep(10000);
+                tcgetattr(run.Master, &again);
+                if ((again.c_lflag & ICANON) == 0) break;
+            }
+            EXPECT_EQ(again.c_lflag & (ICANON | ECHO), tcflag_t{0}) << "not set again on SIGCONT";
+            EXPECT_EQ(write(run.Master, "\n", 1), 1);  // a key, and a whole line if it were not
+            break;
+        }
+        }
+        termios after{};
+        const RunResult r = FinishOnTerminal(run, nullptr, &after);
+        EXPECT_EQ(r.Status, c.status) << row;
+        EXPECT_EQ(r.Out, "\x1b[0;44;1;37mbefore" + Prompt + c.tail) << row;
+        EXPECT_TRUE(SameMode(after, before)) << row << ": the mode is not restored";
+    }
 }

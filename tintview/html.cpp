@@ -15,6 +15,7 @@
 #include "cp437.h"
 #include "display.h"
 #include "tokens.h"
+#include "values.h"
 
 namespace tint {
 
@@ -197,6 +198,32 @@ char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view
     return Dst;
 }
 
+// A value in place of its token, in the colour in force, a cell a
+// character (a reference is one), wrapping as the row's text does.
+char* PutValue(HtmlWriter& w, char* Dst, const HtmlValue& v) {
+    std::string_view text = v.Text;
+    while (!text.empty()) {
+        if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
+        std::size_t n = 1;
+        if (text[0] == '&') {
+            n = text.find(';') + 1;
+        } else {
+            while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) ++n;
+        }
+        Dst = PutStr(Dst, text.substr(0, n));
+        Dst = NextCell(w, Dst);
+        text.remove_prefix(n);
+    }
+    return Dst;
+}
+
+const HtmlValue* ValueOf(const HtmlWriter& w, std::string_view name) {
+    if (w.Values == nullptr) return nullptr;
+    for (const HtmlValue& v : *w.Values)
+        if (v.Name == name) return &v;
+    return nullptr;
+}
+
 char* Feed(HtmlWriter& w, char* Dst, unsigned char b);
 
 // A byte read as text, with nothing held.
@@ -259,15 +286,17 @@ char* Settle(HtmlWriter& w, char* Dst, bool final) {
     if (caps + 1 == n && caps <= TokenLimit && !final) return Dst;  // still a name
     if (caps >= TokenShortest && caps <= TokenLimit && n > caps + 1 && h[caps + 1] == '@') {
         const std::string_view text(h, caps + 2);
-        for (const MacroToken& t : MacroTokens) {
-            if (t.Text != text) continue;
-            const char* a = h + caps + 1;  // the closing at sign
-            const unsigned after = n - (caps + 2);
-            const bool codeAfter =
-                (after < 1 || IsHex(a[1])) && (after < 2 || IsHex(a[2])) && (after < 3 || a[3] == '@');
-            if (codeAfter && after < 3 && !final) return Dst;
-            if (codeAfter && after == 3) break;  // the at sign is the code's
-            Dst = text == "@CLS@" ? EndScreen(w, Dst) : PutToken(w, Dst, text, t.Meaning);
+        const HtmlValue* value = ValueOf(w, text.substr(1, caps));
+        const MacroToken* token = FindToken(text);
+        const char* a = h + caps + 1;  // the closing at sign
+        const unsigned after = n - (caps + 2);
+        const bool codeAfter = (after < 1 || IsHex(a[1])) && (after < 2 || IsHex(a[2])) && (after < 3 || a[3] == '@');
+        if ((value != nullptr || token != nullptr) && codeAfter && after < 3 && !final) return Dst;
+        // With a colour code after it the at sign is the code's.
+        if ((value != nullptr || token != nullptr) && !(codeAfter && after == 3)) {
+            Dst = value != nullptr  ? PutValue(w, Dst, *value)
+                  : text == "@CLS@" ? EndScreen(w, Dst)
+                                    : PutToken(w, Dst, text, token->Meaning);
             char rest[sizeof w.Held];
             std::memcpy(rest, a + 1, after);
             w.HeldLen = 0;
@@ -307,6 +336,20 @@ constexpr std::size_t TokenPart = sizeof SpanTag::Bytes + 16 + MeaningMost + 2 +
 constexpr std::size_t Slack = 256 + HeldRows + (TokenLimit + 2) * TokenPart;
 
 }  // namespace
+
+std::vector<HtmlValue> PageValues(const TokenValues& values) {
+    std::vector<HtmlValue> page;
+    for (const TokenValue& v : values.List) {
+        const std::string shown = ShownValue(v.Value, Encoding::Utf8);
+        std::size_t cells = 0;
+        for (const char c : shown) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+        std::string text = HtmlText(shown);
+        // each cell may close its row and open a span on the next
+        const std::size_t room = text.size() + cells * (sizeof SpanTag::Bytes + 16);
+        page.push_back({v.Name, std::move(text), room});
+    }
+    return page;
+}
 
 void StartPage(ByteBuf& out, std::string_view title, bool ice) {
     static constexpr std::string_view Head =
@@ -383,8 +426,8 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     Put(out, "</h2>\n");
 }
 
-void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
-    Reserve(out, in.size() * PerByte + Slack);
+static void HtmlPiece(HtmlWriter& w, std::string_view in, ByteBuf& out, std::size_t room) {
+    Reserve(out, in.size() * PerByte + Slack + room);
     const char* Src = in.data();
     const char* const end = Src + in.size();
     char* Dst = out.Data + out.Size;
@@ -458,8 +501,16 @@ void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 
+void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
+    if (w.ValueRoom == 0) return HtmlPiece(w, in, out, 0);
+    // A value may be long: a few tokens' worth at a time, with room for each.
+    constexpr std::size_t Few = 60;
+    const std::size_t room = (Few / 5 + 1) * w.ValueRoom;
+    for (std::size_t at = 0; at < in.size(); at += Few) HtmlPiece(w, in.substr(at, Few), out, room);
+}
+
 void EndSection(HtmlWriter& w, ByteBuf& out) {
-    Reserve(out, Slack + sizeof w.Held * PerByte);
+    Reserve(out, Slack + sizeof w.Held * PerByte + w.ValueRoom);
     char* Dst = out.Data + out.Size;
     while (w.HeldLen > 0) Dst = Settle(w, Dst, true);
     Dst = EndScreen(w, Dst);

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bytebuf.h"
 
@@ -27,6 +28,17 @@ inline constexpr unsigned HtmlColumns = 80;
 // The colour of no span: text in the page's own colour 07 outside spans.
 inline constexpr unsigned NoSpan = 0x200;
 
+// A token's value as the page shows it: text, its markup characters as
+// references, a cell each character.
+struct HtmlValue {
+    std::string Name;  // without the at signs
+    std::string Text;
+    std::size_t Room;  // the most bytes it may take on the page
+};
+
+struct TokenValues;
+std::vector<HtmlValue> PageValues(const TokenValues& values);
+
 struct HtmlWriter {
     bool Ice;            // iCE colours: the blink bit is a bright background
     unsigned Color;      // the colour attribute in force
@@ -42,6 +54,10 @@ struct HtmlWriter {
     // Tests: every byte through the byte-by-byte steps, with no fast route.
     // StartSection clears it.
     bool ReferenceOnly;
+    // The values that fill tokens, which stand for them in the colour in
+    // force; set before the first section.
+    const std::vector<HtmlValue>* Values = nullptr;
+    std::size_t ValueRoom = 0;  // the most bytes a value takes
 };
 
 // The page's head, up to and with the opening of its body.

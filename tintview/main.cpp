@@ -1,5 +1,6 @@
 // tintview: writes a display file to standard output with every colour code
 // expanded into an ANSI colour sequence.
+#include <fcntl.h>
 #include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
@@ -10,16 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "callerstream.h"
 #include "descriptor.h"
 #include "exitstatus.h"
 #include "filename.h"
 #include "html.h"
+#include "keys.h"
 #include "options.h"
 #include "reset.h"
 #include "show.h"
 #include "shown.h"
 #include "textfile.h"
 #include "tint_version.h"
+#include "values.h"
 
 using namespace tint;
 
@@ -61,6 +65,7 @@ static constexpr std::string_view PageUsage = "  or:  tintview --html [--ice] [-
 static constexpr std::string_view Forms =
     "Forms: tintview [OPTION]... SRC\n"
     "       tintview --html [OPTION]... FILE...\n"
+    "       tintview --caller [OPTION]... SRC\n"
     "An option may stand anywhere; after -- every argument is a name.\n";
 static constexpr std::string_view Options =
     "  -u, --utf8     write each character in UTF-8 (the default on a UTF-8 terminal)\n"
@@ -71,6 +76,13 @@ static constexpr std::string_view Options =
     "      --html     write one web page of all the files named\n"
     "      --title TEXT  with --html, the page's title (default: the first file's name)\n"
     "      --columns N   with --html, the screen's width, 1-255 (default 80)\n"
+    "  -c, --caller   show the screen as a caller sees it: @CLS@, @BELL@ and @PAUSE@ act,\n"
+    "                 and there is no closing line\n"
+    "      --no-wait  with --caller, @PAUSE@ shows its prompt and goes on at once\n"
+    "      --set NAME=VALUE  show VALUE, as text, for each @NAME@ (again for more names)\n"
+    "      --values FILE  the same for each line NAME=VALUE of FILE (# begins a comment)\n"
+    "      --baud N   send the text at a modem's N bits a second (300 to 115200; 0: at once);\n"
+    "                 a key shows the rest of the screen\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "      --         end of the options; a name - is standard input\n";
@@ -85,13 +97,19 @@ enum : unsigned {
     OptHtml,
     OptTitle,
     OptColumns,
+    OptCaller,
+    OptNoWait,
+    OptSet,
+    OptValues,
+    OptBaud,
     OptHelp,
     OptVersion,
     OptCount
 };
 static constexpr OptionSpec OptionTable[] = {
-    {"utf8", 'u'},  {"cp437", '\0'},       {"raw", '\0'},           {"screen", 's'}, {"ice", '\0'},
-    {"html", '\0'}, {"title", '\0', true}, {"columns", '\0', true}, {"help", 'h'},   {"version", 'V'},
+    {"utf8", 'u'},       {"cp437", '\0'},        {"raw", '\0'},           {"screen", 's'}, {"ice", '\0'},
+    {"html", '\0'},      {"title", '\0', true},  {"columns", '\0', true}, {"caller", 'c'}, {"no-wait", '\0'},
+    {"set", '\0', true}, {"values", '\0', true}, {"baud", '\0', true},    {"help", 'h'},   {"version", 'V'},
 };
 static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 
@@ -123,12 +141,15 @@ static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Fail
 // file that cannot be opened gets no section: its error goes to standard
 // error and the others are still written, with status 2.
 static int WritePage(const std::vector<std::string_view>& names, const char* title, bool ice, unsigned columns,
-                     unsigned closed) {
+                     unsigned closed, const TokenValues& values) {
     // A file's name as the page shows it, as messages name it.
     auto shownName = [](std::string_view arg) {
         return arg == "-" ? std::string("standard input") : UpperName(WithDefaultExt(arg, ".BBS"));
     };
     HtmlWriter w;
+    const std::vector<HtmlValue> shownValues = PageValues(values);
+    if (!shownValues.empty()) w.Values = &shownValues;
+    for (const HtmlValue& v : shownValues) w.ValueRoom = std::max(w.ValueRoom, v.Room);
     ByteBuf page;
     StartPage(page, title != nullptr ? std::string(title) : shownName(names[0]), ice);
     WriteRaw(Out, View(page));
@@ -173,6 +194,110 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
     return Exit(status);
 }
 
+// A usage error: its message, then the usage, where the view's messages go.
+static int UsageError(const std::string& message) {
+    if (ToPage) {
+        Complain(message);
+        Complain(Usage);
+        Complain(PageUsage);
+    } else {
+        WriteText(Out, message);
+        WriteText(Out, NameLine);
+        WriteText(Out, "\n");
+        WriteText(Out, Usage);
+    }
+    return Exit(ViewExit::Usage);
+}
+
+// --baud's value: 0, or 300 to 115200.
+static bool ReadBaud(std::string_view text, unsigned& baud) {
+    if (text.empty() || text.size() > 6) return false;
+    baud = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        baud = baud * 10 + static_cast<unsigned>(c - '0');
+    }
+    return baud == 0 || (baud >= MinBaud && baud <= MaxBaud);
+}
+
+// A --set or a --values, in the order given: a later one for a name wins.
+struct Setting {
+    bool File;
+    std::string_view Text;
+};
+
+// Takes the settings into values, the files read in enc. A status, with
+// its message written, when one cannot be taken; -1 when all were.
+static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, TokenValues& values) {
+    for (const Setting& s : settings) {
+        if (!s.File) {
+            const std::string why = SetValue(values, s.Text);
+            if (!why.empty()) return UsageError("--set: " + why + "\n");
+            continue;
+        }
+        const std::string name = Shown(s.Text);
+        Fd file;
+        file.Reset(open(std::string(s.Text).c_str(), O_RDONLY | O_CLOEXEC));
+        TextReader r(file.Num);
+        std::string text;
+        std::string_view block;
+        ReadStatus status = file.Num < 0 ? ReadStatus::Error : ReadStatus::Block;
+        if (file.Num < 0) r.Error = errno;
+        while (status == ReadStatus::Block && (status = ReadText(r, block)) == ReadStatus::Block) text += block;
+        if (status == ReadStatus::Error) {
+            const std::string message = std::string(file.Num < 0 ? "error opening file " : "error reading file ") +
+                                        name + "\n" + Reason({r.Error, {}}) + "\n";
+            if (ToPage) {
+                Complain(message);
+            } else {
+                WriteText(Out, message);
+            }
+            return Exit(ViewExit::File);
+        }
+        unsigned line = 0;
+        const std::string why = ReadValues(values, text, enc, line);
+        if (!why.empty()) {
+            std::string message = name;
+            message += ":" + std::to_string(line) + ": ";
+            message += why;
+            return UsageError(message + "\n");
+        }
+    }
+    return -1;
+}
+
+// The caller's view's edge: the terminal's keys and the monotonic clock.
+struct CallerEdge {
+    int Keys;
+};
+
+static bool LineWrite(void*, std::string_view bytes) {
+    WriteRaw(Out, bytes);
+    return FlushText(Out);
+}
+static std::uint64_t LineNow(void*) { return MonotonicNs(); }
+static bool LineWait(void* ctx, std::uint64_t until) { return WaitForKey(static_cast<CallerEdge*>(ctx)->Keys, until); }
+
+// The caller's view of the display file on SrcFd, or the plain view with
+// values or pacing; the keys are read while it runs.
+static int ShowCaller(int SrcFd, const CallerRun& options, bool wait, bool screen) {
+    CallerRun run = options;
+    CallerEdge edge{-1};
+    if (wait && isatty(STDOUT_FILENO) != 0) edge.Keys = OpenKeys();
+    run.Keys = edge.Keys >= 0;
+    const Line line{&edge, LineWrite, LineNow, LineWait};
+    TextReader Display(SrcFd, 2 * TextBlockSize);
+    const ReadStatus status = CallerStream(Display, line, run);
+    CloseKeys(edge.Keys);
+    if (Reset) WriteRaw(Out, ResetColours);
+    if (status == ReadStatus::Error) {
+        WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
+        return Exit(ViewExit::File);
+    }
+    if (!run.Actions && !screen) WriteText(Out, NameLine);  // a caller never sees it
+    return Exit(ViewExit::Success);
+}
+
 int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardDescriptors();
 
@@ -180,6 +305,10 @@ int main(int argc, char** argv) try {
     bool raw = false, screen = false, ice = false, html = false, charsetGiven = false;
     const char* title = nullptr;
     const char* columnsArg = nullptr;  // --columns as given, read once the options are known
+    bool caller = false, noWait = false, baudGiven = false;
+    unsigned baud = 0;
+    std::vector<Setting> settings;
+    std::string problem;  // a usage error of an option's value
     OptionReader args{argc, argv};
     std::vector<std::string_view> names;
     bool unknown = false;
@@ -219,6 +348,15 @@ int main(int argc, char** argv) try {
         case OptHtml: html = ToPage = true; break;
         case OptTitle: title = o.Value.data(); break;  // the end of an argument: '\0' follows it
         case OptColumns: columnsArg = o.Value.data(); break;
+        case OptCaller: caller = true; break;
+        case OptNoWait: noWait = true; break;
+        case OptSet:
+        case OptValues: settings.push_back({o.Id == OptValues, o.Value}); break;
+        case OptBaud:
+            baudGiven = true;
+            if (!ReadBaud(o.Value, baud) && problem.empty())
+                problem = "--baud takes 0 or a rate of 300 to 115200, not " + Shown(o.Value) + "\n";
+            break;
         default: break;
         }
     }
@@ -236,7 +374,13 @@ int main(int argc, char** argv) try {
         Complain(PageUsage);
         return Exit(ViewExit::Usage);
     }
-    if (html && !names.empty()) return WritePage(names, title, ice, columns, closed);
+    if (html && (caller || baudGiven)) return UsageError("--caller and --baud show a screen: they go with no --html\n");
+    if (!unknown && !problem.empty()) return UsageError(problem);
+    TokenValues values;
+    if (html && !names.empty()) {
+        if (const int failed = TakeSettings(settings, Encoding::Utf8, values); failed >= 0) return failed;
+        return WritePage(names, title, ice, columns, closed, values);
+    }
     if ((title != nullptr || columnsArg != nullptr) && !names.empty()) {
         WriteText(Out, title != nullptr ? "--title goes with --html\n" : "--columns goes with --html\n");
         names.clear();  // the usage follows
@@ -255,6 +399,9 @@ int main(int argc, char** argv) try {
         return Exit(ViewExit::Usage);
     }
 
+    const bool utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
+    if (const int failed = TakeSettings(settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, values); failed >= 0)
+        return failed;
     Fd Source;
     Failure why;
     const int SrcFd = OpenSource(names[0], closed, Source, why);
@@ -269,11 +416,15 @@ int main(int argc, char** argv) try {
 
     ShowOptions show;
     show.Screen = !raw && isatty(STDOUT_FILENO) != 0;
-    show.Utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
+    show.Utf8 = utf8;
     show.Cp437Terminal = charset == Charset::Cp437;
     show.Ice = ice;
     Reset = show.Screen;
     if (Reset) ResetColoursOnSignals(STDOUT_FILENO);
+    if (caller || baudGiven || !settings.empty()) {
+        const CallerRun run{.Actions = caller, .Show = show, .Values = &values, .Baud = baud, .Keys = false};
+        return ShowCaller(SrcFd, run, !noWait && (caller || baud > 0), screen);
+    }
     // Blocks twice the usual size: the output, 1.7 to 2.1 times the input,
     // then goes out in writes of about half a megabyte, which the kernel
     // takes into a new file a tenth faster than writes of a quarter. The

@@ -1,7 +1,10 @@
-// A view on a terminal leaves it in the terminal's own colours, however the
-// view ends: the last colour of a file (conceal, black on black) would
-// otherwise stay for the user's prompt.
+// A view on a terminal leaves it as it found it, however the view ends: in
+// the terminal's own colours (the last colour of a file, conceal or black
+// on black, would otherwise stay for the user's prompt), and in its own
+// mode when the view read keys from it.
 #pragma once
+
+#include <termios.h>
 
 #include <string_view>
 
@@ -15,5 +18,12 @@ inline constexpr std::string_view ResetColours = "\x1b[0m";
 // signal ignored at start stays ignored; a build with sanitizers leaves the
 // crash signals to them.
 void ResetColoursOnSignals(int fd);
+
+// From here on the terminal tty, which is in mode, is put back in saved
+// before every signal that ends the program (with the colours, as above),
+// and while the program is stopped (Ctrl-Z); mode is set again when it goes
+// on (SIGCONT). Until ModeRestored.
+void RestoreModeOnSignals(int tty, const termios& saved, const termios& mode);
+void ModeRestored();
 
 }  // namespace tint
