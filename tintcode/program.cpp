@@ -23,16 +23,12 @@ std::string SrcShown;
 
 void Say(std::string_view text) { WriteText(Out, text); }
 
-// Writes straight to the messages' descriptor, for when there is no memory
-// left to buffer with.
 void SayNow(std::string_view text) {
     if (write(Out.FdNum, text.data(), text.size()) < 0) {
         // lost, as any message into a closed pipe is
     }
 }
 
-// The messages of one file: each line after prefix, the source's name and
-// ": " when a run converts several files.
 void SayLines(std::string_view prefix, std::string_view lines) {
     while (!lines.empty()) {
         const std::size_t lf = lines.find('\n');
@@ -43,14 +39,12 @@ void SayLines(std::string_view prefix, std::string_view lines) {
     }
 }
 
-// A file that could not be opened, read or written: the message, then why.
 void SayFailure(std::string_view prefix, const std::string& message, const Failure& why) {
     SayLines(prefix, message + "\n" + Reason(why) + "\n");
 }
 
 static const std::string Equal = "Error: Destination filename equal to Source filename\n";
 
-// The last part of a name, after its last '/'.
 std::string_view LastPart(std::string_view name) {
     const std::size_t slash = name.rfind('/');
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
@@ -81,7 +75,6 @@ static bool NamesAScreen(std::string_view dst, std::string_view src) {
            (dot != std::string_view::npos && dot > 0 && EndsCaseless(LastPart(dst), part.substr(dot)));
 }
 
-// Whether the name, as typed, is a folder: it ends in '/', or it is one.
 bool NamesAFolder(std::string_view name) {
     struct stat st;
     return name.ends_with('/') || (stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
@@ -136,10 +129,6 @@ std::string InFolder(std::string_view dir, std::string_view src, Naming how) {
     return name + DisplayName(part, how);
 }
 
-// Converts one file, as the one-file form and --each alike do: opens the
-// source, then the display file, converts and puts the display file in
-// place, and says what happened. closed: the standard descriptors found
-// closed at the start.
 FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed) {
     FileResult result;
     SrcShown = Shown(j.SrcFile);
@@ -246,11 +235,8 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
     return result;
 }
 
-// A name with nothing after its last '/' names no file.
 bool NoFilePart(std::string_view name) { return name.empty() || name.ends_with('/'); }
 
-// Why a name with no file part cannot be opened: it is a folder, or there
-// is nothing.
 Failure NoFile(std::string_view name) {
     struct stat st;
     return Failure{!name.empty() && stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENOENT,

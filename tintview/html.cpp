@@ -115,7 +115,11 @@ constexpr bool HasHtmlFastRoute = true;
 // code whose at sign is its closing one.
 static_assert(sizeof HtmlWriter::Held >= TokenLimit + 2 + ColorCodeSize - 1);
 
-constexpr unsigned HeldRows = 64;  // line feeds held before a screen's first cell at most
+// Line feeds before a screen's first cell wait to be written with it, so
+// that a screen with no cell makes no <pre>; so many at most, so that what
+// OpenPre writes at once stays within a block's slack. The one that makes
+// them so many opens the <pre>.
+constexpr unsigned HeldRows = 64;
 
 unsigned BgOf(const HtmlWriter& w, unsigned attr) { return w.Ice ? attr >> 4 : attr >> 4 & 7; }
 

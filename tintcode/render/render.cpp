@@ -558,6 +558,10 @@ static void SetColor(Renderer& r) {
     SetDrawn(r);
 }
 
+// SM and RM with a private marker (h sets, l resets): ?7 (DECAWM) and =7,
+// the form the DOS console drivers take, turn wrapping at the last column
+// on and off; ?33 turns iCE colour on and off, blink being a bright
+// background while it is on. Every other mode is not followed.
 static void SetModes(Renderer& r, bool on) {
     const unsigned n = std::min(r.Seq.NumParams, MaxParams);
     for (unsigned i = 0; i < n; ++i) {
@@ -569,6 +573,9 @@ static void SetModes(Renderer& r, bool on) {
     }
 }
 
+// ED: 0 from the cursor to the end, 1 from the start to the cursor, 2 the
+// clear, which writes the grid and begins the next page with @CLS@; 3
+// (the terminal's scrollback) and the rest change nothing on the page.
 static void EraseDisplay(Renderer& r, unsigned how) {
     const unsigned cols = r.G.Cols;
     switch (how) {
@@ -588,6 +595,7 @@ static void EraseDisplay(Renderer& r, unsigned how) {
     }
 }
 
+// EL: 0 from the cursor to the row's end, 1 from its start, 2 the row.
 static void EraseLine(Renderer& r, unsigned how) {
     switch (how) {
     case 0: Erase(r.G, r.Row, r.Col, r.G.Cols, r.Drawn); break;
@@ -651,24 +659,26 @@ static void Dispatch(Renderer& r, unsigned char F) {
     if (F != 'm') DropSubParameters(r);
     const unsigned n = Count(r, 0);
     if ((F >= 'A' && F <= 'H') || F == 'd' || F == 'f') r.Pending = false;  // every move and positioning
+    // The moves stop at the grid's edges: only a line feed scrolls, and
+    // only a positioning past the last row grows the grid.
     switch (F) {
-    case 'A': r.Row -= std::min(n, r.Row); break;
-    case 'B': r.Row = std::min(r.Row + n, r.G.Rows - 1); break;
-    case 'C': r.Col = std::min(r.Col + n, r.G.Cols - 1); break;
-    case 'D': r.Col -= std::min(n, r.Col); break;
-    case 'E': r.Row = std::min(r.Row + n, r.G.Rows - 1), r.Col = 0; break;
-    case 'F': r.Row -= std::min(n, r.Row), r.Col = 0; break;
-    case 'G': r.Col = std::min(n, r.G.Cols) - 1; break;
-    case 'd': MoveTo(r, n - 1, r.Col); break;
-    case 'H':
-    case 'f': MoveTo(r, n - 1, Count(r, 1) - 1); break;
-    case 's': SavePlace(r); break;
-    case 'u': RestorePlace(r); break;
-    case 'J': EraseDisplay(r, Value(r, 0)); break;
-    case 'K': EraseLine(r, Value(r, 0)); break;
-    case 'X': Erase(r.G, r.Row, r.Col, std::min(r.Col + n, r.G.Cols), r.Drawn); break;
-    case 'm': SetColor(r); break;
-    case 'h':
+    case 'A': r.Row -= std::min(n, r.Row); break;                                       // CUU
+    case 'B': r.Row = std::min(r.Row + n, r.G.Rows - 1); break;                         // CUD
+    case 'C': r.Col = std::min(r.Col + n, r.G.Cols - 1); break;                         // CUF
+    case 'D': r.Col -= std::min(n, r.Col); break;                                       // CUB
+    case 'E': r.Row = std::min(r.Row + n, r.G.Rows - 1), r.Col = 0; break;              // CNL
+    case 'F': r.Row -= std::min(n, r.Row), r.Col = 0; break;                            // CPL
+    case 'G': r.Col = std::min(n, r.G.Cols) - 1; break;                                 // CHA: the column, the row kept
+    case 'd': MoveTo(r, n - 1, r.Col); break;                                           // VPA: the row, the column kept
+    case 'H':                                                                           // CUP
+    case 'f': MoveTo(r, n - 1, Count(r, 1) - 1); break;                                 // HVP, the same
+    case 's': SavePlace(r); break;                                                      // SCOSC
+    case 'u': RestorePlace(r); break;                                                   // SCORC
+    case 'J': EraseDisplay(r, Value(r, 0)); break;                                      // ED
+    case 'K': EraseLine(r, Value(r, 0)); break;                                         // EL
+    case 'X': Erase(r.G, r.Row, r.Col, std::min(r.Col + n, r.G.Cols), r.Drawn); break;  // ECH: the cursor stays
+    case 'm': SetColor(r); break;                                                       // SGR
+    case 'h':  // SM and RM of the ANSI modes: none is followed
     case 'l': break;
     case 't':  // an art editor's 24-bit colour: 1 for the foreground, 0 for the background
         if (r.Seq.NumParams == 4 && Value(r, 0) <= 1) {
@@ -683,6 +693,8 @@ static void Dispatch(Renderer& r, unsigned char F) {
         break;
     default: SeqWarning(r, F); break;
     }
+    // The moves the default conversion notes too, so that both give the
+    // hint about macro bytes in the same places.
     if (F == 'A' || F == 'B' || F == 'C' || F == 'D' || F == 'H' || F == 'f') NoteMove(r);
 }
 
