@@ -311,7 +311,7 @@ TEST(EscSeq, CursorBackTakesBackCharactersNotColourCodes) {
         {"a\x02"
          "b" +
              E + "[9Dx",
-         "a@NOSTOP@x", ""},
+         "a@NOSTOP@x", Pictures},
         // control bytes copied are characters
         {"a\x01" + E + "7" + E + "[3Dx", "ax", ""},
         // codes passed over keep their place after all that comes before
@@ -455,7 +455,7 @@ TEST(Utf8, CharactersBecomeTheirCp437Bytes) {
         {"\x13\xE2\x95\x90x", "x", "invalid ^S code encountered: FFE2\n"},
         {"\x15\xC3x", "x", "invalid ^U code encountered: FFC3\n"},
         // sequences and macros are read as ever
-        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", ""},
+        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", Pictures},
     };
     Feeding utf8, reference;
     utf8.Utf8 = true;
@@ -617,17 +617,13 @@ TEST(CtrlCode, MacroBytesWhereArtDrawsPicturesGetTheHint) {
         {"\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
         {"\xB0\x02\r\xB2", "\xB0@NOSTOP@\xB2", Pictures},
         {"\xB1\x15\xB1", "\xB1", "invalid ^U code encountered: FFB1\n" + Pictures},
-        // elsewhere: not straight after the move, not between two
-        {E + "[5CA\x03", Fwd5 + "A@NOPAUSE@", ""},
-        {E + "[5C" + E + "[1;31m" + E + "[1mA\x03", Fwd5 + "@0C@@0C@A@NOPAUSE@", ""},
+        // elsewhere: not straight after the move, not between two, not among characters
+        {E + "[5CA \x03", Fwd5 + "A @NOPAUSE@", ""},
+        {E + "[5C" + E + "[1;31m" + E + "[1mA \x03", Fwd5 + "@0C@@0C@A @NOPAUSE@", ""},
         {E + "[2J\x03", "@CLS@@NOPAUSE@", ""},
         {E + "[5C\x07", Fwd5 + "@BELL@", ""},
-        {"\xDB\x03" + E + "[1m\xDB", "\xDB@NOPAUSE@@0F@\xDB", ""},
-        {"\xDB\x03\x03\xDB", "\xDB@NOPAUSE@@NOPAUSE@\xDB", ""},
-        {"A\x03\xDB", "A@NOPAUSE@\xDB", ""},
-        {"\xDB\x03\n\xDB", "\xDB@NOPAUSE@\n\xDB", ""},
+        {"\xDB \x03 \xDB", "\xDB @NOPAUSE@ \xDB", ""},
         {"\xDB\x15\x0e\xDB", "\xDB@USER@\xDB", ""},
-        {"\xE0\x03\xE0", "\xE0@NOPAUSE@\xE0", ""},
         // once, however many
         {E + "[C\x03" + E + "[C\x03", "@07@ @07@@NOPAUSE@@07@ @07@@NOPAUSE@", Pictures},
         // a move remembered from before is a move too
@@ -638,7 +634,36 @@ TEST(CtrlCode, MacroBytesWhereArtDrawsPicturesGetTheHint) {
     Feeding utf8;
     utf8.Utf8 = true;
     Check({"\xE2\x96\x88\x03\xE2\x96\x88", "\xDB@NOPAUSE@\xDB", Pictures}, utf8);
-    Check({"\xE2\x96\x88\x03x", "\xDB@NOPAUSE@x", ""}, utf8);
+    Check({"\xE2\x96\x88\x03x", "\xDB@NOPAUSE@x", Pictures}, utf8);
+    Check({"\xE2\x96\x88 \x03 x", "\xDB @NOPAUSE@ x", ""}, utf8);
+}
+
+// Ctrl-B or Ctrl-C among characters, as art draws a heart in a word: next
+// to a character other than a space, or to another of them, colour codes
+// between aside. Before the first character on a page one never counts, as
+// a board puts them at a screen's start.
+TEST(CtrlCode, MacroBytesAmongCharactersGetTheHint) {
+    const Case cases[] = {
+        {"ANSi\x03LOVE", "ANSi@NOPAUSE@LOVE", Pictures},
+        {"ANSi" + E + "[31m\x03" + E + "[0mLOVE", "ANSi@04@@NOPAUSE@@07@LOVE", Pictures},
+        {"I " + Repeat("\x03", 7) + " U", "I " + Repeat("@NOPAUSE@", 7) + " U", Pictures},
+        {"Hi\r\n \x02X", "Hi\n @NOSTOP@X", Pictures},  // a character after it
+        {"Hi\r\n \x02" + E + "[1mX", "Hi\n @NOSTOP@@0F@X", Pictures},
+        {"Hi\r\n \x02", "Hi\n @NOSTOP@", ""},
+        {"Hi\r\n \x02\r\nX", "Hi\n @NOSTOP@\nX", ""},
+        {"Hi\r\n \x02" + E + "[CX", "Hi\n @NOSTOP@@07@ @07@X", ""},  // the move leaves a blank between
+        {"Hi\r\nX\x03 \r\n", "Hi\nX@NOPAUSE@ \n", Pictures},         // a character before it
+        {"Hi \x03 there", "Hi @NOPAUSE@ there", ""},
+        {"Hi\x15\x0eX\x07Y", "Hi@USER@X@BELL@Y", ""},  // only Ctrl-B and Ctrl-C
+        // a board's tokens at the start of a screen or of a page
+        {"\x02\x03Welcome", "@NOSTOP@@NOPAUSE@Welcome", ""},
+        {E + "[1;33m\x03Welcome\r\n", "@0E@@NOPAUSE@Welcome\n", ""},
+        {"Hi" + E + "[2J\x03Welcome", "Hi@CLS@@NOPAUSE@Welcome", ""},
+        {"Hi\r\n\x03Welcome", "Hi\n@NOPAUSE@Welcome", Pictures},
+        {"\xDB\x03\n\xDB", "\xDB@NOPAUSE@\n\xDB", Pictures},
+        {"\xE0\x03\xE0", "\xE0@NOPAUSE@\xE0", Pictures},
+    };
+    for (const auto& c : cases) Check(c);
 }
 
 // An m sequence the default conversion warns about and drops the rest of:

@@ -253,7 +253,7 @@ TEST(Render, MacroTokens) {
         {"\x15\x0e", "@USER@", ""},
         {"A\x02"
          "B",
-         "A@NOSTOP@B", ""},
+         "A@NOSTOP@B", Pictures},        // among letters: it may be a picture
         {"Hi\x15\x0e", "Hi@USER@", ""},  // its blank cell is not written
         {"Hi\x15\x0e\r\n", "Hi@USER@\n", ""},
         {"AB" + E +
@@ -298,10 +298,10 @@ TEST(Render, ControlBytesAsPictures) {
         {"AB" + E + "[D" + E + "[31m\x15\x0e", "A@04@@USER@@07@B@04@", Cursor(1, 2) + Pictures},
         {"\xDB\x03\xDB", "\xDB@NOPAUSE@\xDB", Pictures},
         {"\xB1\x15\xB1", "\xB1", "invalid ^U code encountered: FFB1\n" + Pictures},
-        {E + "[5CA\x03", "     A@NOPAUSE@", ""},
+        {E + "[5CA \x03", "     A @NOPAUSE@", ""},
         {E + "[5C\x07", "     @BELL@", ""},
-        {"\xDB\x03X", "\xDB@NOPAUSE@X", ""},
-        {"X\x03\xDB", "X@NOPAUSE@\xDB", ""},
+        {"\xDB \x03 X", "\xDB @NOPAUSE@ X", ""},
+        {"\xDB\x15\x0e\xDB", "\xDB@USER@\xDB", ""},
     };
     for (const auto& [cases, size] :
          {std::pair{std::span<const Case>(pictures), glyphs}, std::pair{std::span<const Case>(macros), RenderSize{}}}) {
@@ -312,6 +312,34 @@ TEST(Render, ControlBytesAsPictures) {
             EXPECT_EQ(cut.Warnings, Dos(c.warnings)) << "byte by byte, input: " << c.in;
         }
     }
+}
+
+// Ctrl-B or Ctrl-C among characters, as art draws a heart in a word: next
+// to a character other than a space in the cells of its row, or to another
+// of them, sequences between that do not move the cursor aside. Before the
+// first character drawn on a page one never counts.
+TEST(Render, MacroBytesAmongCharactersGetTheHint) {
+    const Case cases[] = {
+        {"ANSi\x03LOVE", "ANSi@NOPAUSE@LOVE", Pictures},
+        {"ANSi" + E + "[31m\x03" + E + "[0mLOVE", "ANSi@04@@NOPAUSE@@07@LOVE", Pictures},
+        {"I " + Repeat("\x03", 7) + " U", "I " + Repeat("@NOPAUSE@", 7) + " U", Pictures},
+        {"Hi\r\n \x02X", "Hi\n @NOSTOP@X", Pictures},  // a character drawn on its cell after it
+        {"Hi\r\n \x02" + E + "[1mX", "Hi\n @NOSTOP@@0F@X", Pictures},
+        {"Hi\r\n \x02", "Hi\n @NOSTOP@", ""},
+        {"Hi\r\n \x02\r\nX", "Hi\n @NOSTOP@\nX", ""},
+        {"Hi\r\n \x02" + E + "[CX", "Hi\n @NOSTOP@ X", ""},
+        {"Hi\r\nX\x03 \r\n", "Hi\nX@NOPAUSE@\n", Pictures},  // a character before it
+        {"Hi \x03 there", "Hi @NOPAUSE@ there", ""},
+        {"Hi\x15\x0eX\x07Y", "Hi@USER@X@BELL@Y", ""},
+        {"\x02\x03Welcome", "@NOSTOP@@NOPAUSE@Welcome", ""},
+        {E + "[1;33m\x03Welcome\r\n", "@0E@@NOPAUSE@Welcome\n", ""},
+        {"Hi" + E + "[2J\x03Welcome", "Hi@CLS@@NOPAUSE@Welcome", ""},
+        {"Hi\r\n\x03Welcome", "Hi\n@NOPAUSE@Welcome", Pictures},
+        // its row scrolls out before anything else comes
+        {"Hi" + Repeat("\r\n", 24) + " \x03X" + Repeat("\r\n", 25),
+         "Hi" + Repeat("\n", 24) + " @NOPAUSE@X" + Repeat("\n", 25), Pictures},
+    };
+    for (const auto& c : cases) Check(c);
 }
 
 // The default conversion asks, of an m sequence it warned about, which
@@ -387,7 +415,7 @@ TEST(Render, TextThatReadsAsAColourCode) {
          "@NOSTOP@1@07@F@", ""},
         {"@1F"
          "\x02",
-         "@1@07@F@NOSTOP@", ""},
+         "@1@07@F@NOSTOP@", Pictures},
         {"@@1G@ @12", "@@1G@ @12", ""},
         {E + "[31m@AB@", "@04@@A@04@B@", ""},
     };
@@ -500,16 +528,16 @@ TEST(Render, LateWrap) {
         {full + E + "7X" + E + "8b", most + "bX", Cursor(1, 80)},
         {full + E + "[2Jb", full + "@CLS@b", ""},
         // a token goes to the start of the next row, before its character
-        {full + "\x02" + "b", full + "@NOSTOP@b", ""},
-        {full + "\x02\r\nb", full + "@NOSTOP@b", ""},
+        {full + "\x02" + "b", full + "@NOSTOP@b", Pictures},
+        {full + "\x02\r\nb", full + "@NOSTOP@b", Pictures},
         // no wrapping at all
         {E + "[?7l" + std::string(85, 'a') + "b", std::string(79, 'a') + "b", Cursor(1, 80)},
-        {full + E + "[?7l\x02" + "b", most + "@NOSTOP@b", Cursor(1, 80)},
+        {full + E + "[?7l\x02" + "b", most + "@NOSTOP@b", Cursor(1, 80) + Pictures},
     };
     for (const auto& c : cases) Check(c, {80, 25, false, true});
     // On the last row the next row scrolls in for the token.
-    Check({"a\r\n" + full + "\x02\r\nb", "a\n" + full + "@NOSTOP@b", ""}, {80, 2, false, true});
-    Check({full + "\x02" + "b", full + "@NOSTOP@b", ""}, {80, 1, false, true});
+    Check({"a\r\n" + full + "\x02\r\nb", "a\n" + full + "@NOSTOP@b", Pictures}, {80, 2, false, true});
+    Check({full + "\x02" + "b", full + "@NOSTOP@b", Pictures}, {80, 1, false, true});
     // Other widths end every row.
     Check({std::string(40, 'x') + "\r\ny", std::string(40, 'x') + "\ny", ""}, {40, 25, false, true});
 }
@@ -566,7 +594,7 @@ TEST(Render, Utf8) {
         // a Ctrl-S or Ctrl-U takes a whole character as its code
         {"\x13\xE2\x95\x90x", "x", "invalid ^S code encountered: FFE2\n"},
         {"\x15\xC3x", "x", "invalid ^U code encountered: FFC3\n"},
-        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", ""},
+        {E + "[1;31m\xE2\x96\x91\x02\n", "@0C@\xB0@NOSTOP@\n", Pictures},
         // one character, one cell
         {std::string(79, 'a') + "\xE2\x96\x88\xE2\x96\x88", std::string(79, 'a') + "\xDB\xDB", ""},
     };
@@ -634,7 +662,7 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[?33h" + E + "[48;5;59mX" + E + "[?33l" + E + "[48;5;59mY" + tail, "@87@X@67@Y", ""}, {}},
         {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {10, 25}},
         // a carriage return ends what a positioning left; a cursor forward ends a wrap pending
-        {{E + "[1;1Hab\r\x02" + tail, "@NOSTOP@ab", Cursor(1, 1)}, {}},
+        {{E + "[1;5H\r\x02" + tail, "@NOSTOP@", ""}, {}},
         {{E + "[1;1Hab\n\x02" + tail, "ab\n@NOSTOP@", ""}, {80, 1}},  // and so does a line feed
         {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)}, {10, 25, false, true}},
         // short runs near the row's end, a wrap pending, a character of UTF-8

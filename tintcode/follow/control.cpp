@@ -22,6 +22,42 @@ static void WatchMacroByte(Converter& c) {
     WatchMacroByte(c.Watch, OnlyCodesSince(c, c.Moved), IsDrawing(static_cast<unsigned char>(last)));
 }
 
+// The offset of the first output byte from at on that is not in a colour
+// code.
+static std::uint64_t PastCodes(const Converter& c, std::uint64_t at) {
+    std::size_t k = c.Pend.CodeCount;
+    while (k > 0 && c.Pend.Codes[k - 1] >= at) --k;
+    for (; k < c.Pend.CodeCount && c.Pend.Codes[k] == at; ++k) at += ColorCodeSize;
+    return at;
+}
+
+// The output byte at an offset, if it is still held.
+static unsigned char OutputByte(const Converter& c, std::uint64_t at) {
+    if (at >= c.Pend.Handed) return static_cast<unsigned char>(c.Pend.Out.Data[at - c.Pend.Handed]);
+    return at + 1 == c.Pend.Handed ? static_cast<unsigned char>(c.Pend.LastHanded) : 0;
+}
+
+// Ctrl-B or Ctrl-C among characters (WatchPictureByte): here a character
+// other than a space just before it, or another of them, only colour codes
+// between; the page has a character once a row with one has ended, or the
+// row being built has one. Returns whether what follows is still to be
+// looked at.
+static bool PictureByte(Converter& c) {
+    std::uint64_t at = c.Pend.Handed + c.Pend.Out.Size;
+    for (std::size_t k = c.Pend.CodeCount; k > 0 && c.Pend.Codes[k - 1] + ColorCodeSize == at; --k) at -= ColorCodeSize;
+    const bool beside = at == c.PictureEnd || (at != c.Pend.TokenEnd && at > 0 && IsPrintable(OutputByte(c, at - 1)));
+    return WatchPictureByte(c.Watch, c.PageDrawn || !c.RowFresh, beside);
+}
+
+void CheckPicture(Converter& c) {
+    if (c.PictureEnd == NoPicture) return;
+    const std::uint64_t at = PastCodes(c, c.PictureEnd);
+    if (at >= c.Pend.Handed + c.Pend.Out.Size) return;  // nothing after it yet
+    // Only text, spaces and line ends follow it: every token comes after a look.
+    WatchAfterPicture(c.Watch, IsPrintable(OutputByte(c, at)));
+    c.PictureEnd = NoPicture;
+}
+
 // The code byte of a pair, taken as it comes, the line feed included.
 void PairCode(Converter& c, unsigned char code) {
     const unsigned char intro = c.Scan.State == ScanState::CtrlS ? CtrlS : CtrlU;
@@ -33,6 +69,7 @@ void PairCode(Converter& c, unsigned char code) {
 }
 
 void CtrlCode(Converter& c, unsigned char b) {
+    CheckPicture(c);  // before a token can follow it
     switch (b) {
     case 0x02:
     case 0x03:
@@ -47,7 +84,11 @@ void CtrlCode(Converter& c, unsigned char b) {
             c.Scan.State = b == CtrlS ? ScanState::CtrlS : ScanState::CtrlU;
             break;
         }
-        AppendToken(c, SingleMacro(b));
+        {
+            const bool watch = PictureByte(c);
+            AppendToken(c, SingleMacro(b));
+            if (watch) c.PictureEnd = c.Pend.TokenEnd;
+        }
         if (c.Watch.AfterDrawing) c.Scan.State = ScanState::GlyphNext;
         break;
     case 0x07: AppendToken(c, SingleMacro(b)); break;  // a beep, on a terminal as on the board

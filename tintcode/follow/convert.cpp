@@ -34,6 +34,8 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Watch = {};
     c.RenderColors = false;
     c.Moved = ~std::uint64_t{0};  // no move yet
+    c.PageDrawn = false;
+    c.PictureEnd = NoPicture;
     c.Scan = {};
     c.Scan.State = ScanState::Text;
     c.Scan.Esc.St = EscState::Ground;
@@ -68,6 +70,7 @@ void EndOfLine(Converter& c) {
     if (c.EOL) {
         SettlePending(c.Pend);
         ++c.Line;
+        c.PageDrawn = c.PageDrawn || !c.RowFresh;
         c.RowFresh = true;
     }
     c.EOL = true;
@@ -212,6 +215,7 @@ void EndConversion(Converter& c) {
     c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
     CheckUtf8(c, c.Pend.Settled);
+    CheckPicture(c);
     if (c.Unfollowed) PutHint(c.Msgs, c.Hints, UnfollowedHint);
     if (c.RenderColors) PutHint(c.Msgs, c.Hints, RenderColorsHint);
     if (c.Watch.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);

@@ -192,6 +192,12 @@ struct Converter {
     bool Glyphs;
     GlyphWatch Watch;
     std::uint64_t Moved;  // the end of the output after the last cursor move or positioning
+    // A row with a character on it has ended since the page began; and the
+    // end of the last Ctrl-B or Ctrl-C token written after a character, while
+    // what follows it may still make it a picture among characters (NoPicture
+    // when there is none).
+    bool PageDrawn;
+    std::uint64_t PictureEnd;
     // An m sequence warned about, and --render reads it to another colour.
     bool RenderColors;
 
@@ -234,6 +240,13 @@ struct Converter {
 // process's FollowTables.
 static_assert(sizeof(Converter) <= 1024, "a large table in Converter belongs in FollowTables");
 
+inline constexpr std::uint64_t NoPicture = ~std::uint64_t{0};
+
+// A screen not read with Glyphs: whether what follows the last Ctrl-B or
+// Ctrl-C token makes it a picture among characters (control.cpp); before
+// output is handed over, and at the end.
+void CheckPicture(Converter& c);
+
 // Starts a conversion, with the process's tables (so it may throw
 // std::bad_alloc); utf8: the screen is UTF-8, each character becomes
 // its CP437 byte; glyphs: Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures,
@@ -265,6 +278,7 @@ template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
     CheckUtf8(c, c.Pend.Handed + n);
+    if (c.PictureEnd != NoPicture) CheckPicture(c);
     take(std::string_view(c.Pend.Out.Data, n), View(c.Msgs));
     if (n > 0) c.Pend.LastHanded = c.Pend.Out.Data[n - 1];
     Drop(c.Pend.Out, n);

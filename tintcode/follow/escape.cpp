@@ -108,10 +108,13 @@ static bool CarriedOut(const Converter& c, const Fixed& f) {
 static void FixedSeq(Converter& c, const Fixed& f) {
     switch (f.Kind) {
     case FixedKind::None: break;
-    case FixedKind::Clear:  // the cursor goes home: rows count from the top again
+    case FixedKind::Clear:  // the cursor goes home: rows count from the top again, on a new page
+        CheckPicture(c);
         AppendToken(c, "@CLS@");
         c.Line = 1;
         c.RowFresh = true;
+        c.PageDrawn = false;
+        c.PictureEnd = NoPicture;
         break;
     case FixedKind::Save: c.Scan.State = ScanState::SaveCursor; break;  // a join when the line ends right after it
     case FixedKind::Restore: break;                                     // at the start of a line: dropped

@@ -93,6 +93,8 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Watch = {};
     r.Moved = false;
     r.MovedRow = r.MovedCol = 0;
+    r.PageDrawn = r.PicturePending = false;
+    r.PictureRow = r.PictureCol = 0;
     r.Late = size.LateWrap;
     r.Pending = false;
     r.AtEdge = false;
@@ -132,6 +134,8 @@ static void ParamWarning(Renderer& r, const Param& p) { PutByteWarning(r.Msgs, I
 // page's clear never painted: it is blank in 07, whatever colour is in
 // force, as an art viewer's canvas grows.
 static void ScrollUp(Renderer& r) {
+    if (r.PicturePending && r.PictureRow == 0) CheckPicture(r);  // its row leaves
+    if (r.PicturePending) --r.PictureRow;
     WriteTopRow(r);
     Scroll(r.G, DefaultColor);
     if (r.Painted > 0) --r.Painted;
@@ -171,6 +175,7 @@ static void Glyph(Renderer& r, unsigned char b) {
     RowCh(r.G, r.Row)[r.Col] = b;
     RowAttr(r.G, r.Row)[r.Col] = r.Drawn;
     Touch(r.G, r.Row);
+    r.PageDrawn = true;
     r.AtEdge = r.Col + 1 == r.G.Cols;
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
@@ -215,6 +220,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
             std::memset(attr, r.Drawn, k);
         }
         Touch(r.G, r.Row);
+        r.PageDrawn = true;
         p += k;
         n -= k;
         avail -= k;
@@ -244,6 +250,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
         EightCells(r.Drawn * Ones, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
         if (n > 8) EightCells(r.Drawn * Ones, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
         Touch(r.G, r.Row);
+        r.PageDrawn = true;
         r.Col += static_cast<unsigned>(n);
         r.AtEdge = false;
         return;
@@ -260,6 +267,7 @@ static void MoveTo(Renderer& r, unsigned row, unsigned col) {
 }
 
 static void AddMacro(Renderer& r, std::string_view token) {
+    CheckPicture(r);  // what was drawn on the last picture's cell, before a token comes
     // With a wrap pending it goes where the character after it goes: the
     // start of the next row, which scrolls in now if there is none, as it
     // does on the board when the token's text comes.
@@ -273,9 +281,31 @@ static void AddMacro(Renderer& r, std::string_view token) {
     }
     const bool next = r.Pending && r.Wrap;
     const unsigned row = next ? r.Row + 1 : r.Row, col = next ? 0 : r.Col;
+    r.PictureRow = row;
+    r.PictureCol = col;
     if (AddToken(r.G, row, col, token.data(), token.size(), r.Drawn)) return;
     if (!r.TokensWarned) RenderWarn(r, "too many macro tokens on one screen");
     r.TokensWarned = true;
+}
+
+// Ctrl-B or Ctrl-C among characters (WatchPictureByte): here a character
+// other than a space in the cell before it, or another of them in the same
+// cell, nothing drawn between (sequences that do not move the cursor
+// aside). Returns whether the cell it goes on is still to be looked at.
+static bool PictureByte(Renderer& r) {
+    // With a wrap pending it goes to the start of the next row: nothing is before it.
+    const bool beside =
+        !(r.Pending && r.Wrap) && ((r.PicturePending && r.PictureRow == r.Row && r.PictureCol == r.Col) ||
+                                   (r.Col > 0 && IsPrintable(RowCh(r.G, r.Row)[r.Col - 1])));
+    return WatchPictureByte(r.Watch, r.PageDrawn, beside);
+}
+
+// ... or with such a character drawn on its cell after it: looked at once
+// the next token comes, its row leaves the grid, or the grid is written.
+void CheckPicture(Renderer& r) {
+    if (!r.PicturePending) return;
+    r.PicturePending = false;
+    WatchAfterPicture(r.Watch, r.PictureRow < r.G.Rows && IsPrintable(RowCh(r.G, r.PictureRow)[r.PictureCol]));
 }
 
 // A macro byte where art draws a picture: where a cursor move or
@@ -362,7 +392,11 @@ static void Control(Renderer& r, unsigned char b) {
             r.State = DrawState::Pair;
             break;
         }
-        AddMacro(r, SingleMacro(b));
+        {
+            const bool watch = PictureByte(r);
+            AddMacro(r, SingleMacro(b));
+            r.PicturePending = watch;
+        }
         if (r.Watch.AfterDrawing) r.State = DrawState::GlyphNext;
         break;
     case 0x07: AddMacro(r, SingleMacro(b)); break;
@@ -935,7 +969,10 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
         r.Col = static_cast<unsigned>(at - row);
         r.Pen = static_cast<std::uint16_t>(pen & ~IcePen);
         r.Drawn = drawn;
-        if (drew) Touch(r.G, r.Row);
+        if (drew) {
+            Touch(r.G, r.Row);
+            r.PageDrawn = true;
+        }
     };
     while (p < safe) {
         if (*p >= 0x20 && !(Ascii && *p >= 0x80)) {

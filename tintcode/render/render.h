@@ -124,8 +124,13 @@ struct Renderer {
     bool Glyphs, Moved;
     GlyphWatch Watch;
     unsigned MovedRow, MovedCol;
-    bool Late;     // --late-wrap: writing the last column leaves the cursor there, a wrap pending
-    bool Pending;  // that wrap: the next character goes to the start of the next row first
+    // A character has been drawn since the page began; and the cell of the
+    // last Ctrl-B or Ctrl-C drawn after one, while what is drawn on it may
+    // still make it a picture among characters.
+    bool PageDrawn, PicturePending;
+    unsigned PictureRow, PictureCol;  // also where the last token went
+    bool Late;                        // --late-wrap: writing the last column leaves the cursor there, a wrap pending
+    bool Pending;                     // that wrap: the next character goes to the start of the next row first
     // The late-wrap hint: a character was just drawn in the last column, and
     // how often a CR or LF came straight after one.
     bool AtEdge;

@@ -399,6 +399,7 @@ void WriteTopRow(Renderer& r) {
 }
 
 void StartFlush(Renderer& r, Flush why) {
+    CheckPicture(r);
     r.Flushing = why;
     r.FlushRow = 0;
     r.FlushEnd = 0;
@@ -461,6 +462,7 @@ bool FlushStep(Renderer& r) {
         r.W.Blank = r.Drawn;
         r.Painted = r.PageRows;
         r.W.Filled = false;
+        r.PageDrawn = false;  // a new page
         r.Row = r.Col = 0;
         r.Flushing = Flush::None;
     } else if (r.Flushing == Flush::End) {

@@ -17,6 +17,10 @@ void StartFlush(Renderer& r, Flush why);
 // Writes on while the output has room; true once all is written.
 bool FlushStep(Renderer& r);
 
+// The interpreter's (render.cpp): whether what was drawn on the cell of the
+// last Ctrl-B or Ctrl-C makes it a picture; before the grid is written.
+void CheckPicture(Renderer& r);
+
 // A warning line: text, then what it is about.
 void RenderWarn(Renderer& r, std::string_view text, std::string_view about = {});
 

@@ -37,6 +37,27 @@ inline void WatchByteAfter(GlyphWatch& w, bool drawing) {
     if (w.AfterDrawing && drawing) w.MayBeGlyphs = true;
 }
 
+// A character that shows something, a letter as a block: no space (0x20,
+// 0xFF), no control byte and no DEL.
+inline bool IsPrintable(unsigned char b) { return b > 0x20 && b != 0x7F && b != 0xFF; }
+
+// Ctrl-B or Ctrl-C among characters, as art draws a heart in a word: one
+// next to a character other than a space, or to another of them. One
+// before the first character drawn on the page (pageDrawn false) never
+// counts, as a board puts them at a screen's start. beside: a character or
+// another of them just before it. Returns whether what comes on its cell
+// after it is still to be looked at, by WatchAfterPicture.
+inline bool WatchPictureByte(GlyphWatch& w, bool pageDrawn, bool beside) {
+    if (w.MayBeGlyphs || !pageDrawn) return false;
+    w.MayBeGlyphs = beside;
+    return !beside;
+}
+
+// What came after such a byte: shows, a character other than a space.
+inline void WatchAfterPicture(GlyphWatch& w, bool shows) {
+    if (shows) w.MayBeGlyphs = true;
+}
+
 // The token of a single control byte (Ctrl-B, Ctrl-C, Ctrl-G), or empty.
 std::string_view SingleMacro(unsigned char b);
 
