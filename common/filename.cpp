@@ -545,6 +545,18 @@ bool MayWrite(const Place& p, const struct stat& st, Failure& why) {
     return ok;
 }
 
+bool MayRead(const Place& p, const struct stat& st, Failure& why) {
+    struct stat ds;
+    if (fstat(p.Dir.Num, &ds) != 0) {
+        why = Failure{errno, {}};
+        return false;
+    }
+    const bool shared = Shared(ds) || p.SharedLink || p.Beneath;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || !shared || Own(st.st_uid)) return true;
+    why = Failure{0, BelongsToAnother};
+    return false;
+}
+
 bool EntryTrusted(const Place& p, const struct stat& st) {
     struct stat ds;
     return fstat(p.Dir.Num, &ds) == 0 && (!Shared(ds) || OwnerTrusted(st.st_uid, ds));

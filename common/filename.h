@@ -130,6 +130,12 @@ bool MayWrite(const Place& p, const struct stat& st, Failure& why);
 // belongs to the user, root or the folder's owner.
 bool EntryTrusted(const Place& p, const struct stat& st);
 
+// Whether the entry FindFile found, of status st, may be read: a pipe or
+// a device in a shared folder, reached through a link in one, or beneath
+// another user's folder in one, only when it belongs to the user or root.
+// Another's would hold the run, waiting for a writer or reading for ever.
+bool MayRead(const Place& p, const struct stat& st, Failure& why);
+
 // From here on the entries of a folder, once FindFile has read them for
 // the other spellings of a name, are kept for the rest of the run instead
 // of read again for every name: for a run that looks up many names in one

@@ -16,9 +16,12 @@ namespace tint {
 int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why, bool* literal) {
     // A file another run put in its place between the lookup and the open
     // is looked up again.
+    // Opened without waiting, so that a pipe is checked before it can
+    // hold the run, which waits for a writer only on a pipe it may read.
     int fd = -1;
+    Place p;
     for (int tries = 0; tries < LookupTries; ++tries) {
-        Place p;
+        p = Place{};
         if (!FindFile(typed, upper, extAdded, p)) {
             why = p.Failed;
             return -1;
@@ -27,7 +30,7 @@ int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, 
             why = p.Clash ? p.Failed : Failure{ENOENT, {}};
             return -1;
         }
-        fd = OpenPlace(p, O_RDONLY | O_NOCTTY);
+        fd = OpenPlace(p, O_RDONLY | O_NOCTTY | O_NONBLOCK);
         if (literal != nullptr) *literal = p.Literal;
         if (fd >= 0 || errno != ESTALE) break;
     }
@@ -37,8 +40,27 @@ int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, 
     }
     struct stat st;
     const bool known = fstat(fd, &st) == 0;
-    if (!known || S_ISDIR(st.st_mode)) {
-        why = Failure{known ? EISDIR : errno, {}};
+    if (!known || S_ISDIR(st.st_mode) || !MayRead(p, st, why)) {
+        if (!known || S_ISDIR(st.st_mode)) why = Failure{known ? EISDIR : errno, {}};
+        close(fd);
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) return fd;
+    // A pipe is opened again through the descriptor, to wait for its writer
+    // as an open that blocks does; a device reads as it is, its descriptor
+    // made to wait again.
+    if (S_ISFIFO(st.st_mode)) {
+        const int again = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat as;
+        if (again >= 0 && fstat(again, &as) == 0 && as.st_dev == st.st_dev && as.st_ino == st.st_ino) {
+            close(fd);
+            return again;
+        }
+        if (again >= 0) close(again);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = Failure{errno, {}};
         close(fd);
         return -1;
     }

@@ -269,6 +269,18 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         {"a link to standard output, appended to", 0755, "echo a > home/a.ans", "", Victim,
          "echo old > home/log; ln -s /dev/stdout home/out.bbs; tintcode -q home/a.ans home/out.bbs >> home/log", 0, "",
          "cat home/log", "old\na\r\n"},
+        // Another user's pipe in a shared folder is refused before it can
+        // hold the run; the user's own pipes still wait for their other end.
+        {"another user's pipe among a page's files", 01777, "echo a > T/A.BBS", "mkfifo -m666 T/B.BBS", Victim,
+         "cd T && tintview --html *.BBS 2>&1 > ../home/page.html", 2,
+         "error opening file B.BBS\nit belongs to another user\n", "grep -c '<pre' home/page.html", "1\n"},
+        {"another user's pipe as the source", 01777, "", "mkfifo -m666 T/x.ans", Victim, "tintcode -q T/x.ans home/out",
+         1, Dos("error opening file T/X.ANS\nit belongs to another user\n"), "ls home", "notes.txt\n"},
+        {"the user's own pipe, its writer late", 01777, "mkfifo home/v.bbs", "", Victim,
+         "(sleep 1; echo hi > home/v.bbs) & tintview home/v.bbs; wait", 0, Dos("hi\n\nTINTVIEW v1.0\n"), "", ""},
+        {"the user's own pipe as the display file, its reader late", 01777, "echo a > home/a.ans && mkfifo home/p.bbs",
+         "", Victim, "(sleep 1; cat home/p.bbs > home/got) & tintcode -q home/a.ans home/p.bbs; wait", 0, "",
+         "cat home/got", "a\r\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.
         {"a set-user-ID file replaced by a member", 02775, "echo art > home/a.ans",

@@ -214,9 +214,15 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         // Checked before the open, which would wait for a pipe's reader:
         // the open must find this same file.
         if (!MayWrite(d.Where, d.Where.St, d.Failed)) return false;
-        // Opened without truncating it and without following a link: what
-        // was opened decides, so a swap after the lookup cannot win.
-        Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
+        // Opened without truncating it, without following a link and
+        // without waiting: what was opened decides, so a swap after the
+        // lookup cannot win, nor a pipe swapped in hold the run. A pipe of
+        // the user's or root's that has no reader yet (MayWrite lets no
+        // other through) is waited for, as a shell's > waits.
+        Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY | O_NONBLOCK));
+        if (f.Num < 0 && errno == ENXIO && S_ISFIFO(d.Where.St.st_mode) &&
+            (d.Where.St.st_uid == geteuid() || d.Where.St.st_uid == 0))
+            f.Reset(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
         if (f.Num < 0 && errno == ESTALE && tries < LookupTries) continue;
         struct stat st;
         if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
@@ -224,7 +230,9 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
             d.IsSource = true;
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {  // a device, a pipe, a terminal: written in place
+        if (!S_ISREG(st.st_mode)) {  // a device, a pipe, a terminal: written in place, its writes waiting
+            const int flags = fcntl(f.Num, F_GETFL);
+            if (flags < 0 || fcntl(f.Num, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(d, errno);
             d.File = std::move(f);
             return true;
         }
