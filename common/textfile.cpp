@@ -158,7 +158,33 @@ ReadStatus ReadText(TextReader& r, std::string_view& block) {
 
 TextWriter::TextWriter(int fd, std::size_t blockSize) : FdNum(fd), BlockSize(std::max<std::size_t>(blockSize, 1)) {}
 
+// Compares the n bytes at p with the next n of the file c names, a block
+// at most at a time.
+static void Compare(SameCheck& c, const char* p, std::size_t n) {
+    while (n > 0 && !c.Differs) {
+        const std::size_t piece = std::min(n, TextBlockSize);
+        Reserve(c.Old, piece);
+        std::size_t got = 0;
+        while (got < piece) {
+            const ssize_t r = pread(c.FdNum, c.Old.Data + got, piece - got, static_cast<off_t>(c.Offset + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        c.Differs = got < piece || std::memcmp(c.Old.Data, p, piece) != 0;
+        c.Offset += piece;
+        p += piece;
+        n -= piece;
+    }
+}
+
+bool WroteTheSame(const SameCheck& c) {
+    struct stat st;
+    return c.FdNum >= 0 && !c.Differs && fstat(c.FdNum, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == c.Offset;
+}
+
 static void WriteAll(TextWriter& w, const char* p, std::size_t n) {
+    if (w.Same != nullptr && !w.Same->Differs && n > 0) Compare(*w.Same, p, n);
     while (n > 0 && w.Error == 0) {
         const ssize_t put = write(w.FdNum, p, n);
         if (put < 0) {

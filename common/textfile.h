@@ -77,6 +77,20 @@ struct TermFilter;
 
 // Writes to a descriptor in large blocks. After the first failed write
 // the rest is dropped, so a dead pipe or a full disk costs one message.
+// What is written, compared as it goes out with the bytes of a file it may
+// leave as it is: each block with the same stretch of that file, read into
+// a buffer of one block, so the file is never read whole.
+struct SameCheck {
+    int FdNum = -1;            // the file compared with (not owned); -1: none
+    std::uint64_t Offset = 0;  // how far it matched
+    bool Differs = false;      // a byte differed, or the file ended first
+    ByteBuf Old;               // one block of it
+};
+
+// Whether everything written matched the file compared with, which holds
+// nothing more.
+bool WroteTheSame(const SameCheck& c);
+
 struct TextWriter {
     int FdNum;  // not owned
     ByteBuf Bfr;
@@ -85,6 +99,7 @@ struct TextWriter {
     // On a terminal, what is written passes this guard first (termguard.h);
     // EndText gives back what it still holds.
     TermFilter* Guard = nullptr;
+    SameCheck* Same = nullptr;  // when set, every block written is compared
 
     explicit TextWriter(int fd, std::size_t blockSize = TextBlockSize);
 };

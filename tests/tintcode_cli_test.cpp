@@ -269,6 +269,53 @@ TEST(TintcodeCli, AFailedRunLeavesThePreviousDisplayFile) {
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"BAD.BBS", "BAD.SCR", "FULL.BBS", "GOOD.SCR"}));
 }
 
+// A display file that would come out the same is left as it is: its inode,
+// time and links stay, no temporary file is left, and the run says it
+// converted. One that differs anywhere, or is longer or shorter, is
+// replaced.
+TEST(TintcodeCli, AnUnchangedDisplayFileIsLeftAsItIs) {
+    std::string big;  // past one block, so the comparison goes on across writes
+    for (int i = 0; i < 40000; ++i) big += "@1F@row " + std::to_string(i) + "\r\n";
+    const std::string bigScreen = [&] {
+        std::string s;
+        for (int i = 0; i < 40000; ++i) s += "\x1b[1;44;37mrow " + std::to_string(i) + "\r\n";
+        return s;
+    }();
+    const struct {
+        std::string what, screen, old;
+        std::vector<std::string> args;
+        bool kept;
+    } cases[] = {
+        {"the same", "same\r\n", "same\r\n", {"a"}, true},
+        {"the same, in --each", "same\r\n", "same\r\n", {"-e", "a.scr"}, true},
+        {"the same, past a block", bigScreen, big, {"a"}, true},
+        {"a byte differs", "same\r\n", "Same\r\n", {"a"}, false},
+        {"a byte differs past a block", bigScreen, big.substr(0, big.size() - 3) + "X\r\n", {"a"}, false},
+        {"the old one longer", "same\r\n", "same\r\nmore\r\n", {"a"}, false},
+        {"the old one shorter", "same\r\n", "sam", {"a"}, false},
+        {"the old one empty", "same\r\n", "", {"a"}, false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.SCR", c.screen);
+        WriteFile(dir / "A.BBS", c.old);
+        fs::create_hard_link(dir / "A.BBS", dir / "LINK.BBS");
+        const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / "A.BBS").c_str(), past, 0), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat((dir / "A.BBS").c_str(), &before), 0);
+        const RunResult r = Tintcode(c.args, dir);
+        EXPECT_EQ(r.Status, 0) << c.what;
+        EXPECT_NE(r.Out.find("A.SCR successfully converted to A.BBS"), std::string::npos) << c.what;
+        ASSERT_EQ(stat((dir / "A.BBS").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept) << c.what;
+        EXPECT_EQ(after.st_mtim.tv_sec == before.st_mtim.tv_sec, c.kept) << c.what;
+        EXPECT_EQ(after.st_nlink, c.kept ? 2U : 1U) << c.what;
+        EXPECT_EQ(ReadFile(dir / "A.BBS"), c.screen == bigScreen ? big : "same\r\n") << c.what;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.BBS", "A.SCR", "LINK.BBS"})) << c.what;
+    }
+}
+
 TEST(TintcodeCli, ReplacingKeepsModeAndSymbolicLinks) {
     TempDir dir;
     WriteFile(dir / "A.SCR", "new\r\n");

@@ -241,6 +241,13 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         d.Uid = st.st_uid;
         d.Gid = st.st_gid;
         d.HasAcl = ReadAcl(f.Num, d.Acl);
+        if (Fd old(OpenPlace(d.Where, O_RDONLY | O_NOCTTY)); old.Num >= 0) {
+            struct stat os;
+            if (fstat(old.Num, &os) == 0 && SameFile(os, st)) {
+                d.Old = std::move(old);
+                d.Same.FdNum = d.Old.Num;
+            }
+        }
         return MakeTmp(d);
     }
     // Beneath another user's folder in a folder others may write to, that
@@ -272,6 +279,10 @@ static void Discard(OutFile& d) {
 OutFile::~OutFile() { Discard(*this); }
 
 bool CommitOutFile(OutFile& d) {
+    if (!d.Tmp.empty() && d.Replaces && WroteTheSame(d.Same)) {
+        Discard(d);
+        return true;
+    }
     if (!d.Tmp.empty() && d.Replaces) {
         // A replaced file keeps its owner where the user may give it away
         // (root may), else at least its group, so a file shared in a group

@@ -9,6 +9,7 @@
 
 #include "descriptor.h"
 #include "filename.h"
+#include "textfile.h"
 
 namespace tint {
 
@@ -30,6 +31,11 @@ struct OutFile {
     // HasAcl false when it had none or its file system keeps none.
     std::string Acl;
     bool HasAcl = false;
+    // The replaced file opened for reading too, where it may be read, and
+    // what is written compared with it: a display file that comes out the
+    // same is left as it is.
+    Fd Old;
+    SameCheck Same;
     bool IsSource = false;  // the open failed because the file is the source
     Failure Failed;         // why the open or the commit failed, unless IsSource
 
@@ -59,7 +65,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
                  Backslashes how = Backslashes::Either);
 
 // Closes the file and puts it in place; false, with nothing changed and
-// Failed saying why, when that fails.
+// Failed saying why, when that fails. When what was written (through a
+// writer whose Same is &d.Same) is the replaced file's text byte for byte,
+// that file is left as it is, its time, owner and links with it, and the
+// temporary file removed.
 bool CommitOutFile(OutFile& d);
 
 // From here on every signal whose default action ends the process first

@@ -208,6 +208,7 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
     TextReader Screen(SrcFd);
     Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
     TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
+    if (!DstDash && !Dst.Tmp.empty() && Dst.Same.FdNum >= 0) Display.Same = &Dst.Same;
     // On a terminal a person reads the display text: it may not command it.
     TermFilter Guard;
     if (!cl.Raw && isatty(Display.FdNum) != 0) {
