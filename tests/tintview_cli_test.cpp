@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include "run.h"
@@ -669,5 +670,66 @@ TEST(TintviewCli, PauseWaitsForAKeyOnTheTerminal) {
         EXPECT_EQ(r.Status, c.status) << row;
         EXPECT_EQ(r.Out, "\x1b[0;44;1;37mbefore" + Prompt + c.tail) << row;
         EXPECT_TRUE(SameMode(after, before)) << row << ": the mode is not restored";
+    }
+}
+
+// --baud on a terminal: everything arrives, no faster than the line, with
+// the program asleep between bursts. The CPU time is compared with the
+// wall time, never a wall time with a limit: the machine may be busy.
+TEST(TintviewCli, PacedOnATerminal) {
+    TempDir dir;
+    std::string file, want;
+    for (int i = 0; file.size() < 20000; ++i) {
+        file += "@1F@" + std::to_string(i) + " \xdb\xdb\xdb\r\n";
+        want += "\x1b[0;44;1;37m" + std::to_string(i) + " ███\r\n";
+    }
+    WriteFile(dir / "FAST.BBS", file);
+    const auto start = std::chrono::steady_clock::now();
+    TerminalRun run =
+        StartOnTerminal(TINTVIEW_PATH, {"--caller", "--baud", "115200", "fast"}, dir.Path, {"LC_ALL=C.UTF-8"});
+    ASSERT_GE(run.Pid, 0);
+    termios before{}, after{};
+    ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+    double cpu = 0;
+    const RunResult r = FinishOnTerminal(run, &cpu, &after);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_TRUE(r.Out == want + "\x1b[0m") << r.Out.substr(0, 200);
+    EXPECT_TRUE(SameMode(after, before));
+    // each character of the file counts as one byte, as the board sends it
+    std::size_t sent = 0;
+    for (const char c : want) sent += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    EXPECT_GE(wall, 0.9 * static_cast<double>(sent) / 11520) << "faster than the line";
+    EXPECT_LT(cpu, wall / 4) << "cpu " << cpu << " s of " << wall << " s";
+}
+
+// A key shows the rest of the screen at once, up to the pause; Ctrl-C
+// ends a paced view, with the colours reset and the mode put back.
+TEST(TintviewCli, AKeyOrCtrlCWhilePaced) {
+    TempDir dir;
+    const std::string screen(3000, 'x');  // 100 seconds at 300 baud
+    WriteFile(dir / "SLOW.BBS", "@1F@" + screen + "@PAUSE@end");
+    for (const bool ctrlC : {false, true}) {
+        TerminalRun run = StartOnTerminal(TINTVIEW_PATH, {"-c", "--baud", "300", "slow"}, dir.Path, {"LC_ALL=C"});
+        ASSERT_GE(run.Pid, 0);
+        termios before{}, after{};
+        ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+        EXPECT_TRUE(ReadUntil(run, "\x1b[0;44;1;37mxx"));
+        EXPECT_EQ(write(run.Master, ctrlC ? "\x03" : " ", 1), 1);
+        if (!ctrlC) {
+            const bool shown = ReadUntil(run, Prompt, 20);
+            EXPECT_TRUE(shown) << "the key did not show the rest of the screen";
+            if (!shown) kill(run.Pid, SIGKILL);
+            EXPECT_EQ(write(run.Master, " ", 1), 1);
+        }
+        const RunResult r = FinishOnTerminal(run, nullptr, &after);
+        EXPECT_EQ(r.Status, ctrlC ? 128 + SIGINT : 0);
+        EXPECT_TRUE(SameMode(after, before)) << ctrlC;
+        if (ctrlC) {
+            EXPECT_TRUE(r.Out.ends_with("x\x1b[0m")) << r.Out.substr(0, 100);
+            EXPECT_LT(r.Out.size(), 1000u);
+        } else {
+            EXPECT_EQ(r.Out, "\x1b[0;44;1;37m" + screen + Prompt + Erase + "end\x1b[0m");
+        }
     }
 }
