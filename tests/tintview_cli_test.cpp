@@ -473,6 +473,20 @@ TEST(TintviewCli, HtmlPage) {
     EXPECT_NE(r.Out.find("<section id=\"ONE.BBS-2\">"), std::string::npos);
     EXPECT_NE(r.Out.find(".bF{background:#FFF}"), std::string::npos);
 
+    // each id is the first of ID, ID-2, ID-3... that no file before took,
+    // a file's own name among them
+    WriteFile(dir / "ONE.BBS-2", "x\r\n");
+    WriteFile(dir / "!one.bbs", "x\r\n");
+    r = Tintview({"--html", "one", "ONE.BBS-2", "one", "!one.bbs", "ONE.BBS-2", "one"}, dir.Path);
+    EXPECT_EQ(r.Err, "");
+    std::vector<std::string> ids;
+    for (std::size_t at = 0; (at = r.Out.find("<section id=\"", at)) != std::string::npos;) {
+        at += 13;
+        ids.push_back(r.Out.substr(at, r.Out.find('"', at) - at));
+    }
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"ONE.BBS", "ONE.BBS-2", "ONE.BBS-3", "ONE.BBS-4", "ONE.BBS-2-2", "ONE.BBS-5"}));
+
     // usage errors, on standard error
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "--utf8", "one"},
                                                  {"--html", "--cp437", "one"},

@@ -9,6 +9,8 @@
 #include <clocale>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "callerstream.h"
@@ -153,7 +155,10 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
     ByteBuf page;
     StartPage(page, title != nullptr ? std::string(title) : shownName(names[0]), ice);
     WriteRaw(Out, View(page));
-    std::vector<std::string> ids;
+    // The ids taken, and for each base id the next number to try after it:
+    // every number below it gives an id taken already.
+    std::unordered_set<std::string> ids;
+    std::unordered_map<std::string, unsigned> nextOf;
     int status = ViewExit::Success;
     for (std::size_t n = 0; n < names.size() && Out.Error == 0; ++n) {
         const std::string_view SrcArg = names[n];
@@ -170,12 +175,18 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
             status = ViewExit::File;
             continue;
         }
-        // Ids stay apart when two files have one name.
+        // Ids stay apart when two files have one name: the first of ID,
+        // ID-2, ID-3... not taken.
         const std::string name = shownName(SrcArg);
-        std::string id = SectionId(name);
-        for (int k = 2; std::find(ids.begin(), ids.end(), id) != ids.end(); ++k)
-            id = SectionId(name) + "-" + std::to_string(k);
-        ids.push_back(id);
+        const std::string base = SectionId(name);
+        std::string id = base;
+        if (ids.contains(id)) {
+            unsigned& k = nextOf.try_emplace(base, 2).first->second;
+            do {
+                id = base + "-" + std::to_string(k++);
+            } while (ids.contains(id));
+        }
+        ids.insert(id);
         page.Size = 0;
         StartSection(w, id, name, ice, columns, page);
         WriteRaw(Out, View(page));
