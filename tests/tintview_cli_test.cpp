@@ -455,6 +455,10 @@ TEST(TintviewCli, HtmlPage) {
     EXPECT_EQ(r.Err, "error opening file NOFILE.BBS\nNo such file or directory\n");
     EXPECT_TRUE(r.Out.starts_with("<!DOCTYPE html>\n")) << r.Out;
     EXPECT_TRUE(r.Out.ends_with("</html>\n"));
+    // the options after the names: the same page
+    const RunResult after = TintviewShell("exec \"$0\" one nofile two - --html < IN.BBS", dir.Path);
+    EXPECT_EQ(after.Status, r.Status);
+    EXPECT_EQ(after.Out, r.Out);
     EXPECT_NE(r.Out.find("<title>ONE.BBS</title>"), std::string::npos);
     const std::size_t one =
         r.Out.find("<section id=\"ONE.BBS\">\n<h2>ONE.BBS</h2>\n<pre>\n<span class=\"fF b1\">one</span>\n</pre>");
