@@ -328,7 +328,9 @@ static bool EditorColour(const unsigned char* h, unsigned n) {
 // the output ends after it.
 void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n) {
     if (F == FinalColor) return;
-    if (F == FinalEditorColour && EditorColour(h, n)) {
+    // Once both hints are given, which of them a t sequence gives makes no
+    // difference, and it is not read again.
+    if (F == FinalEditorColour && !(c.RenderColors && c.Unfollowed) && EditorColour(h, n)) {
         c.RenderColors = true;
         return;
     }
