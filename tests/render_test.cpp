@@ -568,6 +568,21 @@ TEST(Render, LateWrapHint) {
     };
     for (const auto& c : cases) Check(c);
     Check({Repeat(full + "\r\n", 3), Repeat(full, 3), ""}, {80, 25, false, true});
+    // A break followed, before anything is drawn, by a cursor up or a
+    // positioning does not count: the art undoes the wrap's row itself.
+    const std::string up = E + "[A";
+    const Case undone[] = {
+        {Repeat(full + "\r\n" + up, 3), Repeat(full, 3), ""},
+        {Repeat(full + "\r\n" + E + "[0m" + up, 3), Repeat(full, 3), ""},
+        {Repeat(full + "\r\n" + E + "[F", 3), Repeat(full, 3), ""},
+        {full + "\r\n" + E + "[2;1H" + full + "\r\n" + E + "[3;1H" + full + "\r\n" + E + "[4;1H", Repeat(full, 3), ""},
+        {Repeat(full + "\r\n", 3) + up, Repeat(full + " \n", 2) + full, ""},  // the last one only
+        // with a character between, or at the end, it counts
+        {Repeat(full + "\r\nx\r" + up, 3), Repeat(full, 3) + "x\nx", Cursor(4, 1) + Hint},
+        {Repeat(full + "\r\n", 3) + "x", Repeat(full + " \n", 3) + "x", Hint},
+        {Repeat(full + "\r\n", 3) + E + "[C", Repeat(full + " \n", 3) + " ", Hint},  // a move that is no cursor up
+    };
+    for (const auto& c : undone) Check(c);
 }
 
 // --utf8 with --render: each character drawn as its CP437 byte, as the

@@ -93,11 +93,12 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Watch = {};
     r.Moved = false;
     r.MovedRow = r.MovedCol = 0;
-    r.PageDrawn = r.PicturePending = false;
+    r.Drew = r.PageDrawn = r.PicturePending = false;
     r.PictureRow = r.PictureCol = 0;
     r.Late = size.LateWrap;
     r.Pending = false;
     r.AtEdge = false;
+    r.EdgeBreakWaits = false;
     r.EdgeBreaks = 0;
     r.PageRows = r.Painted = size.Rows;
     r.Pen = ResetPen;
@@ -162,6 +163,23 @@ static void AfterLastColumn(Renderer& r) {
     }
 }
 
+// A CR or LF straight after a character in the last column. The break
+// before it counts now: a character has been drawn since, the one in the
+// last column; this one waits for the next.
+static void EdgeBreak(Renderer& r) {
+    if (r.EdgeBreakWaits) ++r.EdgeBreaks;
+    r.EdgeBreakWaits = true;
+    r.PageDrawn = r.PageDrawn || r.Drew;
+    r.Drew = false;
+}
+
+// A cursor up or a positioning: a break waiting counts only if a character
+// came between.
+static void EdgeBreakMoved(Renderer& r) {
+    if (r.EdgeBreakWaits && r.Drew) ++r.EdgeBreaks;
+    r.EdgeBreakWaits = false;
+}
+
 // A screen read as bytes: the text drawn is looked at for UTF-8.
 static void Probe(Renderer& r, const unsigned char* p, const unsigned char* end) {
     if (!r.Probe.Not)
@@ -175,7 +193,7 @@ static void Glyph(Renderer& r, unsigned char b) {
     RowCh(r.G, r.Row)[r.Col] = b;
     RowAttr(r.G, r.Row)[r.Col] = r.Drawn;
     Touch(r.G, r.Row);
-    r.PageDrawn = true;
+    r.Drew = true;
     r.AtEdge = r.Col + 1 == r.G.Cols;
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
@@ -220,7 +238,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
             std::memset(attr, r.Drawn, k);
         }
         Touch(r.G, r.Row);
-        r.PageDrawn = true;
+        r.Drew = true;
         p += k;
         n -= k;
         avail -= k;
@@ -250,7 +268,7 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
         EightCells(r.Drawn * Ones, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
         if (n > 8) EightCells(r.Drawn * Ones, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
         Touch(r.G, r.Row);
-        r.PageDrawn = true;
+        r.Drew = true;
         r.Col += static_cast<unsigned>(n);
         r.AtEdge = false;
         return;
@@ -297,7 +315,7 @@ static bool PictureByte(Renderer& r) {
     const bool beside =
         !(r.Pending && r.Wrap) && ((r.PicturePending && r.PictureRow == r.Row && r.PictureCol == r.Col) ||
                                    (r.Col > 0 && IsPrintable(RowCh(r.G, r.Row)[r.Col - 1])));
-    return WatchPictureByte(r.Watch, r.PageDrawn, beside);
+    return WatchPictureByte(r.Watch, r.PageDrawn || r.Drew, beside);
 }
 
 // ... or with such a character drawn on its cell after it: looked at once
@@ -693,6 +711,7 @@ static void Dispatch(Renderer& r, unsigned char F) {
     if (F != 'm') DropSubParameters(r);
     const unsigned n = Count(r, 0);
     if ((F >= 'A' && F <= 'H') || F == 'd' || F == 'f') r.Pending = false;  // every move and positioning
+    if (F == 'A' || F == 'F' || F == 'H' || F == 'f' || F == 'd') EdgeBreakMoved(r);
     // The moves stop at the grid's edges: only a line feed scrolls, and
     // only a positioning past the last row grows the grid.
     switch (F) {
@@ -971,7 +990,7 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
         r.Drawn = drawn;
         if (drew) {
             Touch(r.G, r.Row);
-            r.PageDrawn = true;
+            r.Drew = true;
         }
     };
     while (p < safe) {
@@ -1036,11 +1055,11 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             ++p;
             at = row;
             r.Moved = false;
-            if (r.AtEdge) ++r.EdgeBreaks;
+            if (r.AtEdge) EdgeBreak(r);
             r.AtEdge = false;
         } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
             ++p;
-            if (r.AtEdge) ++r.EdgeBreaks;
+            if (r.AtEdge) EdgeBreak(r);
             r.AtEdge = false;
             store();
             drew = false;
@@ -1138,7 +1157,7 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
         // sequence that leaves the cursor where it was (a colour, an erase)
         // does not count as coming between.
         if (r.AtEdge && r.State == DrawState::Ground && *p != ESC) {
-            if (*p == CR || *p == LF) ++r.EdgeBreaks;
+            if (*p == CR || *p == LF) EdgeBreak(r);
             r.AtEdge = false;
         } else if (r.AtEdge) {
             const unsigned row = r.Row, col = r.Col;
@@ -1169,7 +1188,7 @@ bool EndRender(Renderer& r) {
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
     if (r.Watch.MayBeGlyphs) PutHint(r.Msgs, r.Hints, GlyphsHint);
-    if (!r.Late && r.EdgeBreaks >= 3) PutHint(r.Msgs, r.Hints, LateWrapHint);
+    if (!r.Late && r.EdgeBreaks + (r.EdgeBreakWaits ? 1 : 0) >= 3) PutHint(r.Msgs, r.Hints, LateWrapHint);
     if (LooksUtf8(r.Probe)) PutHint(r.Msgs, r.Hints, LooksUtf8Hint);
     return true;
 }

@@ -124,16 +124,20 @@ struct Renderer {
     bool Glyphs, Moved;
     GlyphWatch Watch;
     unsigned MovedRow, MovedCol;
-    // A character has been drawn since the page began; and the cell of the
-    // last Ctrl-B or Ctrl-C drawn after one, while what is drawn on it may
-    // still make it a picture among characters.
-    bool PageDrawn, PicturePending;
+    // A character has been drawn: Drew since the page began or the last
+    // line break after the last column (the late-wrap hint's), PageDrawn
+    // before that break on the page. And the cell of the last Ctrl-B or
+    // Ctrl-C drawn after one, while what is drawn on it may still make it a
+    // picture among characters.
+    bool Drew, PageDrawn, PicturePending;
     unsigned PictureRow, PictureCol;  // also where the last token went
     bool Late;                        // --late-wrap: writing the last column leaves the cursor there, a wrap pending
     bool Pending;                     // that wrap: the next character goes to the start of the next row first
     // The late-wrap hint: a character was just drawn in the last column, and
-    // how often a CR or LF came straight after one.
-    bool AtEdge;
+    // how often a CR or LF came straight after one; the last such break
+    // counts only once a character is drawn, or the end comes, before a
+    // cursor up or a positioning (art that undoes the wrap's row itself).
+    bool AtEdge, EdgeBreakWaits;
     unsigned EdgeBreaks;
     // Rows a clear paints on the board's screen (the grid's first height),
     // and how many of the grid's top rows the page's clear painted: a row

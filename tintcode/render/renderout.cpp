@@ -462,7 +462,7 @@ bool FlushStep(Renderer& r) {
         r.W.Blank = r.Drawn;
         r.Painted = r.PageRows;
         r.W.Filled = false;
-        r.PageDrawn = false;  // a new page
+        r.Drew = r.PageDrawn = false;  // a new page
         r.Row = r.Col = 0;
         r.Flushing = Flush::None;
     } else if (r.Flushing == Flush::End) {
