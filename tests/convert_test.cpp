@@ -251,6 +251,10 @@ TEST(EscSeq, RowPositioning) {
         {E + "[1;1HTitle" + E + "[3;3HOne" + E + "[4;3HTwo", "Title\n\n@07@  @07@One\n@07@  @07@Two", ""},
         // Line follows the rows passed and the line ends alike
         {"a" + E + "[3;1Hb\nc" + E + "[5Hd\n", "a\n\nb\nc\nd\n", ""},
+        // the row a positioning's line breaks begin is fresh, as after a line feed
+        {"x" + E + "[3H" + E + "[3;5Hy", "x\n\n@07@    @07@y", ""},
+        {"x" + E + "[2;3H" + E + "[2;5Hy", "x\n@07@  @07@y", Moves},  // not once the cursor forward is on it
+        {"x" + E + "[3H" + E + "[2;5Hy", "x\n\ny", Moves},
     };
     for (const auto& c : cases) Check(c);
 }

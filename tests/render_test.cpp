@@ -870,7 +870,9 @@ TEST(Render, StreamTakesItsSizeFromTheRecord) {
 // A record behind more than a pipe holds back for it comes too late to set
 // the grid: a warning says so where it would have changed the drawing.
 TEST(Render, ARecordTooLateFromAPipeIsWarnedOf) {
-    const std::string late = "the SAUCE record came after 1 MiB of screen; drawn at the options' size\n";
+    const std::string late = "the SAUCE record came after 1 MiB of screen; drawn ";
+    const std::string size = late + "at the options' size\n", ice = late + "without its iCE flag\n",
+                      both = late + "at the options' size and without its iCE flag\n";
     const std::string screen = Repeat(std::string(79, 'x') + "\r\n", 14000) + "\x1a";  // over 1 MiB
     ConvertOptions render;
     render.Render = true;
@@ -883,11 +885,14 @@ TEST(Render, ARecordTooLateFromAPipeIsWarnedOf) {
         bool piped;
         std::string warnings;
     } cases[] = {
-        {Record(100, 0, 0), render, true, late},
-        {Record(80, 0, 1), render, true, late},  // iCE colour
+        {Record(100, 0, 0), render, true, size},
+        {Record(80, 40, 0), render, true, size},
+        {Record(80, 0, 1), render, true, ice},  // what it lost is iCE colour
+        {Record(100, 0, 1), render, true, both},
+        {Record(100, 0, 1), sized, true, ice},   // the options gave both sizes
         {Record(100, 0, 0), render, false, ""},  // a file's record is read first
-        {Record(100, 0, 0), sized, true, ""},    // the options gave both sizes
-        {Record(80, 25, 0), render, true, ""},   // the size it was drawn at anyway
+        {Record(100, 0, 0), sized, true, ""},
+        {Record(80, 25, 0), render, true, ""},  // the size it was drawn at anyway
         {"", render, true, ""},
     };
     for (const auto& c : cases) {

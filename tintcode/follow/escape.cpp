@@ -83,14 +83,18 @@ static void CursorBack(Converter& c, int num) {
 
 // Row positioning writes out the pending output, after one line break for
 // each row passed when the row lies below the line being built; the new
-// line then starts at column col. A column on the line being built is kept
-// while no character is on it yet.
+// line, fresh as after a line feed, then starts at column col. A column on
+// the line being built is kept while no character is on it yet.
 static void RowPosition(Converter& c, int row, int col) {
     row = std::max(row, 1);  // row 0 is row 1, as terminals read it
     if (row < c.Line || (row == c.Line && !c.RowFresh)) {
         c.Unfollowed = true;  // back up, or back along the line
         SettlePending(c.Pend);
         return;
+    }
+    if (c.Line < row) {  // a new row, as after a line feed
+        c.PageDrawn = c.PageDrawn || !c.RowFresh;
+        c.RowFresh = true;
     }
     for (; c.Line < row; ++c.Line) AppendLineEnd(c);
     SettlePending(c.Pend);

@@ -52,10 +52,17 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
     while (status == ReadStatus::Block && display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block)
         draw(block);
     if (status == ReadStatus::Block) status = ReadStatus::End;
-    if (const RenderSize would = SizeFor(opts, src.Record);
-        unknown && src.Record.Present &&
-        (would.Columns != size.Columns || would.Rows != size.Rows || would.Ice != size.Ice))
-        RenderWarn(r, "the SAUCE record came after 1 MiB of screen; drawn at the options' size");
+    // What the record would have changed: the size, and iCE colour, which
+    // only the record's flag can have turned on.
+    if (const RenderSize would = SizeFor(opts, src.Record); unknown && src.Record.Present) {
+        const bool sized = would.Columns != size.Columns || would.Rows != size.Rows, ice = would.Ice != size.Ice;
+        if (sized || ice) {
+            RenderWarn(r, "the SAUCE record came after 1 MiB of screen; drawn ",
+                       sized && ice ? "at the options' size and without its iCE flag"
+                       : sized      ? "at the options' size"
+                                    : "without its iCE flag");
+        }
+    }
     while (!EndRender(r)) TakeRendered(r, take);
     TakeRendered(r, take);
     messages.Hints += r.Hints;
