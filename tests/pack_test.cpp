@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "run.h"
@@ -670,4 +671,30 @@ TEST(Each, RepeatedWarningsAreCounted) {
     std::string lines = up2 + "\n" + up1 + "\n" + str + "\n";
     for (int i = 0; i < 20000; ++i) lines += up2 + "\n";
     EXPECT_EQ(r.Out, Dos(Banner + lines + up1 + "\n" + hint + Converted("X.ANS", "X.BBS")));
+}
+
+// So many kinds of warning in one file are written as they stand once 4096
+// wait, and the counting starts again: what comes after is counted anew.
+TEST(Each, CountingWarningsKeepsMemorySmall) {
+    auto utf8 = [](char32_t u) {  // three bytes: U+0800 to U+FFFF
+        return std::string{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (u & 0x3F))};
+    };
+    auto line = [](char32_t u) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
+        return "U.ANS: no CP437 character for U+" + std::string(hex) + "\n";
+    };
+    std::string screen, want;
+    for (char32_t u = 0x4E00; u < 0x4E00 + 4097; ++u) screen += utf8(u);
+    screen += utf8(0x4E00) + utf8(0x4E00) + utf8(0x5E01);
+    for (char32_t u = 0x4E00; u < 0x4E00 + 4096; ++u) want += line(u);
+    want += line(0x4E00 + 4096);
+    want += line(0x4E00).insert(line(0x4E00).size() - 1, " (2 times)") + line(0x5E01);
+    TempDir dir;
+    WriteFile(dir / "u.ans", screen);
+    const RunResult r = Tintcode({"-e", "-u", "u.ans"}, dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Dos(Banner + want + Converted("U.ANS", "U.BBS") +
+                         "1 screen: 1 converted, 1 with warnings, 0 with hints; 0 not converted\n"));
 }

@@ -46,6 +46,10 @@ void PutMessages(MessageSink& m, std::string_view lines) {
             if (const auto it = m.Seen.find(line); it != m.Seen.end()) {
                 ++it->second->Times;
             } else {
+                // So many kinds (characters without a CP437 byte, each its
+                // own) are written as they stand, and counting starts again:
+                // the memory stays small whatever the screen.
+                if (m.Counted.size() >= MostCounted) EndMessages(m);
                 CountedWarning& w = m.Counted.emplace_back(CountedWarning{std::string(line), 1});
                 m.Seen.emplace(w.Line, &w);
             }

@@ -48,6 +48,8 @@ struct MessageSink {
     std::deque<CountedWarning> Counted = {};
     std::unordered_map<std::string_view, CountedWarning*> Seen = {};
 };
+// Most warnings that wait, each of another text.
+inline constexpr std::size_t MostCounted = 4096;
 void PutMessages(MessageSink& m, std::string_view lines);
 // Writes the warnings that wait; the sink takes new ones after.
 void EndMessages(MessageSink& m);
