@@ -1,5 +1,7 @@
 #include "shown.h"
 
+#include "unseen.h"
+
 namespace tint {
 
 // Length of the UTF-8 character that text begins with, 0 when it begins
@@ -13,14 +15,21 @@ static std::size_t Utf8Length(std::string_view text) {
     return n;
 }
 
+char32_t Utf8Value(std::string_view text, std::size_t n) {
+    static constexpr unsigned char Lead[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t c = static_cast<unsigned char>(text[0]) & Lead[n];
+    for (std::size_t i = 1; i < n; ++i) c = c << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+    return c;
+}
+
 std::string Shown(std::string_view text) {
     std::string s;
     s.reserve(text.size());
     while (!text.empty()) {
         const auto b = static_cast<unsigned char>(text[0]);
         std::size_t n = b >= 0xC2 ? Utf8Length(text) : 0;
-        if (n == 2 && b == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F) {
-            s += '?';  // a C1 control in UTF-8
+        if (n > 0 && (IsC1(text, n) || IsUnseen(Utf8Value(text, n)))) {
+            s += '?';  // a C1 control in UTF-8, or a character that draws nothing
         } else if (n > 0) {
             s.append(text.substr(0, n));
         } else {

@@ -4,6 +4,7 @@
 
 #include "html.h"
 #include "macros.h"
+#include "shown.h"
 
 using namespace tint;
 
@@ -157,7 +158,7 @@ TEST(HtmlPage, NamesAndTitleAreText) {
         {"M\xe2\x80\x8b"
          "ENU \xef\xbb\xbf",
          "M?ENU ?"},
-        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5"},
+        {"\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf\xe2\x81\xa5", "\xe2\x80\x8a\xe2\x80\x90\xe2\x80\xaf?"},
     };
     for (const auto& c : cases) EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
     ByteBuf page;
@@ -205,4 +206,27 @@ TEST(HtmlPage, EveryTokenIsDrawnAsAToken) {
     }
     EXPECT_FALSE(TokenMeaning("@CLS@").empty());
     EXPECT_TRUE(TokenMeaning("@NOBODY@").empty());
+}
+
+// Characters that draw nothing or change how the text around them reads are
+// "?" in a message and on the page alike; the characters beside them, and
+// those that draw, stay.
+TEST(HtmlPage, CharactersThatDrawNothingAreShownAsQuestionMarks) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\u061Cb\u00ADc\u180Ed", "a?b?c?d"},                  // a letter mark, a soft hyphen, a separator
+        {"\u2028\u2029", "??"},                                 // line and paragraph separators
+        {"\u2060\u2061\u2062\u2063\u2064", "?????"},            // word joiner, invisible operators
+        {"\u206A\u206B\u206C\u206D\u206E\u206F", "??????"},     // deprecated format characters
+        {"\uFFF9x\uFFFAy\uFFFB", "?x?y?"},                      // interlinear annotation
+        {"\U000E0001\U000E0020\U000E007F", "???"},              // tag characters
+        {"\u202Egpj.\u202Dx\u2066\u200F\uFEFF", "?gpj.?x???"},  // overrides, isolates, marks
+        {"e\u034F\uFE0F\U000E0100", "e???"},                    // a grapheme joiner, variation selectors
+        {"\u00A0\u0301\u2010\uFFFC\U0001F600", "\u00A0\u0301\u2010\uFFFC\U0001F600"},  // these draw
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HtmlText(c.in), c.out) << c.in;
+        EXPECT_EQ(Shown(c.in), c.out) << c.in;
+    }
 }

@@ -82,6 +82,7 @@ TEST(TintviewCli, Failures) {
         {"folder", 2, "error opening file FOLDER.BBS\nIs a directory\n"},
         {"bad", 2, "error reading file BAD.BBS\nInput/output error\n"},
         {"x\x1b]0;OWNED\a\x9b", 2, "error opening file X?]0;OWNED??.BBS\nNo such file or directory\n"},
+        {"a\u202egpj.bbs", 2, "error opening file A?GPJ.BBS\nNo such file or directory\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintview({c.arg}, dir.Path);

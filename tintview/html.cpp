@@ -14,7 +14,9 @@
 
 #include "cp437.h"
 #include "display.h"
+#include "shown.h"
 #include "tokens.h"
+#include "unseen.h"
 #include "values.h"
 
 namespace tint {
@@ -522,20 +524,6 @@ void EndSection(HtmlWriter& w, ByteBuf& out) {
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 
-// Whether the three-byte character at the start of t draws nothing and
-// acts on the text around it: the zero-width characters and marks
-// U+200B-U+200F, the embeddings and overrides U+202A-U+202E, the isolates
-// U+2066-U+2069 and the byte-order mark U+FEFF. A crafted name with one of
-// them could read as another.
-static bool IsFormatControl(std::string_view t) {
-    const auto b0 = static_cast<unsigned char>(t[0]), b1 = static_cast<unsigned char>(t[1]),
-               b2 = static_cast<unsigned char>(t[2]);
-    if (b0 == 0xEF) return b1 == 0xBB && b2 == 0xBF;
-    if (b0 != 0xE2) return false;
-    if (b1 == 0x80) return (b2 >= 0x8B && b2 <= 0x8F) || (b2 >= 0xAA && b2 <= 0xAE);
-    return b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9;
-}
-
 std::string HtmlText(std::string_view text) {
     std::string s;
     s.reserve(text.size() + 16);
@@ -570,9 +558,8 @@ std::string HtmlText(std::string_view text) {
             case '\'': s += "&#39;"; break;
             default: s += b < 0x20 || b == 0x7F ? '?' : static_cast<char>(b); break;
             }
-        } else if ((n == 2 && b == 0xC2 && static_cast<unsigned char>(text[1]) <= 0x9F) ||
-                   (n == 3 && IsFormatControl(text))) {
-            s += '?';  // a C1 control, or one that would change how the name reads
+        } else if (IsC1(text, n) || IsUnseen(Utf8Value(text, n))) {
+            s += '?';  // a C1 control, or one that draws nothing or changes how the name reads
         } else {
             s.append(text.substr(0, n));
         }
