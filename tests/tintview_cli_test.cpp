@@ -752,3 +752,31 @@ TEST(TintviewCli, AKeyOrCtrlCWhilePaced) {
         }
     }
 }
+
+// Ctrl-Z: while the view is stopped the terminal is in its own mode. A
+// shell with job control runs it, as at a prompt; once the shell has read
+// a line and ended, the stopped view is hung up.
+TEST(TintviewCli, CtrlZPutsTheModeBackWhileStopped) {
+    TempDir dir;
+    WriteFile(dir / "P.BBS", "@1F@before@PAUSE@after\r\n");
+    // The shell's job control takes the terminal on its standard error.
+    TerminalRun run = StartOnTerminal(
+        "/bin/sh", {"-c", "exec bash -m -c '\"$0\" --caller p; echo stopped $?; read x' \"$0\" 2>&0", TINTVIEW_PATH},
+        dir.Path, {"LC_ALL=C"});
+    ASSERT_GE(run.Pid, 0);
+    termios before{}, stopped{};
+    ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+    ASSERT_TRUE(ReadUntil(run, Prompt)) << run.Out;
+    termios waiting{};
+    ASSERT_EQ(tcgetattr(run.Master, &waiting), 0);
+    EXPECT_EQ(waiting.c_lflag & ICANON, tcflag_t{0});
+    EXPECT_EQ(write(run.Master, "\x1a", 1), 1);
+    const std::string stop = "stopped " + std::to_string(128 + SIGTSTP);
+    const bool seen = ReadUntil(run, stop, 20);
+    ASSERT_EQ(tcgetattr(run.Master, &stopped), 0);
+    // the shell waits for a line, so that the view is still stopped
+    EXPECT_EQ(write(run.Master, seen ? "\n" : "k", 1), 1);
+    EXPECT_TRUE(seen) << run.Out;
+    EXPECT_TRUE(SameMode(stopped, before)) << "the mode is not put back on Ctrl-Z";
+    FinishOnTerminal(run);
+}
