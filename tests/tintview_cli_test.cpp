@@ -780,3 +780,33 @@ TEST(TintviewCli, CtrlZPutsTheModeBackWhileStopped) {
     EXPECT_TRUE(SameMode(stopped, before)) << "the mode is not put back on Ctrl-Z";
     FinishOnTerminal(run);
 }
+
+// The caller's view on a terminal, with the character sets, iCE colours
+// and the guard: the file's sequences are guarded as ever, the view's own
+// and the values are not the file's to command.
+TEST(TintviewCli, CallerOnATerminal) {
+    TempDir dir;
+    WriteFile(dir / "T.BBS", "@9F@\x1b]0;T\a@BELL@\x07\x1b[@USER@m\xcd@CLS@@PAUSE@x");
+    const std::string clear = "\x1b[2J\x1b[H";
+    const struct {
+        std::string locale;
+        std::vector<std::string> options;
+        std::string out;
+    } cases[] = {
+        {"LC_ALL=C.UTF-8", {}, "\x1b[0;5;44;1;37m\a•^[[Jos\xc3\xa9 ?m═" + clear + Prompt + Erase + "x\x1b[0m"},
+        {"LC_ALL=C.UTF-8", {"--ice"}, "\x1b[0;104;1;37m\a•^[[Jos\xc3\xa9 ?m═" + clear + Prompt + Erase + "x\x1b[0m"},
+        {"LC_ALL=C", {}, "\x1b[0;5;44;1;37m\a\a^[[Jos? ?m\xcd" + clear + Prompt + Erase + "x\x1b[0m"},
+        {"LC_ALL=C", {"--cp437"}, "\x1b[0;5;44;1;37m\a\a^[[Jos\x82 ?m\xcd" + clear + Prompt + Erase + "x\x1b[0m"},
+        // --raw: the file's own sequences go out, the values are still text
+        {"LC_ALL=C",
+         {"--raw", "--cp437"},
+         "\x1b[0;5;44;1;37m\x1b]0;T\a\a\a\x1b[Jos\x82 ?m\xcd" + clear + Prompt + Erase + "x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.options;
+        for (const char* a : {"--caller", "--no-wait", "--set", "USER=Jos\xc3\xa9 \xc2\x9b", "t"}) args.emplace_back(a);
+        const RunResult r = RunOnTerminal(TINTVIEW_PATH, args, dir.Path, {c.locale});
+        EXPECT_EQ(r.Status, 0) << c.locale << " " << args[0];
+        EXPECT_EQ(r.Out, c.out) << c.locale << " " << args[0];
+    }
+}
