@@ -489,10 +489,17 @@ TEST(Utf8, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
          std::string(21, 'a') + "\xE2\x95\x90" + std::string(9, 'b'), Note},
         {std::string(21, 'a') + "\xCD" + std::string(9, 'b'), std::string(21, 'a') + "\xCD" + std::string(9, 'b'), ""},
         {std::string(8, 'a') + "\xCD\xE2\x95\x90", std::string(8, 'a') + "\xCD\xE2\x95\x90", ""},
-        // what the display text shows is what counts
+        // the screen's own text counts, not what the display text shows:
+        // a control string, a sequence or a line end ends a character
         {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
-        {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", Note},
-        {"\xE2\r\x95\x90\r\n", "\xE2\x95\x90\n", Note},
+        {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", ""},
+        {"\xC4" + E + "[1K\xB0", "\xC4\xB0", Seq + "K\n" + Moves},
+        {"\xC4\n\xB0", "\xC4\n\xB0", ""},
+        {"ab\xC4" + E + "[0m" + E + "[0m\xB0" + std::string(30, 'x'), "ab\xC4@07@@07@\xB0" + std::string(30, 'x'), ""},
+        {"\xC4\x01\xB0", "\xC4\x01\xB0", ""},
+        {"\xE2\x95\x90" + E + "[1m\xE2\x95\x90", "\xE2\x95\x90@0F@\xE2\x95\x90", Note},
+        {"\xE2\x95\x90\n\xE2\x95\x90\n", "\xE2\x95\x90\n\xE2\x95\x90\n", Note},
+        {"\xE2\r\x95\x90\r\n", "\xE2\x95\x90\n", Note},  // a carriage return is dropped wherever it stands
     };
     for (const auto& c : cases) Check(c);
 }

@@ -628,6 +628,17 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {std::string(79, 'a') + "\xE2\x95\x90", std::string(79, 'a') + "\xE2\x95\x90", Note},
         {"x" + E + "]0;\xE2\x95\x90\a", "x", Seq + "]\n"},
         {"\xE2\x01\x95\x90", "\xE2\x01\x95\x90", ""},
+        // the screen's own text, not what is drawn: a control byte or a
+        // sequence between two bytes ends a character
+        {"\xC4\n\xB0", "\xC4\n\xB0", ""},
+        {"\xC4\n\xB0" + Repeat(E + "[s", 6), "\xC4\n\xB0", ""},  // with bytes enough after it for the fast paths
+        {"ab\xC4" + E + "[0m" + E + "[0m\xB0" + Repeat(E + "[s", 6), "ab\xC4\xB0", ""},
+        {"\xC4\xB0", "\xC4\xB0", Note},
+        {"\xC4" + E + "[D" + E + "[C\xB0", "\xC4\xB0", ""},
+        {"\xC4\b\xB0", "\xB0", ""},
+        {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", ""},
+        {"\xE2\x95\x90" + E + "[1m\xE2\x95\x90", "\xE2\x95\x90@0F@\xE2\x95\x90", Note},
+        {"\xE2\x95\x90\r\n\xE2\x95\x90\r\n", "\xE2\x95\x90\n\xE2\x95\x90\n", Note},
     };
     for (const auto& c : cases) Check(c);
 }

@@ -44,7 +44,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Utf8 = utf8;
     c.Dec = {};
     c.Probe = {};
-    c.Checked = 0;
+    c.Probe.Not = utf8;  // nothing to look at
     c.Begun = false;
     c.Unseen = false;
     // The pending output keeps the buffer of an earlier conversion.
@@ -135,20 +135,24 @@ static bool ScanByte(Converter& c, unsigned char b) {
     case ScanState::Text:
         switch (b) {
         case LF:  // the line feed that ends the line, written as CR LF
+            ProbeBreak(c.Probe);
             AppendLineEnd(c);
             EndOfLine(c);
             return true;
         case ESC:
+            ProbeBreak(c.Probe);
             c.Scan.EscAtLineStart = c.LineStart;
             c.Scan.State = ScanState::Escape;
             StartEscape(c.Scan.Esc);
             return true;
         default:
             if (b < 0x20) {
+                ProbeBreak(c.Probe);
                 CtrlCode(c, b);
             } else if (b >= 0x80 && c.Utf8) {
                 Utf8Lead(c, b);
             } else {
+                ProbeText(c, &b, &b + 1);
                 AppendChar(c, b);
             }
             return true;
@@ -214,7 +218,6 @@ void EndConversion(Converter& c) {
     c.Scan.State = ScanState::Text;
     c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
-    CheckUtf8(c, c.Pend.Settled);
     CheckPicture(c);
     if (c.Unfollowed) PutHint(c.Msgs, c.Hints, UnfollowedHint);
     if (c.RenderColors) PutHint(c.Msgs, c.Hints, RenderColorsHint);

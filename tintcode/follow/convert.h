@@ -205,12 +205,10 @@ struct Converter {
     ColorParser Parser;
     bool Utf8;  // the screen is read as UTF-8, by Dec
     Utf8Decoder Dec;
-    // A screen read as bytes: the look at whether its display text is
-    // UTF-8, with its own place in the character it is in (Looks: a whole
-    // multi-byte character was seen; Not: a byte that is not valid UTF-8),
-    // and the display bytes looked at so far.
+    // A screen read as bytes: the look at whether its text is UTF-8, with
+    // its own place in the character it is in (Looks: a whole multi-byte
+    // character was seen; Not: a byte that is not valid UTF-8).
     Utf8Probe Probe;
-    std::uint64_t Checked;
     PendingLine Pend;
 
     ByteBuf Msgs;         // warning lines, CR LF and all
@@ -268,16 +266,11 @@ void EndConversion(Converter& c);
 // the input is cut makes no difference to it.
 std::size_t FinalBytes(const Converter& c);
 
-// A screen not read as UTF-8: notes whether the display bytes from Checked
-// up to upto, final ones, look like UTF-8.
-void CheckUtf8(Converter& c, std::uint64_t upto);
-
 // Hands over the final display bytes and the warnings, and forgets them.
 // take(display, warnings) is called with the two pieces.
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
-    CheckUtf8(c, c.Pend.Handed + n);
     if (c.PictureEnd != NoPicture) CheckPicture(c);
     take(std::string_view(c.Pend.Out.Data, n), View(c.Msgs));
     if (n > 0) c.Pend.LastHanded = c.Pend.Out.Data[n - 1];

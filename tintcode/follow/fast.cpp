@@ -253,6 +253,7 @@ template <bool Utf8>
     Reserve(c.Pend.Out, Room(Src, end));
     Pen p = PenOf(c.Pend);
     unsigned Attr = AttrOf(c);
+    bool probing = !c.Probe.Not;
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
     // made, which only shrinks as the input goes.
@@ -368,7 +369,14 @@ template <bool Utf8>
         if constexpr (Utf8) {
             copied = CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
         } else {
+            const char* const from = Src;
             copied = CopyRun<ControlBytes>(Src, end, p.Dst);
+            if (probing) {  // the text as the scanner looks at it, which sees what ends a character cut short
+                ProbeText(c, reinterpret_cast<const unsigned char*>(from), reinterpret_cast<const unsigned char*>(Src));
+                probing = !c.Probe.Not;
+                c.RowFresh = c.RowFresh && !copied;
+                if (ProbeInCharacter(c.Probe)) break;
+            }
         }
         c.RowFresh = c.RowFresh && !copied;
     }
@@ -396,6 +404,7 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     // scanner sees to what may follow it.
     if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
+    if (ProbeInCharacter(c.Probe)) return Src;  // what comes next may end it
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     // The steps that start StepView bytes or more before the end, then the

@@ -334,4 +334,13 @@ inline constexpr bool HasFastRoute = false;
 inline constexpr bool HasFastRoute = true;
 #endif
 
+// A screen not read as UTF-8: the screen's text bytes from p to end looked
+// at for whether they are UTF-8.
+inline void ProbeText(Converter& c, const unsigned char* p, const unsigned char* end) {
+    if (!c.Probe.Not) {
+        ProbeUtf8(c.Probe, reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end),
+                  HasFastRoute && !c.ReferenceOnly);
+    }
+}
+
 }  // namespace tint

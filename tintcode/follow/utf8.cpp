@@ -68,14 +68,4 @@ void SwallowCharacter(Converter& c, unsigned char lead) {
 
 void EndUtf8(Converter& c) { FlushSeen(c); }
 
-// What the display text shows is what matters: the bytes of a control
-// string, or of text taken back, never reach it.
-void CheckUtf8(Converter& c, std::uint64_t upto) {
-    if (c.Utf8 || c.Probe.Not || upto <= c.Checked) return;
-    const char* p = c.Pend.Out.Data + (c.Checked - c.Pend.Handed);
-    const char* const end = p + (upto - c.Checked);
-    c.Checked = upto;
-    ProbeUtf8(c.Probe, p, end, HasFastRoute && !c.ReferenceOnly);
-}
-
 }  // namespace tint

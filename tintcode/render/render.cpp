@@ -394,6 +394,7 @@ static bool Utf8Byte(Renderer& r, unsigned char b) {
 
 // A control byte below 0x20 as it acts in text.
 static void Control(Renderer& r, unsigned char b) {
+    if (b != CR) ProbeBreak(r.Probe);  // no text: it ends a character
     switch (b) {
     case 0x00: Glyph(r, ' '); break;  // as 0x00 it could end a reader's line
     case 0x02:
@@ -973,7 +974,7 @@ static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, st
 template <bool Ascii>
 static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
                                      const unsigned char* end) {
-    if (r.Pending) return p;
+    if (r.Pending || ProbeInCharacter(r.Probe)) return p;  // what comes next may end the character
     const DrawMemo* const memo = MemoFor(r);
     unsigned char* row = RowCh(r.G, r.Row);
     unsigned char* rowEnd = row + r.G.Cols;
@@ -1036,6 +1037,7 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
                 rowEnd = row + r.G.Cols;
                 at = row;
             }
+            if (ProbeInCharacter(r.Probe)) break;  // the steps see what ends it
         } else if (*p == ESC && p[1] == CsiOpener) {
             std::size_t length = 0;
             const DrawMemo* const m = FindMemo(memo, p, &length);
@@ -1148,6 +1150,7 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
                 p = q;
                 continue;
             }
+            if (*p == ESC) ProbeBreak(r.Probe);  // WholeCsi reads it past Control
             if (fast && *p == ESC && !r.AtEdge && end - p > 2 && p[1] == CsiOpener && WholeCsi(r, p, end)) {
                 if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
                 continue;

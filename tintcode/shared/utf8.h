@@ -79,5 +79,13 @@ struct Utf8Probe {
 };
 void ProbeUtf8(Utf8Probe& p, const char* s, const char* end, bool fast);
 inline bool LooksUtf8(const Utf8Probe& p) { return p.Looks && !p.Not && p.Need == 0; }
+// What the probe is given is the screen's own text; a byte that is none
+// (a control byte other than CR, or a sequence) ends it: a character it
+// cuts short is no UTF-8.
+inline void ProbeBreak(Utf8Probe& p) {
+    if (p.Need != 0) p.Not = true;
+}
+// The probe stands inside a character, still looking.
+inline bool ProbeInCharacter(const Utf8Probe& p) { return !p.Not && p.Need != 0; }
 
 }  // namespace tint
