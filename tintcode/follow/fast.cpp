@@ -244,8 +244,9 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // bytes up to StepView past stop in view: no step needs a check of its own.
 // Text copies stop there at the latest. Kept out of its caller, so that its
 // locals get the registers. c.LineStart is as the scanner had it at Src,
-// which StepsFrom keeps.
-template <bool Utf8>
+// which StepsFrom keeps. With Probing, the look at whether the screen's
+// text is UTF-8 may still be going on.
+template <bool Utf8, bool Probing>
 [[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
     c.StepsFrom = Src;
     const char* const end = stop + StepView;
@@ -253,7 +254,7 @@ template <bool Utf8>
     Reserve(c.Pend.Out, Room(Src, end));
     Pen p = PenOf(c.Pend);
     unsigned Attr = AttrOf(c);
-    bool probing = !c.Probe.Not;
+    bool probing = Probing && !c.Probe.Not;
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
     // made, which only shrinks as the input goes.
@@ -371,7 +372,8 @@ template <bool Utf8>
         } else {
             const char* const from = Src;
             copied = CopyRun<ControlBytes>(Src, end, p.Dst);
-            if (probing) {  // the text as the scanner looks at it, which sees what ends a character cut short
+            if (Probing &&
+                probing) {  // the text as the scanner looks at it, which sees what ends a character cut short
                 ProbeText(c, reinterpret_cast<const unsigned char*>(from), reinterpret_cast<const unsigned char*>(Src));
                 probing = !c.Probe.Not;
                 c.RowFresh = c.RowFresh && !copied;
@@ -412,14 +414,19 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     // after them: a zero ends a run of text and is no parameter byte and no
     // final byte, so no sequence is found there that the bytes do not hold
     // whole.
-    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
+    // Once a screen's text is found not to be UTF-8, as it soon is, the
+    // steps need not look at it.
+    const auto steps = [&c](const char* from, const char* stop) {
+        return c.Probe.Not ? Steps<Utf8, false>(c, from, stop) : Steps<Utf8, true>(c, from, stop);
+    };
+    StepsEnd s = steps(Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
     NoteConsumed(c, begin, s.At);
     if (!s.Stopped && s.At < end && c.Scan.State == ScanState::Text) {
         const auto n = static_cast<std::size_t>(end - s.At);
         char padded[2 * StepView];
         std::memcpy(padded, s.At, n);
         std::memset(padded + n, 0, StepView);
-        const StepsEnd t = Steps<Utf8>(c, padded, padded + n);
+        const StepsEnd t = steps(padded, padded + n);
         NoteConsumed(c, padded, t.At);
         s.At += t.At - padded;
     }
