@@ -206,7 +206,9 @@ char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view
 
 // A value in place of its token, in the colour in force, a cell a
 // character (a reference is one), wrapping as the row's text does.
-char* PutValue(HtmlWriter& w, char* Dst, const HtmlValue& v) {
+// Kept out of line, as ValueOf: Settle stays small enough to sit in the
+// page's loop.
+[[gnu::noinline]] char* PutValue(HtmlWriter& w, char* Dst, const HtmlValue& v) {
     std::string_view text = v.Text;
     while (!text.empty()) {
         if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
@@ -223,7 +225,7 @@ char* PutValue(HtmlWriter& w, char* Dst, const HtmlValue& v) {
     return Dst;
 }
 
-const HtmlValue* ValueOf(const HtmlWriter& w, std::string_view name) {
+[[gnu::noinline]] const HtmlValue* ValueOf(const HtmlWriter& w, std::string_view name) {
     if (w.Values == nullptr) return nullptr;
     for (const HtmlValue& v : *w.Values)
         if (v.Name == name) return &v;
@@ -432,7 +434,8 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     Put(out, "</h2>\n");
 }
 
-static void HtmlPiece(HtmlWriter& w, std::string_view in, ByteBuf& out, std::size_t room) {
+[[gnu::always_inline]] static inline void HtmlPiece(HtmlWriter& w, std::string_view in, ByteBuf& out,
+                                                    std::size_t room) {
     Reserve(out, in.size() * PerByte + Slack + room);
     const char* Src = in.data();
     const char* const end = Src + in.size();
@@ -507,12 +510,17 @@ static void HtmlPiece(HtmlWriter& w, std::string_view in, ByteBuf& out, std::siz
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 
-void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
-    if (w.ValueRoom == 0) return HtmlPiece(w, in, out, 0);
-    // A value may be long: a few tokens' worth at a time, with room for each.
+// A value may be long: a few tokens' worth at a time, with room for each.
+// Out of line, so that the page without values keeps its loop as it was.
+[[gnu::noinline]] static void HtmlBlockWithValues(HtmlWriter& w, std::string_view in, ByteBuf& out) {
     constexpr std::size_t Few = 60;
     const std::size_t room = (Few / 5 + 1) * w.ValueRoom;
     for (std::size_t at = 0; at < in.size(); at += Few) HtmlPiece(w, in.substr(at, Few), out, room);
+}
+
+void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
+    if (w.ValueRoom != 0) return HtmlBlockWithValues(w, in, out);
+    HtmlPiece(w, in, out, 0);
 }
 
 void EndSection(HtmlWriter& w, ByteBuf& out) {

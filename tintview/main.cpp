@@ -35,6 +35,8 @@ static TextWriter Out(STDOUT_FILENO);
 static std::string SrcShown;
 // The view is on a guarded terminal, which it leaves in its own colours.
 static bool Reset = false;
+// The terminal the caller's view reads keys from, in the mode it set, or -1.
+static int Keys = -1;
 // With --html standard output is the page: every message goes to standard
 // error.
 static bool ToPage = false;
@@ -294,12 +296,13 @@ static bool LineWait(void* ctx, std::uint64_t until) { return WaitForKey(static_
 static int ShowCaller(int SrcFd, const CallerRun& options, bool wait, bool screen) {
     CallerRun run = options;
     CallerEdge edge{-1};
-    if (wait && isatty(STDOUT_FILENO) != 0) edge.Keys = OpenKeys();
+    if (wait && isatty(STDOUT_FILENO) != 0) edge.Keys = Keys = OpenKeys();
     run.Keys = edge.Keys >= 0;
     const Line line{&edge, LineWrite, LineNow, LineWait};
     TextReader Display(SrcFd, 2 * TextBlockSize);
     const ReadStatus status = CallerStream(Display, line, run);
     CloseKeys(edge.Keys);
+    Keys = -1;
     if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
         WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
@@ -453,6 +456,7 @@ int main(int argc, char** argv) try {
     if (!screen) WriteText(Out, NameLine);
     return Exit(ViewExit::Success);
 } catch (const std::bad_alloc&) {
+    CloseKeys(Keys);
     // The message goes straight out: buffering it could ask for memory
     // again. Short of memory before the name was made, it names nothing.
     if (FlushText(Out)) {
