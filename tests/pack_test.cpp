@@ -537,6 +537,10 @@ TEST(Quiet, OnlyHintsErrorsAndTheSummary) {
              "each name)\n"
              "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n"
              "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
+        // a name given twice and an earlier run's display file: left out without a line
+        {{"-q", "--each", "hinted.ans", "./hinted.ans", "WARNED.BBS", "warned.ans"},
+         0,
+         "HINTED.ANS: " + hint + "2 screens: 2 converted, 1 with warnings, 1 with hints; 0 not converted\n"},
         {{"-q", "--each", "--columns", "0", "x"},
          1,
          "option --columns needs a number from 1 to 255\n" +
@@ -549,6 +553,7 @@ TEST(Quiet, OnlyHintsErrorsAndTheSummary) {
         WriteFile(dir / "warned.ans", Warned);
         WriteFile(dir / "hinted.ans", Hinted);
         WriteFile(dir / "WARNED.BBS.ans", "x\r\n");
+        WriteFile(dir / "WARNED.BBS", "old\r\n");
         const RunResult r = Tintcode(c.args, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.args.back();
         EXPECT_EQ(r.Out, Dos(c.out)) << c.args.back();

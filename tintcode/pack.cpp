@@ -282,8 +282,10 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
         // The same file named again, and a source's display file, are no
-        // screens of their own, but their names are accounted for.
+        // screens of their own, but their names are accounted for; quietly,
+        // as a success is, since nothing is left to do about them.
         if (f.Fate == EachFile::Fate::Twice || f.Fate == EachFile::Fate::IsDisplay) {
+            if (cl.Quiet) continue;
             const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
             Say(self);
             Say(f.Fate == EachFile::Fate::Twice ? " is the same file as " : " is the display file of ");
