@@ -537,10 +537,12 @@ TEST(Quiet, OnlyHintsErrorsAndTheSummary) {
              "each name)\n"
              "NOSUCH: error opening file NOSUCH\nNOSUCH: No such file or directory\n"
              "4 screens: 2 converted, 1 with warnings, 1 with hints; 2 not converted\n"},
-        // a name given twice and an earlier run's display file: left out without a line
+        // an earlier run's display file: left out without a line; a name
+        // given twice still says so (it may be another's link)
         {{"-q", "--each", "hinted.ans", "./hinted.ans", "WARNED.BBS", "warned.ans"},
          0,
-         "HINTED.ANS: " + hint + "2 screens: 2 converted, 1 with warnings, 1 with hints; 0 not converted\n"},
+         "HINTED.ANS: " + hint + "./HINTED.ANS is the same file as HINTED.ANS: left out\n" +
+             "2 screens: 2 converted, 1 with warnings, 1 with hints; 0 not converted\n"},
         {{"-q", "--each", "--columns", "0", "x"},
          1,
          "option --columns needs a number from 1 to 255\n" +

@@ -282,10 +282,12 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
         // The same file named again, and a source's display file, are no
-        // screens of their own, but their names are accounted for; quietly,
-        // as a success is, since nothing is left to do about them.
+        // screens of their own, but their names are accounted for. A
+        // display file left out says so only when not quiet, as a success
+        // does; the same file named again says so always, since it may be
+        // a link someone else made.
         if (f.Fate == EachFile::Fate::Twice || f.Fate == EachFile::Fate::IsDisplay) {
-            if (cl.Quiet) continue;
+            if (cl.Quiet && f.Fate == EachFile::Fate::IsDisplay) continue;
             const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
             Say(self);
             Say(f.Fate == EachFile::Fate::Twice ? " is the same file as " : " is the display file of ");
