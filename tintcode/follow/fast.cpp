@@ -154,8 +154,8 @@ static std::size_t Room(const char* Src, const char* end) {
 }
 
 // The converter's fields that text, line ends and remembered sequences
-// change are held in locals while the fast route runs: the pen, and the
-// colour with Bold as BoldAttr. Stores of bytes through the pen could
+// change are held in locals while the fast route runs: the pen, the
+// colour with Bold as BoldAttr, and whether the row is fresh. Stores of bytes through the pen could
 // otherwise alias the fields and force them to be reloaded at every step.
 // Everything else the route does goes through the scanner's own functions,
 // with the fields stored first and loaded again after.
@@ -254,6 +254,7 @@ template <bool Utf8, bool Probing>
     Reserve(c.Pend.Out, Room(Src, end));
     Pen p = PenOf(c.Pend);
     unsigned Attr = AttrOf(c);
+    bool rowFresh = c.RowFresh;
     bool probing = Probing && !c.Probe.Not;
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
@@ -281,7 +282,7 @@ template <bool Utf8, bool Probing>
                     Attr = (Attr & m->Keep) | m->Set[Attr >> 8];
                     PutColorCode(p, Attr & 0xFF);
                 } else if (m->Kind == MemoKind::Forward) {  // as CursorForward writes it, of the count its bytes give
-                    PutCursorForward(p, static_cast<std::int16_t>(m->Set[0]), Attr & 0xFF, c.RowFresh);
+                    PutCursorForward(p, static_cast<std::int16_t>(m->Set[0]), Attr & 0xFF, rowFresh);
                     c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
                     if (p.Dst > limit) {
                         PutPen(c.Pend, p);
@@ -293,9 +294,11 @@ template <bool Utf8, bool Probing>
                 } else {
                     PutPen(c.Pend, p);
                     PutAttr(c, Attr);
+                    c.RowFresh = rowFresh;
                     WarnedAgain(c, *m, head);
                     p = PenOf(c.Pend);
                     Attr = AttrOf(c);
+                    rowFresh = c.RowFresh;
                     // It may leave a copied ESC at the end, and warnings may wait.
                     if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
                 }
@@ -318,6 +321,7 @@ template <bool Utf8, bool Probing>
                 }
                 PutPen(c.Pend, p);
                 PutAttr(c, Attr);
+                c.RowFresh = rowFresh;
                 c.WarnedInSeq = false;
                 c.SeqWarnCount = 0;
                 const std::size_t size = c.Pend.Out.Size;
@@ -347,6 +351,7 @@ template <bool Utf8, bool Probing>
                 if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
                 p = PenOf(c.Pend);
                 Attr = AttrOf(c);
+                rowFresh = c.RowFresh;
                 limit = limitOf();
                 if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
@@ -355,7 +360,9 @@ template <bool Utf8, bool Probing>
             if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
                 p.Dst = PutLineEnd(p.Dst);
                 c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
+                c.RowFresh = rowFresh;
                 EndOfLine(c);
+                rowFresh = c.RowFresh;
                 ++Src;
                 continue;
             }
@@ -372,18 +379,20 @@ template <bool Utf8, bool Probing>
         } else {
             const char* const from = Src;
             copied = CopyRun<ControlBytes>(Src, end, p.Dst);
-            if (Probing &&
-                probing) {  // the text as the scanner looks at it, which sees what ends a character cut short
+            // The text as the scanner looks at it, which sees what ends a
+            // character cut short.
+            if (Probing && probing) {
                 ProbeText(c, reinterpret_cast<const unsigned char*>(from), reinterpret_cast<const unsigned char*>(Src));
                 probing = !c.Probe.Not;
-                c.RowFresh = c.RowFresh && !copied;
+                rowFresh = rowFresh && !copied;
                 if (ProbeInCharacter(c.Probe)) break;
             }
         }
-        c.RowFresh = c.RowFresh && !copied;
+        rowFresh = rowFresh && !copied;
     }
     PutPen(c.Pend, p);
     PutAttr(c, Attr);
+    c.RowFresh = rowFresh;
     return {Src, stopped};
 }
 
