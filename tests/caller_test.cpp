@@ -159,6 +159,15 @@ TEST(CallerView, AValuesFile) {
     EXPECT_EQ(ReadValues(values, "OKAY=1\nCLS=2\n", Encoding::Utf8, line),
               "@CLS@ is acted on by --caller: it takes no value");
     EXPECT_EQ(line, 2u);
+    // A byte order mark, as editors on Windows begin a file with, says the
+    // file is UTF-8 whatever the output is.
+    for (const Encoding enc : {Encoding::Utf8, Encoding::Cp437}) {
+        values.List.clear();
+        EXPECT_EQ(ReadValues(values, "\xef\xbb\xbfUSER=Jo\xc3\xa9\r\nCITY=x\r\n", enc, line), "");
+        ASSERT_EQ(values.List.size(), 2u);
+        EXPECT_EQ(values.List[0].Name, "USER");
+        EXPECT_EQ(values.List[0].Value, "Jo\xc3\xa9");
+    }
 }
 
 // A line on the test's own clock: a wait moves the clock on to its end,

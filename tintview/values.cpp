@@ -52,6 +52,11 @@ static void AppendUtf8(std::string& out, char32_t u) {
 
 std::string ReadValues(TokenValues& values, std::string_view text, Encoding enc, unsigned& line) {
     line = 0;
+    // A byte order mark says the file is UTF-8, whatever the output is.
+    if (constexpr std::string_view mark = "\xef\xbb\xbf"; text.starts_with(mark)) {
+        text.remove_prefix(mark.size());
+        enc = Encoding::Utf8;
+    }
     while (!text.empty()) {
         ++line;
         const std::size_t lf = text.find('\n');

@@ -31,7 +31,8 @@ std::string SetValue(TokenValues& values, std::string_view setting);
 
 // Takes the lines of a values file: NAME=VALUE, blank lines, and comments
 // that begin with "#"; each line ends with LF or CR LF. The file is
-// in CP437 when enc says so, else UTF-8. Returns why a line cannot be
+// in CP437 when enc says so, else UTF-8; a file that begins with a byte
+// order mark is UTF-8. Returns why a line cannot be
 // taken, with the line's number in line, or empty when all were.
 std::string ReadValues(TokenValues& values, std::string_view text, Encoding enc, unsigned& line);
 
