@@ -276,6 +276,13 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          "error opening file B.BBS\nit belongs to another user\n", "grep -c '<pre' home/page.html", "1\n"},
         {"another user's pipe as the source", 01777, "", "mkfifo -m666 T/x.ans", Victim, "tintcode -q T/x.ans home/out",
          1, Dos("error opening file T/X.ANS\nit belongs to another user\n"), "ls home", "notes.txt\n"},
+        // A values file is read as the viewer's file is.
+        {"another user's pipe as a values file", 01777, "echo a > home/x.bbs", "mkfifo -m666 T/v.txt", Victim,
+         "tintview --values T/v.txt home/x.bbs", 2, Dos("error opening file T/v.txt\nit belongs to another user\n"), "",
+         ""},
+        {"another user's link as a values file", 01777, "echo a > home/x.bbs", "ln -s ../home/notes.txt T/v.txt",
+         Victim, "tintview --values T/v.txt home/x.bbs", 2,
+         Dos("error opening file T/v.txt\nit is a link that belongs to another user\n"), "", ""},
         {"the user's own pipe, its writer late", 01777, "mkfifo home/v.bbs", "", Victim,
          "(sleep 1; echo hi > home/v.bbs) & tintview home/v.bbs; wait", 0, Dos("hi\n\nTINTVIEW v1.0\n"), "", ""},
         {"the user's own pipe as the display file, its reader late", 01777, "echo a > home/a.ans && mkfifo home/p.bbs",

@@ -1,6 +1,5 @@
 // tintview: writes a display file to standard output with every colour code
 // expanded into an ANSI colour sequence.
-#include <fcntl.h>
 #include <langinfo.h>
 #include <strings.h>
 #include <unistd.h>
@@ -249,17 +248,19 @@ static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, Toke
             continue;
         }
         const std::string name = Shown(s.Text);
+        // Opened as the display file is: another user's pipe or link in a
+        // folder others may write to is refused, not read or waited on.
         Fd file;
-        file.Reset(open(std::string(s.Text).c_str(), O_RDONLY | O_CLOEXEC));
+        Failure refused;
+        file.Reset(OpenTextFile(s.Text, UpperName(s.Text), false, refused));
         TextReader r(file.Num);
         std::string text;
         std::string_view block;
         ReadStatus status = file.Num < 0 ? ReadStatus::Error : ReadStatus::Block;
-        if (file.Num < 0) r.Error = errno;
         while (status == ReadStatus::Block && (status = ReadText(r, block)) == ReadStatus::Block) text += block;
         if (status == ReadStatus::Error) {
             const std::string message = std::string(file.Num < 0 ? "error opening file " : "error reading file ") +
-                                        name + "\n" + Reason({r.Error, {}}) + "\n";
+                                        name + "\n" + Reason(file.Num < 0 ? refused : Failure{r.Error, {}}) + "\n";
             if (ToPage) {
                 Complain(message);
             } else {
