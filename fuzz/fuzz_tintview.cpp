@@ -8,8 +8,13 @@
 // the fast route must still give what the reference gives.
 // Its page form (--html) must not depend on the route, the blocks or the
 // carriage returns either, and holds no tag but the page\'s own.
+// The caller's view with nothing to act on or fill is the plain view; with
+// the board's tokens acted on and a value of the input's own bytes filled,
+// into a pipe or on a terminal, it does not depend on the blocks, and a
+// value is never read as a token or a sequence.
 #include <cstdint>
 
+#include "caller.h"
 #include "expand.h"
 #include "harness.h"
 #include "html.h"
@@ -73,6 +78,23 @@ static std::string Streamed(const std::string& display, const std::uint8_t* data
     return got;
 }
 
+// The caller's view of the expanded text fed piece bytes at a time, each
+// pause ended at once.
+static std::string Caller(std::string_view text, bool actions, const tint::ShowOptions& show,
+                          const tint::TokenValues& values, std::size_t piece) {
+    tint::ByteBuf expanded, out;
+    tint::ExpandText(text, expanded, tint::Route::Fast, tint::FedEncoding(show));
+    tint::CallerView v;
+    tint::StartCaller(v, actions, show, values);
+    for (std::size_t at = 0; at < expanded.Size; at += piece) {
+        std::string_view in = tint::View(expanded).substr(at, piece);
+        for (tint::CallerStop stop; (stop = tint::CallerBlock(v, in, out)) != tint::CallerStop::End;)
+            if (stop == tint::CallerStop::Pause) tint::EndPause(v, out);
+    }
+    tint::EndCaller(v, out);
+    return std::string(tint::View(out));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::string display(reinterpret_cast<const char*>(data) + 2, size - 2);
@@ -106,6 +128,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(Page(Cleaned(text), text.size() + 1, columns) == page,
                 "page: carriage returns dropped wherever they stand");
     fuzz::Check(OwnTagsOnly(page), "no tag from the file");
+
+    const tint::TokenValues none;
+    fuzz::Check(Caller(text, false, {}, none, text.size() + 1) == whole, "the caller's view with nothing to do");
+    tint::TokenValues values;
+    const std::string value = text.substr(0, 16);
+    fuzz::Check(tint::SetValue(values, "USER=" + value).empty(), "a value may be any bytes");
+    for (const tint::ShowOptions& show :
+         {tint::ShowOptions{}, tint::ShowOptions{.Screen = true}, tint::ShowOptions{.Screen = true, .Utf8 = true}}) {
+        const std::string seen = Caller(text, true, show, values, text.size() + 1);
+        fuzz::Check(Caller(text, true, show, values, 1 + data[1] % 9) == seen,
+                    "the caller's view independent of blocks");
+        // the value alone: shown text, with no control in it (in CP437 on a
+        // terminal no byte 0x80-0x9F either, in UTF-8 no character of them)
+        const std::string alone = Caller("@USER@", true, show, values, 7);
+        bool commands = alone.find_first_of("\x1b\x07") != std::string::npos;
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            const auto b = static_cast<unsigned char>(alone[i]);
+            if (show.Utf8) {
+                commands =
+                    commands || (b == 0xC2 && i + 1 < alone.size() && static_cast<unsigned char>(alone[i + 1]) <= 0x9F);
+            } else if (show.Screen) {
+                commands = commands || (b >= 0x80 && b <= 0x9F);
+            }
+        }
+        fuzz::Check(!commands, "a value commands nothing");
+    }
 
     return 0;
 }

@@ -29,6 +29,7 @@ void StartCaller(CallerView& v, bool actions, const ShowOptions& show, const Tok
 }
 
 static void PutBytes(ByteBuf& out, std::string_view bytes) {
+    if (bytes.empty()) return;  // an empty buffer has no storage to copy to
     Reserve(out, bytes.size());
     Put(out, bytes.data(), bytes.size());
 }
