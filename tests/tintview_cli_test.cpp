@@ -568,7 +568,9 @@ TEST(TintviewCli, CallerIntoAPipe) {
                                                                 Prompt + Erase + "@TIME@\r\n"},
         {"-c -u --set USER=Joe --values UTF8.TXT",
          "\x1b[2J\x1b[H" + blue + "Hi Joe of The Äther\a\r\n" + Prompt + Erase + "@TIME@\r\n"},
-        // without --caller the tokens are text and the closing line follows
+        // without --caller the tokens are text and the closing line follows;
+        // paced, the plain view is the same bytes
+        {"--baud 115200", "@CLS@" + blue + "Hi @USER@ of @BBS@@BELL@\r\n@PAUSE@@TIME@\r\n" + Dos(Closing)},
         {"--set USER=Joe --baud 0", "@CLS@" + blue + "Hi Joe of @BBS@@BELL@\r\n@PAUSE@@TIME@\r\n" + Dos(Closing)},
     };
     for (const auto& c : cases) {
