@@ -387,6 +387,42 @@ TEST(Each, AGlobOverAConvertedPackConvertsItAgain) {
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"LOGO.BBS", "MENU.BBS", "logo.ans", "menu.ans"}));
 }
 
+// A pack converted with one naming and then with the other: the display
+// files of the first run are the screens' all the same, and are left out,
+// not converted as screens into a .BBS.BBS or a clash.
+TEST(Each, AGlobAfterARunWithTheOtherNaming) {
+    const struct {
+        std::string what;
+        std::string old;  // the first run's display file of A.002
+        std::vector<std::string> args;
+        std::string out;  // after the banner
+        std::vector<std::string> listing;
+    } cases[] = {
+        {"--whole-names after the short names",
+         "A.BBS",
+         {"-e", "-w", "A.002", "A.BBS", "b.ans"},
+         Converted("A.002", "A.002.BBS") + "A.BBS is the display file of A.002: left out\n" +
+             Converted("B.ANS", "B.BBS") + "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {"A.002", "A.002.BBS", "A.BBS", "B.BBS", "b.ans"}},
+        {"the short names after --whole-names",
+         "A.002.BBS",
+         {"-e", "A.002", "A.002.BBS", "b.ans"},
+         Converted("A.002", "A.BBS") + "A.002.BBS is the display file of A.002: left out\n" +
+             Converted("B.ANS", "B.BBS") + "2 screens: 2 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {"A.002", "A.002.BBS", "A.BBS", "B.BBS", "b.ans"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "A.002", "a\r\n");
+        WriteFile(dir / "b.ans", "b\r\n");
+        WriteFile(dir / c.old, "old\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.what;
+        EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
+        EXPECT_EQ(Listing(dir.Path), c.listing) << c.what;
+    }
+}
+
 TEST(Each, NamesThatDifferInCaseAreTwoFiles) {
     // Two files, one display file: a clash, not one file named twice. The
     // line about both shows them as typed or listed, since upper-cased

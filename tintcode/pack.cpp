@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,9 @@ struct EachFile {
     // The source and the display file as KeyOf has them: one key, one
     // file. Empty when not found.
     std::string SrcKey, DstKey;
+    // The display file the other naming (--whole-names or not) gives it,
+    // when that is another: a run with that naming may have made it.
+    std::string OtherKey;
     enum class Fate : unsigned char {
         Convert,
         Twice,      // the source was named before (Other): converted once
@@ -177,6 +181,9 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
         const std::string dst = EachDisplay(cl, f.Typed);
         Place q;
         if (FindFile(dst, UpperName(dst), true, q)) f.DstKey = KeyOf(q);
+        const std::string other = EachDisplay(cl, f.Typed, cl.WholeNames ? Naming::Short : Naming::Whole);
+        if (Place o; UpperName(other) != UpperName(dst) && FindFile(other, UpperName(other), true, o) && o.Exists)
+            f.OtherKey = KeyOf(o);
         // A new display file is the user's.
         f.Favoured = found && (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
     }
@@ -194,13 +201,19 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     // screen is converted again.
     // Of each display file, its first two writers: a source that writes
     // itself (a display file given as a source) is another's all the same.
+    // The other naming's display files count too, so that a run with
+    // --whole-names after one without (or the other way) leaves out the
+    // first run's display files instead of converting them as screens.
     std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> written;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         const EachFile& f = files[i];
-        if (f.Fate != EachFile::Fate::Convert || f.DstKey.empty()) continue;
-        if (const auto [at, fresh] = written.try_emplace(f.DstKey, i, Writers::None);
-            !fresh && at->second.second == Writers::None)
-            at->second.second = i;
+        if (f.Fate != EachFile::Fate::Convert) continue;
+        for (const std::string& key : {std::cref(f.DstKey), std::cref(f.OtherKey)}) {
+            if (key.empty()) continue;
+            if (const auto [at, fresh] = written.try_emplace(key, i, Writers::None);
+                !fresh && at->second.second == Writers::None && at->second.first != i)
+                at->second.second = i;
+        }
     }
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         EachFile& f = files[i];
@@ -239,6 +252,7 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
     for (EachFile& f : files) {  // needed no more
         std::string().swap(f.SrcKey);
         std::string().swap(f.DstKey);
+        std::string().swap(f.OtherKey);
     }
 }
 
