@@ -193,6 +193,11 @@ TEST(Hostile, KilledRunLeavesThePreviousDisplayFile) {
     std::vector<int> signals = {SIGKILL, SIGHUP,    SIGINT,    SIGQUIT,  SIGTERM,      SIGALRM,
                                 SIGUSR1, SIGUSR2,   SIGVTALRM, SIGPROF,  SIGXCPU,      SIGPOLL,
                                 SIGPWR,  SIGSTKFLT, SIGSYS,    SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
+#ifdef TINT_EMULATED
+    // qemu-user maps a program's real-time signals two above the host's,
+    // which keeps the lowest for itself: the last two cannot be sent.
+    signals.back() = SIGRTMAX - 2;
+#endif
     // Sanitizers keep the crash signals for their own reports.
     bool sanitized = false;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
