@@ -170,6 +170,29 @@ TEST(CallerView, AValuesFile) {
     }
 }
 
+// Long values in many tokens: each call gives a bounded output, and all of
+// it comes out.
+TEST(CallerView, LongValuesComeOutInBoundedPieces) {
+    const std::string value(16 << 10, 'v');
+    const TokenValues values = Values({"USER=" + value});
+    std::string file;
+    for (int i = 0; i < 1000; ++i) file += "@USER@";
+    ByteBuf expanded, out;
+    ExpandText(file, expanded, Route::Fast, Encoding::Cp437);
+    CallerView v;
+    StartCaller(v, false, ShowOptions{}, values);
+    std::string_view in = View(expanded);
+    std::size_t total = 0;
+    for (;;) {
+        out.Size = 0;
+        const CallerStop stop = CallerBlock(v, in, out);
+        EXPECT_LE(out.Size, OutLimit + value.size());
+        total += out.Size;
+        if (stop == CallerStop::End) break;
+    }
+    EXPECT_EQ(total, 1000 * value.size());
+}
+
 // A line on the test's own clock: a wait moves the clock on to its end,
 // or to when a key is pressed; each write is kept with its time.
 struct FakeLine {

@@ -85,6 +85,7 @@ CallerStop CallerBlock(CallerView& v, std::string_view& in, ByteBuf& out) {
         }
         for (std::size_t i = 0; i < v.Values->List.size(); ++i)
             if (v.Values->List[i].Name == p.Bytes) PutValue(v, i, out);
+        if (out.Size >= OutLimit) return CallerStop::Full;
     }
 }
 

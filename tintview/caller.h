@@ -62,7 +62,12 @@ enum class CallerStop : unsigned char {
     End,    // in is used up
     Clear,  // a new screen begins: what is in out comes before its clear
     Pause,  // out ends with the prompt: wait for a key, then EndPause
+    Full,   // out holds OutLimit bytes or more: send them, then go on
 };
+
+// What one call gives at most before it stops, past one value: long values
+// in many tokens would otherwise make a block's output unbounded.
+inline constexpr std::size_t OutLimit = std::size_t{1} << 20;
 
 // Appends what the expanded text in shows to out, up to its end or a stop,
 // and moves in past what it took.

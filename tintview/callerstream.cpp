@@ -26,6 +26,7 @@ void Show(Run& r, std::string_view in) {
         const CallerStop stop = CallerBlock(r.View, in, r.Shown);
         Send(r);
         if (stop == CallerStop::End) return;
+        if (stop == CallerStop::Full) continue;  // the same screen goes on
         if (stop == CallerStop::Pause) {
             if (r.Keys && !r.Failed) r.Out.Wait(r.Out.Ctx, Forever);
             EndPause(r.View, r.Shown);
