@@ -656,6 +656,8 @@ TEST(CtrlCode, MacroBytesWhereArtDrawsPicturesGetTheHint) {
 TEST(CtrlCode, MacroBytesAmongCharactersGetTheHint) {
     const Case cases[] = {
         {"ANSi\x03LOVE", "ANSi@NOPAUSE@LOVE", Pictures},
+        // a character after it counts though a cursor back takes it back
+        {"ANSi \x03L" + E + "[D \n", "ANSi @NOPAUSE@ \n", Pictures},
         {"ANSi" + E + "[31m\x03" + E + "[0mLOVE", "ANSi@04@@NOPAUSE@@07@LOVE", Pictures},
         {"I " + Repeat("\x03", 7) + " U", "I " + Repeat("@NOPAUSE@", 7) + " U", Pictures},
         {"Hi\r\n \x02X", "Hi\n @NOSTOP@X", Pictures},  // a character after it

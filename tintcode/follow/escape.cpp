@@ -33,6 +33,10 @@ void TrimCodes(PendingLine& l) {
 // over many codes costs no more than its bytes.
 static void CursorBack(Converter& c, int num) {
     if (num <= 0) return;
+    // What follows a picture byte is looked at before it can be taken
+    // back, as it is when the output is handed over in between: so where
+    // the blocks end makes no difference.
+    CheckPicture(c);
     const std::uint64_t end = c.Pend.Handed + c.Pend.Out.Size;
     c.Pend.Furthest = std::max(c.Pend.Furthest, end);
     const std::uint64_t limit = std::max(BackLimit(c.Pend), c.Pend.TokenEnd);
