@@ -344,7 +344,9 @@ TEST(Render, MacroBytesAmongCharactersGetTheHint) {
 
 // The default conversion asks, of an m sequence it warned about, which
 // colour --render would draw with: the answer is --render's own, from any
-// colour before it.
+// colour before it. Both carry the parameters out by the same rules; what
+// this keeps in step is how DrawnColor reads the sequence's bytes and the
+// colour state it starts from.
 TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
     const std::string before[] = {"", E + "[1;31m", E + "[5;44m", E + "[38;5;9m", E + "[1;38;5;1m", E + "[0;93m"};
     const std::string sequences[] = {

@@ -23,8 +23,6 @@
 
 namespace tint {
 
-inline constexpr unsigned MaxParamValue = 65535;
-
 RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     RenderSize size;
     // Only a character screen (plain text, ANSI, ANSI animation) has a width
@@ -42,41 +40,7 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     return size;
 }
 
-// The fields of the colour state, as bits of Pen.
-inline constexpr std::uint16_t FgBits = 0x000F, BgBits = 0x00F0, BoldBit = 0x0100, BlinkOn = 0x0200,
-                               ReverseBit = 0x0400, ConcealBit = 0x0800, NearestFgBit = 0x1000, AllBits = 0x1FFF;
-inline constexpr std::uint16_t ResetPen = 0x0007;  // foreground 7, background 0, no flag
-inline constexpr unsigned IcePen = 0x2000;         // in the index of DrawnOf: iCE is on
-
-// The attribute that each colour state draws with, with iCE off and on.
-struct DrawnTable {
-    unsigned char Attr[2 * IcePen];
-};
-inline constexpr DrawnTable DrawnOf = [] {
-    DrawnTable t{};
-    for (unsigned i = 0; i < 2 * IcePen; ++i) {
-        const unsigned fg = i & FgBits, bg = (i & BgBits) >> 4;
-        const bool ice = (i & IcePen) != 0;
-        unsigned a = fg | ((i & BoldBit) != 0 && fg < 8 && (i & NearestFgBit) == 0 ? BrightBit : 0);
-        a |= (bg & 7u) << 4;
-        if ((i & BlinkOn) != 0 || (bg >= 8 && ice)) a |= BlinkBit;
-        if ((i & ReverseBit) != 0) a = (a & (BrightBit | BlinkBit)) | ((a >> 4) & 7) | ((a & 7) << 4);
-        if ((i & ConcealBit) != 0) {
-            // The text takes the colour it stands on, a bright one under iCE.
-            a = (a & 0xF0) | ((a >> 4) & 7) | (ice && (a & BlinkBit) != 0 ? BrightBit : 0);
-        }
-        t.Attr[i] = static_cast<unsigned char>(a);
-    }
-    return t;
-}();
-
 static void SetDrawn(Renderer& r) { r.Drawn = DrawnOf.Attr[r.Pen | (r.Ice ? IcePen : 0)]; }
-
-// Sets a field of the colour state, and notes it for the memo.
-static void SetField(Renderer& r, std::uint16_t field, unsigned value) {
-    r.Pen = static_cast<std::uint16_t>((r.Pen & ~field) | value);
-    r.Assigned |= field;
-}
 
 RenderTables& ProcessRenderTables() {
     static const std::unique_ptr<RenderTables> tables(new RenderTables);
@@ -461,27 +425,7 @@ static void StartCsi(Renderer& r) {
     r.Seq.NumParams = 0;
 }
 
-static Param& Current(Renderer& r) {
-    if (r.Seq.NumParams == 0) {
-        r.Seq.Params[0] = {0, 0, false, false};
-        r.Seq.NumParams = 1;
-    }
-    return r.Seq.Params[std::min(r.Seq.NumParams, MaxParams) - 1];
-}
-
-static void ParamByte(Renderer& r, unsigned char b) {
-    if (b >= '0' && b <= '9') {
-        Param& p = Current(r);
-        if (r.Seq.NumParams > MaxParams) return;
-        if (!p.Digits) p.FirstByte = b;
-        p.Digits = true;
-        p.Val = static_cast<std::uint16_t>(std::min<unsigned>(p.Val * 10u + (b - '0'), MaxParamValue));
-        return;
-    }
-    Param& p = Current(r);  // ; or :
-    if (!p.Digits && r.Seq.NumParams <= MaxParams) p.FirstByte = b;
-    if (++r.Seq.NumParams <= MaxParams) r.Seq.Params[r.Seq.NumParams - 1] = {0, b, false, b == ':'};
-}
+static void ParamByte(Renderer& r, unsigned char b) { ParamByte(r.Seq.Params, r.Seq.NumParams, b); }
 
 // The parameter as a count or a place: omitted or 0 counts as 1.
 static unsigned Count(const Renderer& r, unsigned i) {
@@ -493,121 +437,11 @@ static unsigned Value(const Renderer& r, unsigned i) {
 
 static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 
-// The parameter at k as a plain argument, 0-255: there, with digits, and
-// with no sub-parameters joined to it.
-static bool ByteArg(const Renderer& r, unsigned k, unsigned n) {
-    return k < n && Byte255(r.Seq.Params[k]) && !(k + 1 < n && r.Seq.Params[k + 1].Sub);
-}
-
-static void ExtColor(Renderer& r, bool fg, unsigned index) {
-    if (fg) {
-        SetField(r, FgBits | NearestFgBit, index | NearestFgBit);
-    } else {
-        SetField(r, BgBits, index << 4);
-    }
-}
-static void Palette(Renderer& r, bool fg, unsigned n) { ExtColor(r, fg, PaletteIndex(n, fg || r.Ice ? 16 : 8)); }
-static void Rgb(Renderer& r, bool fg, const Param* c) {
-    ExtColor(r, fg, Nearest(c[0].Val, c[1].Val, c[2].Val, fg || r.Ice ? 16 : 8));
-}
-
-// 38 or 48 in its colon form, with its n sub-parameters a: false when it
-// is none of 5:n, 2:r:g:b and 2:id:r:g:b.
-static bool ExtSub(Renderer& r, bool fg, const Param* a, unsigned n) {
-    if (n < 2 || !a[0].Digits) return false;
-    if (a[0].Val == 5 && n == 2 && Byte255(a[1])) {
-        Palette(r, fg, a[1].Val);
-        return true;
-    }
-    if (a[0].Val != 2 || (n != 4 && n != 5)) return false;
-    const Param* c = a + (n - 3);
-    if (!Byte255(c[0]) || !Byte255(c[1]) || !Byte255(c[2])) return false;
-    Rgb(r, fg, c);
-    return true;
-}
-
-// Where the parameter after the one at k begins, its sub-parameters passed.
-static unsigned NextGroup(const Renderer& r, unsigned k, unsigned n) {
-    for (++k; k < n && r.Seq.Params[k].Sub;) ++k;
-    return k;
-}
-
-// 38 or 48 at i in its semicolon form; returns where the next parameter is.
-// Each argument is a parameter with its sub-parameters, if any: one that
-// has them counts as missing.
-static unsigned ExtSemi(Renderer& r, unsigned i, unsigned n) {
-    const Param* p = r.Seq.Params;
-    const bool fg = p[i].Val == 38;
-    const unsigned sel = NextGroup(r, i, n), a1 = NextGroup(r, sel, n);
-    if (!ByteArg(r, sel, n)) {
-        ParamWarning(r, p[i]);
-        return a1;
-    }
-    const unsigned a2 = NextGroup(r, a1, n), a3 = NextGroup(r, a2, n);
-    switch (p[sel].Val) {
-    case 5:
-        if (ByteArg(r, a1, n)) {
-            Palette(r, fg, p[a1].Val);
-        } else {
-            ParamWarning(r, p[i]);
-        }
-        return a2;
-    case 2:
-        if (ByteArg(r, a1, n) && ByteArg(r, a2, n) && ByteArg(r, a3, n)) {
-            const Param c[3] = {p[a1], p[a2], p[a3]};
-            Rgb(r, fg, c);
-        } else {
-            ParamWarning(r, p[i]);
-        }
-        return NextGroup(r, a3, n);
-    default: ParamWarning(r, p[i]); return a1;  // the selector goes with it
-    }
-}
-
+// SGR: the colour state after the sequence, a warning for each parameter
+// not carried out.
 static void SetColor(Renderer& r) {
-    const unsigned n = std::min(std::max(r.Seq.NumParams, 1u), MaxParams);
-    if (r.Seq.NumParams == 0) r.Seq.Params[0] = {0, 'm', false, false};
-    for (unsigned i = 0; i < n;) {
-        unsigned j = i + 1;
-        while (j < n && r.Seq.Params[j].Sub) ++j;
-        const Param& p = r.Seq.Params[i];
-        const unsigned v = p.Val;
-        if (j - i > 1) {  // with sub-parameters
-            if ((v != 38 && v != 48) || !ExtSub(r, v == 38, r.Seq.Params + i + 1, j - i - 1)) ParamWarning(r, p);
-            i = j;
-            continue;
-        }
-        if (v == 38 || v == 48) {
-            i = ExtSemi(r, i, n);
-            continue;
-        }
-        if (v == 0) {
-            SetField(r, AllBits, ResetPen);
-        } else if (v == 1 || v == 22) {
-            SetField(r, BoldBit, v == 1 ? BoldBit : 0);
-        } else if (v == 5 || v == 6 || v == 25) {
-            SetField(r, BlinkOn, v != 25 ? BlinkOn : 0);
-        } else if (v == 7 || v == 27) {
-            SetField(r, ReverseBit, v == 7 ? ReverseBit : 0);
-        } else if (v == 8 || v == 28) {
-            SetField(r, ConcealBit, v == 8 ? ConcealBit : 0);
-        } else if (v >= 30 && v <= 37) {
-            SetField(r, FgBits | NearestFgBit, ANSItoWC[v - 30]);
-        } else if (v == 39) {
-            SetField(r, FgBits | NearestFgBit, 7);
-        } else if (v >= 90 && v <= 97) {
-            SetField(r, FgBits | NearestFgBit, ANSItoWC[v - 90] | BrightBit);
-        } else if (v >= 40 && v <= 47) {
-            SetField(r, BgBits, ANSItoWC[v - 40] << 4);
-        } else if (v == 49) {
-            SetField(r, BgBits, 0);
-        } else if (v >= 100 && v <= 107) {
-            SetField(r, BgBits, (ANSItoWC[v - 100] | BrightBit) << 4);
-        } else {
-            ParamWarning(r, p);
-        }
-        i = j;
-    }
+    const std::uint32_t bad = SetColors(r.Pen, r.Assigned, r.Seq.Params, r.Seq.NumParams, r.Ice);
+    for (std::uint32_t b = bad; b != 0; b &= b - 1) ParamWarning(r, r.Seq.Params[__builtin_ctz(b)]);
     SetDrawn(r);
 }
 
@@ -738,7 +572,7 @@ static void Dispatch(Renderer& r, unsigned char F) {
         if (r.Seq.NumParams == 4 && Value(r, 0) <= 1) {
             const Param* p = r.Seq.Params;
             if (Byte255(p[0]) && Byte255(p[1]) && Byte255(p[2]) && Byte255(p[3])) {
-                Rgb(r, p[0].Val == 1, p + 1);
+                SetRgb(r.Pen, r.Assigned, p[0].Val == 1, p[1].Val, p[2].Val, p[3].Val, r.Ice);
                 SetDrawn(r);
             }
             break;

@@ -18,6 +18,7 @@
 #include "escape.h"
 #include "grid.h"
 #include "macros.h"
+#include "sgr.h"
 #include "utf8.h"
 
 namespace tint {
@@ -45,15 +46,6 @@ enum class DrawState : unsigned char {
     PairCR,     // the code byte was a carriage return: a line feed next makes it one
     GlyphNext,  // after Ctrl-B or Ctrl-C right of a drawing character: the next byte says if it is a picture
     Utf8,       // inside a UTF-8 character of a screen read as UTF-8
-};
-
-// The parameters of a sequence: at most MaxParams are kept.
-inline constexpr unsigned MaxParams = 32;
-struct Param {
-    std::uint16_t Val;        // saturates at 65535
-    unsigned char FirstByte;  // its first byte, shown by its warning
-    bool Digits;              // not omitted
-    bool Sub;                 // joined to the one before by a colon
 };
 
 // The sequence being read: where the escape syntax stands, and what of an
@@ -144,7 +136,7 @@ struct Renderer {
     // below them came in by scrolling.
     unsigned PageRows, Painted;
 
-    // The colour state, its fields packed (render.cpp has their bits): the
+    // The colour state, its fields packed (sgr.h has their bits): the
     // foreground and background 0-15, attribute colour indexes with the
     // bright bit; bold, blink, reverse, conceal; and whether the foreground
     // is the nearest of a palette or 24-bit colour, which bold leaves as it

@@ -1,4 +1,4 @@
-// The colour rules of --render for one colour sequence, for the default
+// --render's colour rules (sgr.h) for one colour sequence, for the default
 // conversion to ask, of a sequence it warned about, whether drawing would
 // have given another colour. Cheap and local: the sequence alone, from the
 // colour it starts from, with no grid and no state of the drawing.

@@ -8,13 +8,6 @@
 
 namespace tint {
 
-void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about) {
-    Reserve(msgs, text.size() + about.size() + LineEndSize);
-    Put(msgs, text.data(), text.size());
-    if (!about.empty()) Put(msgs, about.data(), about.size());
-    Put(msgs, LineEnd);
-}
-
 void PutByteWarning(ByteBuf& msgs, std::string_view text, unsigned char b) {
     const char shown = ShownByte(b);
     PutWarning(msgs, text, std::string_view(&shown, 1));

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
+#include "textfile.h"
 
 namespace tint {
 
@@ -34,7 +35,12 @@ inline bool IsHint(std::string_view text) {
 }
 
 // A warning line into msgs.
-void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about = {});
+inline void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about = {}) {
+    Reserve(msgs, text.size() + about.size() + LineEndSize);
+    Put(msgs, text.data(), text.size());
+    if (!about.empty()) Put(msgs, about.data(), about.size());
+    Put(msgs, LineEnd);
+}
 // ... about a byte, shown as itself or "?" for a control byte;
 void PutByteWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
 // ... about a byte, in two hexadecimal digits;
