@@ -3,6 +3,7 @@
 // random, on a small grid for --render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,14 +60,41 @@ std::vector<std::string> Mixes(unsigned seed, int count) {
 
 // What a program writes to standard output for the file it reads from
 // standard input.
-std::size_t Written(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+std::string Output(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
     TempDir dir;
     WriteFile(dir / "in", input);
     std::string line = "exec \"$0\"";
     for (const std::string& a : args) line += " '" + a + "'";
     const RunResult r = RunProgram("/bin/sh", {"-c", line + " < in", program}, dir.Path);
     EXPECT_EQ(r.Status, 0) << line;
-    return r.Out.size();
+    return r.Out;
+}
+
+std::size_t Written(const std::string& program, const std::vector<std::string>& args, const std::string& input) {
+    return Output(program, args, input).size();
+}
+
+// The longest row of a display file, less 8 bytes for each macro token on
+// it (the token's and two colour codes'): rows narrower than a terminal's
+// each end in a line end.
+std::size_t LongestRow(const std::string& display) {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at <= display.size();) {
+        std::size_t end = display.find("\r\n", at);
+        if (end == std::string::npos) end = display.size();
+        std::size_t size = end - at;
+        for (std::size_t i = at; i < end; ++i) {  // @ and 3 to 8 capitals and @
+            std::size_t k = i + 1;
+            while (k < end && display[k] >= 'A' && display[k] <= 'Z') ++k;
+            if (display[i] == '@' && k < end && display[k] == '@' && k - i - 1 >= 3 && k - i - 1 <= 8) {
+                size -= std::min(size, k - i + 1 + 8);
+                i = k;
+            }
+        }
+        longest = std::max(longest, size);
+        at = end + 2;
+    }
+    return longest;
 }
 
 }  // namespace
@@ -99,6 +127,15 @@ TEST(OutputSize, RenderWritesAtMost1667BytesPerByte) {
     const struct { unsigned rows, columns; } grids[] = {{3, 4}, {2, 1}, {5, 80}, {10000, 255}};
     std::vector<std::string> inputs = {Repeat("\x1b[2J\x1b[9999Hx", 20), Repeat("\x1b[2J\x1b[9999;255Hx", 20),
                                        Repeat("\x1b[44mx\x1b[45my\n", 30), Repeat("\x02\x03", 50)};
+    // every cell of another colour than the last
+    std::string cells;
+    for (int i = 0; i < 60; ++i)
+        cells += std::string(i % 4 == 0   ? "\x1b[0;41m"
+                             : i % 4 == 1 ? "\x1b[0;1;32;45m"
+                             : i % 4 == 2 ? "\x1b[0;5;33;46m"
+                                          : "\x1b[0;34;47m") +
+                 "@";
+    inputs.push_back(cells);
     for (const std::string& m : Mixes(2, 40)) inputs.push_back(m);
     for (const auto& g : grids) {
         for (const std::string& in : inputs) {
@@ -106,6 +143,18 @@ TEST(OutputSize, RenderWritesAtMost1667BytesPerByte) {
                 TINTCODE_PATH,
                 {"-q", "-r", "--rows", std::to_string(g.rows), "--columns", std::to_string(g.columns), "-", "-"}, in);
             EXPECT_LE(out, 1667 * in.size() + 20000) << g.rows << "x" << g.columns << " " << testing::PrintToString(in);
+        }
+    }
+    // per page, each row at most 5 bytes a column and 8 more, the macro
+    // tokens besides with a colour code on each side
+    for (const auto& g : grids) {
+        if (g.columns >= 80) continue;  // a full row there runs into the next
+        for (const std::string& in : inputs) {
+            const std::string out = Output(
+                TINTCODE_PATH,
+                {"-q", "-r", "--rows", std::to_string(g.rows), "--columns", std::to_string(g.columns), "-", "-"}, in);
+            EXPECT_LE(LongestRow(out), 5 * g.columns + 8)
+                << g.rows << "x" << g.columns << " " << testing::PrintToString(in);
         }
     }
     // the worst case is reached, on any grid
