@@ -293,6 +293,31 @@ TEST(SharedHost, DashOnAClosedStandardDescriptorIsRefused) {
     }
 }
 
+// A long value in many tokens of one block goes out a piece at a time, in
+// the caller's view and on the page: 20,000 copies of 16 KiB (in a block of
+// 120,000 bytes) under a limit of 64 MiB.
+TEST(SharedHost, LongValuesShowInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer owns malloc and cannot start under an address-space limit; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer owns malloc and cannot start under an address-space limit; skipped";
+#endif
+#endif
+    TempDir dir;
+    WriteFile(dir / "V.TXT", "USER=" + std::string(16 << 10, 'v') + "\n");
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += "@USER@";
+    WriteFile(dir / "MANY.BBS", many);
+    for (const std::string mode : {"--cp437", "--html"}) {
+        const RunResult r = RunProgram(
+            "/bin/sh", {"-c", "ulimit -v 65536; \"$0\" \"$1\" --values V.TXT many | wc -c", TINTVIEW_PATH, mode},
+            dir.Path);
+        EXPECT_EQ(r.Status, 0) << mode;
+        EXPECT_GE(std::stoull(r.Out), 20000ull * (16 << 10)) << mode << ": " << r.Out;
+    }
+}
+
 TEST(SharedHost, OutOfMemoryIsReported) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer owns malloc and cannot start under an address-space limit; skipped";
