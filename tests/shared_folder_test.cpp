@@ -195,6 +195,20 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          R"(printf 'EVIL\r\n' > 'P/\..\main\logon.ans')", 0,
          R"(for f in P/*; do tintcode -q "$f" home/boards/new/; done)", 0, "",
          "cat home/boards/main/LOGON.BBS home/boards/new/LOGON.BBS", "real\r\nEVIL\r\n"},
+        // A folder named for display files is looked up for them as it was
+        // found: a folder whose name has a backslash takes them, not the
+        // folders its name also spells; a DOS-style name leads where it did.
+        {"--to a folder whose name has a backslash", 0755, R"(echo a > home/x.ans && mkdir -p 'home/a\b' home/a/b)", "",
+         Victim, R"(tintcode -q --each --to "home/a\b" home/x.ans)", 0,
+         Dos("1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
+         R"(ls 'home/a\b'; echo .; ls home/a/b)", "X.BBS\n.\n"},
+        {"a folder destination whose name has a backslash", 0755, R"(echo a > home/x.ans && mkdir 'home/a\b')", "",
+         Victim, R"(tintcode -q home/x.ans "home/a\b/")", 0, "", R"(ls 'home/a\b')", "X.BBS\n"},
+        {"--to a folder named with DOS backslashes", 0755, "echo a > home/x.ans && mkdir home/out", "", Victim,
+         R"(tintcode --each --to "home\out" home/x.ans)", 0,
+         Converted("HOME/X.ANS", "HOME\\OUT/X.BBS") +
+             Dos("1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n"),
+         "ls home/out", "X.BBS\n"},
         {"a name whose last part is .. and a folder destination", 0755, "mkdir -p home/boards/new",
          R"(echo evil > 'P/x\..')", Victim, R"(tintcode "P/x\.." home/boards/new/)", 2,
          Refused("HOME/BOARDS/NEW/..", "Is a directory"), "ls -A home/boards/new; echo .", ".\n"},

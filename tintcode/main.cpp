@@ -171,11 +171,14 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
         }
         Failure why;
         const FolderUse use = DstArg.ends_with('/') ? FolderUse::Write : FolderUse::WriteIfFolder;
-        if (Fd(OpenFolder(DstArg, why, use)).Num < 0) {
+        FolderLookup folder;
+        if (Fd(OpenFolder(DstArg, why, use, &folder)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
             return CodeExit::Destination;
         }
-        j.DstTyped = InFolder(DstArg, j.SrcTyped, NamingOf(cl));
+        j.DstTyped = InFolder(folder.Name, j.SrcTyped, NamingOf(cl));
+        j.DstHow = folder.How;
+        j.DstFile = UpperName(InFolder(DstArg, j.SrcTyped, NamingOf(cl)));
     } else if (NoFilePart(DstArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(DstArg)), NoFile(DstArg));
         return CodeExit::Destination;
@@ -184,7 +187,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
         j.DstExtAdded = j.DstTyped != DstArg;
         j.KeepScreens = true;
     }
-    j.DstFile = IsDash(j.DstTyped) ? j.DstTyped : UpperName(j.DstTyped);
+    if (j.DstFile.empty()) j.DstFile = IsDash(j.DstTyped) ? j.DstTyped : UpperName(j.DstTyped);
     return ConvertFile(j, cl, closed).Status;
 }
 

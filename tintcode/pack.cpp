@@ -123,6 +123,12 @@ static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
     return EachDisplay(cl, src, NamingOf(cl));
 }
 
+// The display file's name as its lookup takes it: in --to's folder, with
+// the folder's name as its own lookup found it (to).
+static std::string DisplayLookup(const CommandLine& cl, const FolderLookup& to, std::string_view src, Naming how) {
+    return cl.To.empty() ? DisplayName(src, how) : InFolder(to.Name, src, how);
+}
+
 // Whether the folder of the place is one others may write to.
 static bool InSharedFolder(const Place& p) {
     struct stat ds;
@@ -147,8 +153,8 @@ struct Writers {
 // the first is converted, unless one of them lies in a folder others may
 // write to: there the first of the display file's owner or of the user is,
 // and none when none is theirs; a source that is another one's display file
-// is left out.
-static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
+// is left out. to: --to's folder as its lookup found it.
+static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vector<EachFile>& files) {
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
         Place p;
@@ -178,11 +184,12 @@ static void CheckClashes(const CommandLine& cl, std::vector<EachFile>& files) {
             f.Why = Failure{0, "it is no regular file"};
             continue;
         }
-        const std::string dst = EachDisplay(cl, f.Typed);
+        const std::string dst = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
         Place q;
-        if (FindFile(dst, UpperName(dst), true, q)) f.DstKey = KeyOf(q);
-        const std::string other = EachDisplay(cl, f.Typed, cl.WholeNames ? Naming::Short : Naming::Whole);
-        if (Place o; UpperName(other) != UpperName(dst) && FindFile(other, UpperName(other), true, o) && o.Exists)
+        if (FindFile(dst, UpperName(dst), true, q, to.How)) f.DstKey = KeyOf(q);
+        const std::string other = DisplayLookup(cl, to, f.Typed, cl.WholeNames ? Naming::Short : Naming::Whole);
+        if (Place o;
+            UpperName(other) != UpperName(dst) && FindFile(other, UpperName(other), true, o, to.How) && o.Exists)
             f.OtherKey = KeyOf(o);
         // A new display file is the user's.
         f.Favoured = found && (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
@@ -268,9 +275,10 @@ static std::pair<std::string, std::string> ShownApart(std::string_view a, std::s
 // --each: every name, and every screen of every folder named, converted to
 // its display file; then one line that sums it up.
 int ConvertEach(const CommandLine& cl, unsigned closed) {
+    FolderLookup to;
     if (!cl.To.empty()) {
         Failure why;
-        if (Fd(OpenFolder(cl.To, why, FolderUse::Write)).Num < 0) {
+        if (Fd(OpenFolder(cl.To, why, FolderUse::Write, &to)).Num < 0) {
             SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
             return CodeExit::Destination;
         }
@@ -290,7 +298,7 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
             files.push_back(std::move(f));
         }
     }
-    CheckClashes(cl, files);
+    CheckClashes(cl, to, files);
 
     int status = CodeExit::Success;
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
@@ -335,9 +343,10 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
             j.SrcTyped = f.Typed;
             j.SrcFile = UpperName(f.Typed);
             j.SrcExtAdded = f.ExtAdded;
-            j.DstTyped = EachDisplay(cl, f.Typed);
+            j.DstTyped = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
             j.DstBeside = cl.To.empty();
-            j.DstFile = UpperName(j.DstTyped);
+            j.DstHow = to.How;
+            j.DstFile = UpperName(EachDisplay(cl, f.Typed));
             j.Prefix = prefix;
             j.Listed = f.Listed;
             j.Dev = f.Dev;

@@ -83,7 +83,8 @@ bool NamesAFolder(std::string_view name) {
 // Opens the folder a name stands for, found the usual way, to read; -1,
 // with why, when there is no such folder. ".", ".." and the root are
 // spelt alike in every case, and opened as they are.
-int OpenFolder(std::string_view name, Failure& why, FolderUse use) {
+int OpenFolder(std::string_view name, Failure& why, FolderUse use, FolderLookup* folder) {
+    if (folder != nullptr) *folder = FolderLookup{std::string(name), Backslashes::Either};
     while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
     const std::string_view last = LastPart(name);
     if (name == "/" || last == "." || last == "..") {
@@ -102,6 +103,8 @@ int OpenFolder(std::string_view name, Failure& why, FolderUse use) {
         why = !p.Beneath && use == FolderUse::WriteIfFolder ? Failure{EISDIR, {}} : Failure{0, BelongsToAnother};
         return -1;
     }
+    if (folder != nullptr && p.Literal) folder->How = Backslashes::InNames;
+    if (folder != nullptr && !p.Literal) std::replace(folder->Name.begin(), folder->Name.end(), '\\', '/');
     const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
     why = Failure{errno, {}};
     return fd;
@@ -170,11 +173,12 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
     // Beside a source whose backslashes ended folder parts, the display
     // file's do too; beside one whose name has them, its name has them.
     std::string dstTyped = j.DstTyped, dstFile = j.DstFile;
+    if (!j.DstBeside && !DstDash) dstFile = UpperName(dstTyped);
     if (j.DstBeside && !literal) {
         std::replace(dstTyped.begin(), dstTyped.end(), '\\', '/');
         std::replace(dstFile.begin(), dstFile.end(), '\\', '/');
     }
-    const Backslashes how = j.DstBeside && literal ? Backslashes::InNames : Backslashes::Either;
+    const Backslashes how = !j.DstBeside ? j.DstHow : literal ? Backslashes::InNames : Backslashes::Either;
     if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO)
                 : !OpenOutFile(Dst, dstTyped, dstFile, j.DstExtAdded, SrcFd, how)) {
         if (DstDash || Dst.IsSource) {

@@ -63,7 +63,19 @@ enum class FolderUse { Read, Write, WriteIfFolder };
 // a folder others may write to ("it belongs to another user"), nor
 // another user's entry in one, which a name that happens to be a folder's
 // does not take for one ("Is a directory", as a shell's > says).
-int OpenFolder(std::string_view name, Failure& why, FolderUse use = FolderUse::Read);
+// folder, when given, is set to where display files made in it are looked
+// up (see FolderLookup).
+struct FolderLookup;
+int OpenFolder(std::string_view name, Failure& why, FolderUse use = FolderUse::Read, FolderLookup* folder = nullptr);
+
+// A folder named for display files (--to DIR, a folder destination) as its
+// lookup found it: its name with every backslash that ended a folder part
+// made a slash, and how the rest are read in the display files' names, so
+// that they are looked up in that folder and no other.
+struct FolderLookup {
+    std::string Name;
+    Backslashes How = Backslashes::Either;
+};
 // How a display file's name is made from its screen's: from the first
 // full stop of the last part on replaced by .BBS (the board's 8.3 names),
 // or Whole: only a last suffix that is a screen's (.ANS, .SCR, .ASC, .ICE,
@@ -93,6 +105,10 @@ struct FileJob {
     // The display file's name is the source's, its extension swapped: its
     // backslashes are read as the source's were.
     bool DstBeside = false;
+    // Otherwise, how they are read (a folder destination's, as its lookup
+    // read them); DstTyped then names the file as that lookup found it,
+    // DstFile as typed.
+    Backslashes DstHow = Backslashes::Either;
     std::string Prefix;        // before each of the file's message lines
     bool KeepScreens = false;  // an existing display file named as a screen is not replaced
     // A source listed from a folder others may write to: the file listed,
