@@ -73,6 +73,18 @@ struct TextReader {
 // The next block of the text: never empty while the status is Block.
 ReadStatus ReadText(TextReader& r, std::string_view& block);
 
+// The read loop of every stream: each block of src handed to take, until
+// the text ends, a read fails, or the output has failed (a dead pipe, a
+// full disk), which outputFailed says before each read: reading on would
+// be wasted. End or Error, never Block.
+template <typename Failed, typename Take>
+ReadStatus ReadBlocksUntil(TextReader& src, Failed outputFailed, Take take) {
+    std::string_view block;
+    ReadStatus status = ReadStatus::End;
+    while (!outputFailed() && (status = ReadText(src, block)) == ReadStatus::Block) take(block);
+    return status == ReadStatus::Block ? ReadStatus::End : status;
+}
+
 struct TermFilter;
 
 // Writes to a descriptor in large blocks. After the first failed write
@@ -106,6 +118,13 @@ struct TextWriter {
 
 // Writes bytes that are already in their written form (CR LF and all).
 void WriteRaw(TextWriter& w, std::string_view bytes);
+
+// The read loop of a stream that writes to out: until its first failed write.
+template <typename Take>
+ReadStatus ReadBlocks(TextReader& src, const TextWriter& out, Take take) {
+    const auto failed = [&out] { return out.Error != 0; };
+    return ReadBlocksUntil(src, failed, take);
+}
 
 // Writes text with every line feed turned into CR LF: for messages.
 void WriteText(TextWriter& w, std::string_view text);

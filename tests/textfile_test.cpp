@@ -6,7 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "conversions.h"
+#include "expand.h"
+#include "html.h"
 #include "sauce.h"
+#include "show.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -173,4 +177,50 @@ TEST(TextWriter, ReportsAFailedWrite) {
     EXPECT_FALSE(FlushText(w));
     EXPECT_EQ(w.Error, ENOSPC);
     close(fd);
+}
+
+// Every stream looks at its output before each read: once a write has
+// failed (here the first, to a device with no room, by a writer that
+// writes at once), no block is read after the one that made it.
+TEST(ReadBlocks, NoStreamReadsABlockAfterItsOutputFailed) {
+    char in[] = "/tmp/tint-in-XXXXXX";
+    const int fi = mkstemp(in);
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "a line of @0E@text\r\n";
+    ASSERT_EQ(write(fi, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    const int full = open("/dev/full", O_WRONLY), null = open("/dev/null", O_WRONLY);
+    ASSERT_GE(full, 0);
+    ASSERT_GE(null, 0);
+    const struct {
+        const char* Name;
+        void (*Run)(TextReader& src, TextWriter& out, int null);
+    } streams[] = {
+        {"tintcode",
+         [](TextReader& src, TextWriter& out, int null) {
+             TextWriter messages(null);
+             ConvertStream(src, out, messages);
+         }},
+        {"tintview", [](TextReader& src, TextWriter& out, int) { ExpandStream(src, out); }},
+        {"tintview --utf8", [](TextReader& src, TextWriter& out, int) { ExpandStream(src, out, Encoding::Utf8); }},
+        {"tintview on a terminal",
+         [](TextReader& src, TextWriter& out, int) { ShowStream(src, out, ShowOptions{.Screen = true}); }},
+        {"tintview --html",
+         [](TextReader& src, TextWriter& out, int) {
+             HtmlWriter w;
+             ByteBuf head;
+             StartSection(w, "id", "NAME", false, HtmlColumns, head);
+             HtmlStream(src, out, w);
+         }},
+    };
+    constexpr std::size_t Block = 4096;
+    for (const auto& s : streams) {
+        lseek(fi, 0, SEEK_SET);
+        TextReader src(fi, Block);
+        TextWriter out(full, 1);
+        s.Run(src, out, null);
+        EXPECT_EQ(out.Error, ENOSPC) << s.Name;
+        EXPECT_EQ(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(Block)) << s.Name;
+    }
+    for (int fd : {fi, full, null}) close(fd);
+    unlink(in);
 }

@@ -44,14 +44,12 @@ ReadStatus CallerStream(TextReader& src, const Line& line, const CallerRun& run)
     Expander e;
     StartExpansion(e, Route::Fast, FedEncoding(run.Show), run.Show.Ice);
     ByteBuf expanded;
-    std::string_view block;
-    ReadStatus status;
-    while ((status = ReadText(src, block)) == ReadStatus::Block && !r.Failed) {
+    const auto failed = [&r] { return r.Failed; };
+    const ReadStatus status = ReadBlocksUntil(src, failed, [&](std::string_view block) {
         expanded.Size = 0;
         ExpandBlock(e, block, expanded);
         Show(r, View(expanded));
-    }
-    if (status == ReadStatus::Block) status = ReadStatus::End;
+    });
     expanded.Size = 0;
     EndExpansion(e, expanded);
     Show(r, View(expanded));

@@ -18,9 +18,7 @@ ReadStatus HtmlStream(TextReader& src, TextWriter& out, HtmlWriter& w) {
         w.ValueRoom == 0 ? TextBlockSize
                          : std::clamp<std::size_t>((std::size_t{1} << 20) / w.ValueRoom * 5, 64, TextBlockSize);
     ByteBuf page;
-    std::string_view block;
-    ReadStatus status;
-    while ((status = ReadText(src, block)) == ReadStatus::Block && out.Error == 0) {
+    return ReadBlocks(src, out, [&](std::string_view block) {
         while (!block.empty()) {
             const std::string_view piece = block.substr(0, Piece);
             page.Size = 0;
@@ -28,9 +26,7 @@ ReadStatus HtmlStream(TextReader& src, TextWriter& out, HtmlWriter& w) {
             WriteRaw(out, View(page));
             block.remove_prefix(piece.size());
         }
-    }
-    if (status == ReadStatus::Block) status = ReadStatus::End;
-    return status;
+    });
 }
 
 }  // namespace tint

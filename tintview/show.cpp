@@ -16,15 +16,12 @@ ReadStatus ShowStream(TextReader& src, TextWriter& out, const ShowOptions& opts)
     TermFilter f;
     StartFilter(f, opts);
     ByteBuf expanded, shown;
-    std::string_view block;
-    ReadStatus status;
-    while ((status = ReadText(src, block)) == ReadStatus::Block && out.Error == 0) {
+    const ReadStatus status = ReadBlocks(src, out, [&](std::string_view block) {
         expanded.Size = shown.Size = 0;
         ExpandBlock(e, block, expanded);
         FilterBlock(f, View(expanded), shown);
         WriteRaw(out, View(shown));
-    }
-    if (status == ReadStatus::Block) status = ReadStatus::End;
+    });
     expanded.Size = shown.Size = 0;
     EndExpansion(e, expanded);
     FilterBlock(f, View(expanded), shown);

@@ -9,14 +9,11 @@ ReadStatus ExpandStream(TextReader& src, TextWriter& out, Encoding enc, bool ice
     Expander e;
     StartExpansion(e, Route::Fast, enc, ice);
     ByteBuf DstBfr;
-    std::string_view block;
-    ReadStatus status;
-    while ((status = ReadText(src, block)) == ReadStatus::Block && out.Error == 0) {
+    const ReadStatus status = ReadBlocks(src, out, [&](std::string_view block) {
         DstBfr.Size = 0;
         ExpandBlock(e, block, DstBfr);
         WriteRaw(out, View(DstBfr));
-    }
-    if (status == ReadStatus::Block) status = ReadStatus::End;
+    });
     DstBfr.Size = 0;
     EndExpansion(e, DstBfr);
     WriteRaw(out, View(DstBfr));

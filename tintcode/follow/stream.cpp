@@ -12,13 +12,7 @@ ReadStatus FollowStream(TextReader& src, TextWriter& display, MessageSink& messa
         WriteRaw(display, text);
         PutMessages(messages, warnings);
     };
-    std::string_view block;
-    ReadStatus status = ReadStatus::End;
-    // Once the display file cannot be written, reading on would be wasted.
-    while (display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block) {
-        Feed(conv, block, take);
-    }
-    if (status == ReadStatus::Block) status = ReadStatus::End;
+    const ReadStatus status = ReadBlocks(src, display, [&](std::string_view block) { Feed(conv, block, take); });
     EndConversion(conv);
     TakeOutput(conv, take);
     messages.Hints += conv.Hints;

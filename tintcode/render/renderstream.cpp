@@ -48,10 +48,7 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
     draw(held);
     std::string().swap(held);  // given back before the output grows: the peak is the grid and one of them
     draw(block);
-    // Once the display file cannot be written, reading on would be wasted.
-    while (status == ReadStatus::Block && display.Error == 0 && (status = ReadText(src, block)) == ReadStatus::Block)
-        draw(block);
-    if (status == ReadStatus::Block) status = ReadStatus::End;
+    if (status == ReadStatus::Block) status = ReadBlocks(src, display, draw);
     // What the record would have changed: the size, and iCE colour, which
     // only the record's flag can have turned on.
     if (const RenderSize would = SizeFor(opts, src.Record); unknown && src.Record.Present) {
