@@ -667,6 +667,8 @@ TEST(CtrlCode, MacroBytesAmongCharactersGetTheHint) {
         {"Hi\r\n \x02" + E + "[CX", "Hi\n @NOSTOP@@07@ @07@X", ""},  // the move leaves a blank between
         {"Hi\r\nX\x03 \r\n", "Hi\nX@NOPAUSE@ \n", Pictures},         // a character before it
         {"Hi \x03 there", "Hi @NOPAUSE@ there", ""},
+        // ... and the first after it is what counts
+        {"Hi\r\n \x02 " + E + "[DX", "Hi\n @NOSTOP@X", ""},
         {"Hi\x15\x0eX\x07Y", "Hi@USER@X@BELL@Y", ""},  // only Ctrl-B and Ctrl-C
         // a board's tokens at the start of a screen or of a page
         {"\x02\x03Welcome", "@NOSTOP@@NOPAUSE@Welcome", ""},

@@ -635,6 +635,8 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {"\xC4\n\xB0", "\xC4\n\xB0", ""},
         {"\xC4\n\xB0" + Repeat(E + "[s", 6), "\xC4\n\xB0", ""},  // with bytes enough after it for the fast paths
         {"ab\xC4" + E + "[0m" + E + "[0m\xB0" + Repeat(E + "[s", 6), "ab\xC4\xB0", ""},
+        {"ab\xE2\x95\x90" + E + "[0m" + E + "[0m\xE2\x95\x90" + Repeat(E + "[s", 6), "ab\xE2\x95\x90\xE2\x95\x90",
+         Note},
         {"\xC4\xB0", "\xC4\xB0", Note},
         {"\xC4" + E + "[D" + E + "[C\xB0", "\xC4\xB0", ""},
         {"\xC4\b\xB0", "\xB0", ""},

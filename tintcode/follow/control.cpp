@@ -1,5 +1,7 @@
 // Control bytes that open no escape sequence: the single-byte macros, the
 // Ctrl-S and Ctrl-U pairs with their code byte, and everything else copied.
+#include <algorithm>
+
 #include "macros.h"
 #include "scan.h"
 
@@ -49,13 +51,19 @@ static bool PictureByte(Converter& c) {
     return WatchPictureByte(c.Watch, c.PageDrawn || !c.RowFresh, beside);
 }
 
-void CheckPicture(Converter& c) {
-    if (c.PictureEnd == NoPicture) return;
+void LookAfterPicture(Converter& c, std::uint64_t limit, bool closed) {
     const std::uint64_t at = PastCodes(c, c.PictureEnd);
-    if (at >= c.Pend.Handed + c.Pend.Out.Size) return;  // nothing after it yet
-    // Only text, spaces and line ends follow it: every token comes after a look.
+    if (at >= limit) {  // nothing after it yet
+        if (closed) c.PictureEnd = NoPicture;
+        return;
+    }
+    // Only text, spaces and line ends stand before limit.
     WatchAfterPicture(c.Watch, IsPrintable(OutputByte(c, at)));
     c.PictureEnd = NoPicture;
+}
+
+void CheckPicture(Converter& c, bool end) {
+    if (c.PictureEnd != NoPicture) LookAfterPicture(c, c.Pend.Handed + c.Pend.Out.Size, end);
 }
 
 // The code byte of a pair, taken as it comes, the line feed included.
@@ -69,7 +77,6 @@ void PairCode(Converter& c, unsigned char code) {
 }
 
 void CtrlCode(Converter& c, unsigned char b) {
-    CheckPicture(c);  // before a token can follow it
     switch (b) {
     case 0x02:
     case 0x03:

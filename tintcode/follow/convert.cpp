@@ -70,7 +70,7 @@ void EndOfLine(Converter& c) {
     if (c.EOL) {
         SettlePending(c.Pend);
         ++c.Line;
-        c.PageDrawn = c.PageDrawn || !c.RowFresh;
+        if (!c.PageDrawn) c.PageDrawn = !c.RowFresh;
         c.RowFresh = true;
     }
     c.EOL = true;
@@ -218,7 +218,7 @@ void EndConversion(Converter& c) {
     c.Scan.State = ScanState::Text;
     c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
-    CheckPicture(c);
+    CheckPicture(c, true);
     if (c.Unfollowed) PutHint(c.Msgs, c.Hints, UnfollowedHint);
     if (c.RenderColors) PutHint(c.Msgs, c.Hints, RenderColorsHint);
     if (c.Watch.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);

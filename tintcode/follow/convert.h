@@ -240,10 +240,11 @@ static_assert(sizeof(Converter) <= 1024, "a large table in Converter belongs in 
 
 inline constexpr std::uint64_t NoPicture = ~std::uint64_t{0};
 
-// A screen not read with Glyphs: whether what follows the last Ctrl-B or
-// Ctrl-C token makes it a picture among characters (control.cpp); before
-// output is handed over, and at the end.
-void CheckPicture(Converter& c);
+// A screen not read with Glyphs: whether the first character after the
+// last Ctrl-B or Ctrl-C token makes it a picture among characters
+// (control.cpp), once there is one: before output is handed over or a
+// cursor back can take it back, and at the end.
+void CheckPicture(Converter& c, bool end);
 
 // Starts a conversion, with the process's tables (so it may throw
 // std::bad_alloc); utf8: the screen is UTF-8, each character becomes
@@ -271,7 +272,7 @@ std::size_t FinalBytes(const Converter& c);
 template <typename Take>
 void TakeOutput(Converter& c, Take take) {
     const std::size_t n = FinalBytes(c);
-    if (c.PictureEnd != NoPicture) CheckPicture(c);
+    CheckPicture(c, false);
     take(std::string_view(c.Pend.Out.Data, n), View(c.Msgs));
     if (n > 0) c.Pend.LastHanded = c.Pend.Out.Data[n - 1];
     Drop(c.Pend.Out, n);

@@ -36,7 +36,7 @@ static void CursorBack(Converter& c, int num) {
     // What follows a picture byte is looked at before it can be taken
     // back, as it is when the output is handed over in between: so where
     // the blocks end makes no difference.
-    CheckPicture(c);
+    CheckPicture(c, false);
     const std::uint64_t end = c.Pend.Handed + c.Pend.Out.Size;
     c.Pend.Furthest = std::max(c.Pend.Furthest, end);
     const std::uint64_t limit = std::max(BackLimit(c.Pend), c.Pend.TokenEnd);
@@ -97,7 +97,7 @@ static void RowPosition(Converter& c, int row, int col) {
         return;
     }
     if (c.Line < row) {  // a new row, as after a line feed
-        c.PageDrawn = c.PageDrawn || !c.RowFresh;
+        if (!c.PageDrawn) c.PageDrawn = !c.RowFresh;
         c.RowFresh = true;
     }
     for (; c.Line < row; ++c.Line) AppendLineEnd(c);
@@ -117,7 +117,6 @@ static void FixedSeq(Converter& c, const Fixed& f) {
     switch (f.Kind) {
     case FixedKind::None: break;
     case FixedKind::Clear:  // the cursor goes home: rows count from the top again, on a new page
-        CheckPicture(c);
         AppendToken(c, "@CLS@");
         c.Line = 1;
         c.RowFresh = true;

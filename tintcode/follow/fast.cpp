@@ -244,9 +244,8 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // bytes up to StepView past stop in view: no step needs a check of its own.
 // Text copies stop there at the latest. Kept out of its caller, so that its
 // locals get the registers. c.LineStart is as the scanner had it at Src,
-// which StepsFrom keeps. With Probing, the look at whether the screen's
-// text is UTF-8 may still be going on.
-template <bool Utf8, bool Probing>
+// which StepsFrom keeps.
+template <bool Utf8>
 [[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
     c.StepsFrom = Src;
     const char* const end = stop + StepView;
@@ -255,7 +254,6 @@ template <bool Utf8, bool Probing>
     Pen p = PenOf(c.Pend);
     unsigned Attr = AttrOf(c);
     bool rowFresh = c.RowFresh;
-    bool probing = Probing && !c.Probe.Not;
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
     // made, which only shrinks as the input goes.
@@ -377,16 +375,7 @@ template <bool Utf8, bool Probing>
         if constexpr (Utf8) {
             copied = CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
         } else {
-            const char* const from = Src;
             copied = CopyRun<ControlBytes>(Src, end, p.Dst);
-            // The text as the scanner looks at it, which sees what ends a
-            // character cut short.
-            if (Probing && probing) {
-                ProbeText(c, reinterpret_cast<const unsigned char*>(from), reinterpret_cast<const unsigned char*>(Src));
-                probing = !c.Probe.Not;
-                rowFresh = rowFresh && !copied;
-                if (ProbeInCharacter(c.Probe)) break;
-            }
         }
         rowFresh = rowFresh && !copied;
     }
@@ -415,7 +404,6 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     // scanner sees to what may follow it.
     if (Utf8 && static_cast<unsigned char>(*Src) >= 0x80) return Src;
     if (EndsInEsc(c) && ActsAfterEsc(static_cast<unsigned char>(*Src))) return Src;
-    if (ProbeInCharacter(c.Probe)) return Src;  // what comes next may end it
     const char* const begin = Src;
     if (end - Src > static_cast<std::ptrdiff_t>(FastSpan)) end = Src + FastSpan;
     // The steps that start StepView bytes or more before the end, then the
@@ -423,22 +411,23 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     // after them: a zero ends a run of text and is no parameter byte and no
     // final byte, so no sequence is found there that the bytes do not hold
     // whole.
-    // Once a screen's text is found not to be UTF-8, as it soon is, the
-    // steps need not look at it.
-    const auto steps = [&c](const char* from, const char* stop) {
-        return c.Probe.Not ? Steps<Utf8, false>(c, from, stop) : Steps<Utf8, true>(c, from, stop);
-    };
-    StepsEnd s = steps(Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
+    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
     NoteConsumed(c, begin, s.At);
     if (!s.Stopped && s.At < end && c.Scan.State == ScanState::Text) {
         const auto n = static_cast<std::size_t>(end - s.At);
         char padded[2 * StepView];
         std::memcpy(padded, s.At, n);
         std::memset(padded + n, 0, StepView);
-        const StepsEnd t = steps(padded, padded + n);
+        const StepsEnd t = Steps<Utf8>(c, padded, padded + n);
         NoteConsumed(c, padded, t.At);
         s.At += t.At - padded;
     }
+    // The screen's text is looked at for UTF-8 in the bytes taken here as
+    // they stand: what else the route takes (line ends, sequences of ESC [,
+    // parameter and final bytes) is ASCII, which ends a character as the
+    // scanner's break does and is passed over between characters.
+    if constexpr (!Utf8)
+        ProbeText(c, reinterpret_cast<const unsigned char*>(begin), reinterpret_cast<const unsigned char*>(s.At));
     return s.At;
 }
 

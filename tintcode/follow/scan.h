@@ -305,10 +305,18 @@ inline void AppendChar(Converter& c, unsigned char b) {
     c.RowFresh = false;
 }
 
-// Appends a macro token: cursor back stops at it.
+// The first character after the last Ctrl-B or Ctrl-C token, before limit,
+// the offset where the output stops being text (control.cpp); closed:
+// nothing can come after it before limit any more.
+void LookAfterPicture(Converter& c, std::uint64_t limit, bool closed);
+
+// Appends a macro token: cursor back stops at it, so what stands before it
+// is final.
 inline void AppendToken(Converter& c, std::string_view token) {
+    const std::uint64_t at = c.Pend.Handed + c.Pend.Out.Size;
     Put(c.Pend.Out, token.data(), token.size());
     c.Pend.TokenEnd = c.Pend.Handed + c.Pend.Out.Size;
+    if (c.PictureEnd != NoPicture) LookAfterPicture(c, at, true);
 }
 
 inline void AppendLineEnd(Converter& c) {

@@ -808,7 +808,11 @@ static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, st
 template <bool Ascii>
 static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
                                      const unsigned char* end) {
-    if (r.Pending || ProbeInCharacter(r.Probe)) return p;  // what comes next may end the character
+    if (r.Pending) return p;
+    // The screen's text is looked at for UTF-8 in the bytes taken here as
+    // they stand, once: what else the lane takes (line ends, remembered
+    // sequences) is ASCII, which ends a character as a control byte does.
+    const unsigned char* const start = p;
     const DrawMemo* const memo = MemoFor(r);
     unsigned char* row = RowCh(r.G, r.Row);
     unsigned char* rowEnd = row + r.G.Cols;
@@ -843,10 +847,10 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             r.AtEdge = false;
             if (n == room && (!r.Wrap || r.Late)) {  // to the row's end, where the cursor stays
                 store();
+                Probe(r, start, p);
                 DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
                 return p + n;
             }
-            Probe(r, p, p + n);
             if (n < 8 && room >= 8) {
                 EightCells(drawn * Ones, at, at + toAttr, p, n);
             } else if (n <= 16 && room >= 16) {
@@ -866,12 +870,14 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
                 store();
                 drew = false;
                 LineFeed(r);
-                if (Waiting(r)) return p;
+                if (Waiting(r)) {
+                    Probe(r, start, p);
+                    return p;
+                }
                 row = RowCh(r.G, r.Row);
                 rowEnd = row + r.G.Cols;
                 at = row;
             }
-            if (ProbeInCharacter(r.Probe)) break;  // the steps see what ends it
         } else if (*p == ESC && p[1] == CsiOpener) {
             std::size_t length = 0;
             const DrawMemo* const m = FindMemo(memo, p, &length);
@@ -901,7 +907,10 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             drew = false;
             r.Moved = false;
             LineFeed(r);
-            if (Waiting(r)) return p;
+            if (Waiting(r)) {
+                Probe(r, start, p);
+                return p;
+            }
             row = RowCh(r.G, r.Row);  // toAttr is the same for every row
             rowEnd = row + r.G.Cols;
             at = row;
@@ -910,6 +919,7 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
         }
     }
     store();
+    Probe(r, start, p);
     return p;
 }
 

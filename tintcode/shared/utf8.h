@@ -85,7 +85,5 @@ inline bool LooksUtf8(const Utf8Probe& p) { return p.Looks && !p.Not && p.Need =
 inline void ProbeBreak(Utf8Probe& p) {
     if (p.Need != 0) p.Not = true;
 }
-// The probe stands inside a character, still looking.
-inline bool ProbeInCharacter(const Utf8Probe& p) { return !p.Not && p.Need != 0; }
 
 }  // namespace tint
