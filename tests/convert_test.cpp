@@ -12,6 +12,7 @@
 #include "dostext.h"
 #include "pieces.h"
 #include "textfile.h"
+#include "warnings.h"
 
 using namespace tint;
 
@@ -887,4 +888,47 @@ TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
     EXPECT_LT(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(lines.size()) / 10);  // gave up early
     for (int fd : {fi, full, null}) close(fd);
     unlink(in);
+}
+
+// A conversion gives each message as a record of its kind and text; the
+// sink makes it a line (CR LF) where it writes it, counts the warnings of
+// --each by their text and tells the hints by their kind.
+TEST(Messages, RecordsBecomeLinesWhereTheyAreWritten) {
+    const std::string longText(300, 'x');  // longer than one byte's count
+    ByteBuf msgs;
+    PutWarning(msgs, "invalid ESC sequence: ", "[");
+    PutWarning(msgs, longText, "!");
+    PutWarning(msgs, "invalid ESC sequence: ", "[");
+    PutHint(msgs, GlyphsHint);
+    std::string lines;
+    AppendLines(lines, View(msgs));
+    EXPECT_EQ(lines, "invalid ESC sequence: [\r\n" + longText + "!\r\ninvalid ESC sequence: [\r\n" +
+                         std::string(GlyphsHint) + "\r\n");
+    const struct {
+        std::string_view Prefix;
+        bool Quiet;
+        std::string Want;
+    } sinks[] = {
+        {"", false, lines},
+        {"", true, std::string(GlyphsHint) + "\r\n"},
+        {"A: ", false,
+         "A: invalid ESC sequence: [ (2 times)\r\nA: " + longText + "!\r\nA: " + std::string(GlyphsHint) + "\r\n"},
+        {"A: ", true, "A: " + std::string(GlyphsHint) + "\r\n"},
+    };
+    for (const auto& s : sinks) {
+        char path[] = "/tmp/tint-msg-XXXXXX";
+        const int fd = mkstemp(path);
+        TextWriter out(fd);
+        MessageSink sink{&out, s.Prefix, s.Quiet};
+        PutMessages(sink, View(msgs));
+        EndMessages(sink);
+        ASSERT_TRUE(FlushText(out));
+        std::string got(4096, '\0');
+        got.resize(static_cast<std::size_t>(pread(fd, got.data(), got.size(), 0)));
+        EXPECT_EQ(got, s.Want) << s.Prefix << s.Quiet;
+        EXPECT_EQ(sink.Lines, 4u);
+        EXPECT_EQ(sink.Hints, 1u);
+        close(fd);
+        unlink(path);
+    }
 }

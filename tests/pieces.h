@@ -9,6 +9,7 @@
 
 #include "convert.h"
 #include "expand.h"
+#include "warnings.h"
 
 // How a test feeds the converter. Output limits of 0 leave the
 // converter's own; reference sends every byte through the byte-by-byte
@@ -31,7 +32,7 @@ inline tint::Conversion ConvertInPieces(std::string_view text, std::size_t piece
     tint::Conversion got;
     auto take = [&got](std::string_view d, std::string_view w) {
         got.Display += d;
-        got.Warnings += w;
+        tint::AppendLines(got.Warnings, w);
     };
     for (std::size_t at = 0; at < text.size(); at += piece) tint::Feed(c, text.substr(at, piece), take);
     tint::EndConversion(c);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "render.h"
+#include "warnings.h"
 
 // Draws text fed piece bytes at a time, taking the output after every call.
 // Output limits of 0 leave the renderer's own. reference: no fast path.
@@ -20,7 +21,7 @@ inline tint::Conversion RenderInPieces(std::string_view text, std::size_t piece,
     tint::Conversion got;
     auto take = [&got](std::string_view d, std::string_view w) {
         got.Display += d;
-        got.Warnings += w;
+        tint::AppendLines(got.Warnings, w);
     };
     for (std::size_t at = 0; at < text.size(); at += piece) {
         std::string_view in = text.substr(at, piece);

@@ -29,7 +29,6 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.RowFresh = true;
     c.Unfollowed = false;
     c.WarnedInSeq = false;
-    c.Hints = 0;
     c.Glyphs = glyphs;
     c.Watch = {};
     c.RenderColors = false;
@@ -219,10 +218,10 @@ void EndConversion(Converter& c) {
     c.Scan.Esc.St = EscState::Ground;
     SettlePending(c.Pend);
     CheckPicture(c, true);
-    if (c.Unfollowed) PutHint(c.Msgs, c.Hints, UnfollowedHint);
-    if (c.RenderColors) PutHint(c.Msgs, c.Hints, RenderColorsHint);
-    if (c.Watch.MayBeGlyphs) PutHint(c.Msgs, c.Hints, GlyphsHint);
-    if (!c.Utf8 && LooksUtf8(c.Probe)) PutHint(c.Msgs, c.Hints, LooksUtf8Hint);
+    if (c.Unfollowed) PutHint(c.Msgs, UnfollowedHint);
+    if (c.RenderColors) PutHint(c.Msgs, RenderColorsHint);
+    if (c.Watch.MayBeGlyphs) PutHint(c.Msgs, GlyphsHint);
+    if (!c.Utf8 && LooksUtf8(c.Probe)) PutHint(c.Msgs, LooksUtf8Hint);
 }
 
 std::size_t FinalBytes(const Converter& c) { return static_cast<std::size_t>(BackLimit(c.Pend) - c.Pend.Handed); }
@@ -233,7 +232,7 @@ Conversion ConvertText(std::string_view text, const ConvertOptions& opts) {
     Conversion got;
     auto take = [&got](std::string_view display, std::string_view warnings) {
         got.Display += display;
-        got.Warnings += warnings;
+        AppendLines(got.Warnings, warnings);
     };
     Feed(c, text, take);
     EndConversion(c);

@@ -2,7 +2,7 @@
 // text copied, colour sequences as colour codes, control bytes as macros.
 //
 // The converter is a state machine fed in blocks of any size: bytes in,
-// display-file bytes (already in their CR LF form) and warning lines out,
+// display-file bytes (already in their CR LF form) and messages out,
 // with no file inside. What crosses from one block to the next is the state
 // below: the machines a Converter holds (scanner, colour parser, UTF-8
 // decoder, UTF-8 probe, pending line) and the process's tables of codes and
@@ -211,8 +211,7 @@ struct Converter {
     Utf8Probe Probe;
     PendingLine Pend;
 
-    ByteBuf Msgs;         // warning lines, CR LF and all
-    std::uint32_t Hints;  // hint lines put in Msgs: the last lines of the screen's messages
+    ByteBuf Msgs;  // the messages (warnings.h): the hints come last
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;

@@ -15,7 +15,6 @@ ReadStatus FollowStream(TextReader& src, TextWriter& display, MessageSink& messa
     const ReadStatus status = ReadBlocks(src, display, [&](std::string_view block) { Feed(conv, block, take); });
     EndConversion(conv);
     TakeOutput(conv, take);
-    messages.Hints += conv.Hints;
     return status;
 }
 

@@ -83,7 +83,6 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
     r.Out.Size = 0;
     r.Msgs.Size = 0;
-    r.Hints = 0;
     // A text block: taken, it goes out as it is, not through the writer's buffer.
     r.OutHighWater = TextBlockSize;
     r.MsgHighWater = MsgHighWaterMark;
@@ -1034,9 +1033,9 @@ bool EndRender(Renderer& r) {
     if (r.Flushing == Flush::Done) return true;
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
-    if (r.Watch.MayBeGlyphs) PutHint(r.Msgs, r.Hints, GlyphsHint);
-    if (!r.Late && r.EdgeBreaks + (r.EdgeBreakWaits ? 1 : 0) >= 3) PutHint(r.Msgs, r.Hints, LateWrapHint);
-    if (LooksUtf8(r.Probe)) PutHint(r.Msgs, r.Hints, LooksUtf8Hint);
+    if (r.Watch.MayBeGlyphs) PutHint(r.Msgs, GlyphsHint);
+    if (!r.Late && r.EdgeBreaks + (r.EdgeBreakWaits ? 1 : 0) >= 3) PutHint(r.Msgs, LateWrapHint);
+    if (LooksUtf8(r.Probe)) PutHint(r.Msgs, LooksUtf8Hint);
     return true;
 }
 
@@ -1046,7 +1045,7 @@ Conversion RenderText(std::string_view text, const RenderSize& size) {
     Conversion got;
     auto take = [&got](std::string_view display, std::string_view warnings) {
         got.Display += display;
-        got.Warnings += warnings;
+        AppendLines(got.Warnings, warnings);
     };
     while (!text.empty()) {
         text.remove_prefix(RenderBlock(r, text));

@@ -5,7 +5,7 @@
 // cells as a PC terminal draws it, and what the grid shows is written as a
 // display file, row by row as rows scroll out, whole at a clear and at the
 // end. Like the default conversion it is fed in blocks of any size, with
-// the display bytes and warning lines handed over as they are ready and no
+// the display bytes and messages handed over as they are ready and no
 // file inside; where a block ends makes no difference to the result.
 #pragma once
 
@@ -165,8 +165,8 @@ struct Renderer {
     std::uint16_t Assigned;  // the fields the sequence being read has set
     DrawMemo* Memos;         // the process's RenderTables' memos, 2 * DrawMemoSize
 
-    ByteBuf Out, Msgs;
-    std::uint32_t Hints;  // hint lines put in Msgs: the last lines of the screen's messages
+    ByteBuf Out;
+    ByteBuf Msgs;  // the messages (warnings.h): the hints come last
     // Output waits for the caller once this much of it is ready; tests and
     // fuzzers make them small.
     std::size_t OutHighWater, MsgHighWater;

@@ -62,7 +62,6 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
     }
     while (!EndRender(r)) TakeRendered(r, take);
     TakeRendered(r, take);
-    messages.Hints += r.Hints;
     return status;
 }
 

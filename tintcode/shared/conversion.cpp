@@ -8,53 +8,53 @@
 
 namespace tint {
 
-// A line's text, without its line end.
-static std::string_view TextOf(std::string_view line) {
-    if (line.ends_with(LF)) line.remove_suffix(1);
-    if (line.ends_with(CR)) line.remove_suffix(1);
-    return line;
+// A message's line: the prefix, its text, what follows it, and the line
+// end of a text file.
+static void PutLine(MessageSink& m, std::string_view text, std::string_view after = {}) {
+    ByteBuf& b = m.Formatted;
+    Reserve(b, m.Prefix.size() + text.size() + after.size() + LineEndSize);
+    if (!m.Prefix.empty()) Put(b, m.Prefix.data(), m.Prefix.size());
+    Put(b, text.data(), text.size());
+    if (!after.empty()) Put(b, after.data(), after.size());
+    Put(b, LineEnd);
+}
+
+static void WriteLines(MessageSink& m) {
+    WriteRaw(*m.Out, View(m.Formatted));
+    m.Formatted.Size = 0;
 }
 
 void EndMessages(MessageSink& m) {
-    for (const CountedWarning& w : m.Counted) {
-        WriteRaw(*m.Out, m.Prefix);
-        if (w.Times == 1) {
-            WriteRaw(*m.Out, w.Line);
-            continue;
-        }
-        WriteRaw(*m.Out, TextOf(w.Line));
-        WriteRaw(*m.Out, " (" + std::to_string(w.Times) + " times)");
-        WriteRaw(*m.Out, LineEnd);
-    }
+    for (const CountedWarning& w : m.Counted)
+        PutLine(m, w.Text, w.Times == 1 ? std::string() : " (" + std::to_string(w.Times) + " times)");
+    WriteLines(m);
     m.Seen.clear();
     m.Counted.clear();
 }
 
-void PutMessages(MessageSink& m, std::string_view lines) {
-    if (!m.Quiet && m.Prefix.empty()) WriteRaw(*m.Out, lines);
-    while (!lines.empty()) {
-        const std::size_t end = lines.find(LF);
-        const std::string_view line = lines.substr(0, end == std::string_view::npos ? lines.size() : end + 1);
-        lines.remove_prefix(line.size());
+void PutMessages(MessageSink& m, std::string_view msgs) {
+    for (Message msg; NextMessage(msgs, msg);) {
         ++m.Lines;
-        if (IsHint(TextOf(line))) {
-            if (m.Prefix.empty() && !m.Quiet) continue;  // written with the rest
-            EndMessages(m);                              // the warnings come first
-            WriteRaw(*m.Out, m.Prefix);
-            WriteRaw(*m.Out, line);
-        } else if (!m.Quiet && !m.Prefix.empty()) {
-            if (const auto it = m.Seen.find(line); it != m.Seen.end()) {
-                ++it->second->Times;
-            } else {
-                // So many kinds (characters without a CP437 byte, each its
-                // own) are written as they stand, and counting starts again:
-                // the memory stays small whatever the screen.
-                if (m.Counted.size() >= MostCounted) EndMessages(m);
-                CountedWarning& w = m.Counted.emplace_back(CountedWarning{std::string(line), 1});
-                m.Seen.emplace(w.Line, &w);
-            }
+        if (msg.Kind == MessageKind::Hint) {
+            ++m.Hints;
+            EndMessages(m);  // the warnings come first
+            PutLine(m, msg.Text);
+        } else if (m.Quiet) {
+            continue;
+        } else if (m.Prefix.empty()) {
+            PutLine(m, msg.Text);
+        } else if (const auto it = m.Seen.find(msg.Text); it != m.Seen.end()) {
+            ++it->second->Times;
+        } else {
+            // So many kinds (characters without a CP437 byte, each its
+            // own) are written as they stand, and counting starts again:
+            // the memory stays small whatever the screen.
+            if (m.Counted.size() >= MostCounted) EndMessages(m);
+            CountedWarning& w = m.Counted.emplace_back(CountedWarning{std::string(msg.Text), 1});
+            m.Seen.emplace(w.Text, &w);
         }
     }
+    WriteLines(m);
 }
 
 }  // namespace tint

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "bytebuf.h"
+
 namespace tint {
 
 struct TextWriter;
@@ -24,33 +26,33 @@ struct ConvertOptions {
     bool Glyphs = false;    // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U are pictures, copied as other control bytes are
 };
 
-// One warning's text (its line end included) and how many times it came.
+// One warning's text and how many times it came.
 struct CountedWarning {
-    std::string Line;
+    std::string Text;
     std::uint64_t Times = 0;
 };
 
-// Where a conversion's message lines go. With no Prefix (one file) each
-// line goes to Out as it comes. With a Prefix (the source's name and ": ",
-// a run of several files) a warning that comes again is written once, with
-// its count, in the order each first came: they wait until the first hint
-// or EndMessages. Quiet leaves the warnings out; the hints (the lines that
-// advise a tintcode option) still go out. Every line is counted either way.
-// The conversion counts its hints as it gives them, and adds them to Hints
-// at its end; every other line is a warning.
+// Where a conversion's messages go, each written as a line of its own.
+// With no Prefix (one file) each goes to Out as it comes. With a Prefix
+// (the source's name and ": ", a run of several files) a warning that
+// comes again is written once, with its count, in the order each first
+// came: they wait until the first hint or EndMessages. Quiet leaves the
+// warnings out; the hints still go out. Every message is counted either way.
 struct MessageSink {
     TextWriter* Out;
     std::string_view Prefix;
     bool Quiet = false;
-    std::uint64_t Lines = 0;  // every line put
+    std::uint64_t Lines = 0;  // every message put
     std::uint64_t Hints = 0;  // the hints among them
     // With a Prefix: the warnings waiting, and where each text stands.
     std::deque<CountedWarning> Counted = {};
     std::unordered_map<std::string_view, CountedWarning*> Seen = {};
+    ByteBuf Formatted = {};  // the lines made of them, written to Out a block at a time
 };
 // Most warnings that wait, each of another text.
 inline constexpr std::size_t MostCounted = 4096;
-void PutMessages(MessageSink& m, std::string_view lines);
+// Takes a conversion's messages, as its buffer of them holds them (warnings.h).
+void PutMessages(MessageSink& m, std::string_view msgs);
 // Writes the warnings that wait; the sink takes new ones after.
 void EndMessages(MessageSink& m);
 inline std::uint64_t WarningLines(const MessageSink& m) { return m.Lines - m.Hints; }

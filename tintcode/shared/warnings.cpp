@@ -23,9 +23,11 @@ void PutCharWarning(ByteBuf& msgs, std::string_view text, char32_t u) {
     PutWarning(msgs, text, std::string_view(shown, ShownCodePoint(u, shown)));
 }
 
-void PutHint(ByteBuf& msgs, std::uint32_t& hints, std::string_view text) {
-    PutWarning(msgs, text);
-    ++hints;
+void AppendLines(std::string& s, std::string_view msgs) {
+    for (Message m; NextMessage(msgs, m);) {
+        s += m.Text;
+        s += LineEnd;
+    }
 }
 
 std::string_view PairToken(ByteBuf& msgs, unsigned char intro, unsigned char code) {

@@ -1,12 +1,13 @@
-// The warning lines both conversions write, and the texts they share: a
-// line is its text, then what it is about, then CR LF.
+// The messages both conversions give, and the texts they share: each a
+// record of its kind and its text (what it says, then what it is about),
+// which the program formats as a line of its own where it writes it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "bytebuf.h"
-#include "textfile.h"
 
 namespace tint {
 
@@ -24,22 +25,45 @@ inline constexpr std::string_view UnfollowedHint =
 inline constexpr std::string_view RenderColorsHint = "this screen sets colours in ways only tintcode --render follows";
 inline constexpr std::string_view LateWrapHint =
     "this screen may be drawn for a terminal that wraps late: tintcode --render --late-wrap";
-inline constexpr std::string_view HintTexts[] = {LooksUtf8Hint, GlyphsHint, UnfollowedHint, RenderColorsHint,
-                                                 LateWrapHint};
+// A message is a warning, or a hint: one that advises an option, which
+// comes at the end of a screen's messages and which --each counts apart.
+enum class MessageKind : unsigned char { Warning, Hint };
 
-// Whether a message line (its text, without its line end) is a hint.
-inline bool IsHint(std::string_view text) {
-    for (const std::string_view hint : HintTexts)
-        if (text == hint) return true;
-    return false;
-}
+// A message as a conversion puts it in its buffer of messages: the kind's
+// byte, the text's length in two bytes (low first), then the text.
+inline constexpr std::size_t MessageHead = 3;
+struct Message {
+    MessageKind Kind;
+    std::string_view Text;
+};
 
-// A warning line into msgs.
-inline void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about = {}) {
-    Reserve(msgs, text.size() + about.size() + LineEndSize);
+// A message of kind into msgs, its text the two parts joined.
+inline void PutMessage(ByteBuf& msgs, MessageKind kind, std::string_view text, std::string_view about = {}) {
+    const std::size_t n = text.size() + about.size();
+    Reserve(msgs, MessageHead + n);
+    const char head[MessageHead] = {static_cast<char>(kind), static_cast<char>(n & 0xFF),
+                                    static_cast<char>((n >> 8) & 0xFF)};
+    Put(msgs, head, MessageHead);
     Put(msgs, text.data(), text.size());
     if (!about.empty()) Put(msgs, about.data(), about.size());
-    Put(msgs, LineEnd);
+}
+
+// The message at the front of msgs, taken off it; false when there is none.
+inline bool NextMessage(std::string_view& msgs, Message& m) {
+    if (msgs.size() < MessageHead) return false;
+    const auto n =
+        static_cast<std::size_t>(static_cast<unsigned char>(msgs[1]) | static_cast<unsigned char>(msgs[2]) << 8);
+    m = {static_cast<MessageKind>(msgs[0]), msgs.substr(MessageHead, n)};
+    msgs.remove_prefix(MessageHead + n);
+    return true;
+}
+
+// The messages as the lines a file of them holds (CR LF line ends), after s.
+void AppendLines(std::string& s, std::string_view msgs);
+
+// A warning into msgs.
+inline void PutWarning(ByteBuf& msgs, std::string_view text, std::string_view about = {}) {
+    PutMessage(msgs, MessageKind::Warning, text, about);
 }
 // ... about a byte, shown as itself or "?" for a control byte;
 void PutByteWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
@@ -47,9 +71,8 @@ void PutByteWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
 void PutHexWarning(ByteBuf& msgs, std::string_view text, unsigned char b);
 // ... about a character, as U+XXXX.
 void PutCharWarning(ByteBuf& msgs, std::string_view text, char32_t u);
-// A hint line into msgs, counted in hints: a line that advises an option,
-// which --each counts apart from the warnings.
-void PutHint(ByteBuf& msgs, std::uint32_t& hints, std::string_view text);
+// A hint into msgs.
+inline void PutHint(ByteBuf& msgs, std::string_view text) { PutMessage(msgs, MessageKind::Hint, text); }
 
 // The macro token of a Ctrl-S or Ctrl-U pair (intro) and its code byte;
 // empty when the code byte names no macro, with the warning put in msgs.
