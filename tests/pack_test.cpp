@@ -312,12 +312,23 @@ TEST(Each, NamesToAndStatuses) {
          "OUT/A.BBS is the display file of A.ANS: left out\n" + Converted("A.ANS", "OUT/A.BBS") +
              "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
          {{"out/a.bbs", "a\r\n"}}},
-        {"a source that is its own display file",
+        {"a source that is its own display file, left out",
          {"--each", "out/a.bbs", "a.ans"},
-         2,
-         "OUT/A.BBS: Error: Destination filename equal to Source filename\n" + Converted("A.ANS", "A.BBS") +
-             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n",
+         0,
+         "OUT/A.BBS is a display file: left out\n" + Converted("A.ANS", "A.BBS") +
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
          {{"A.BBS", "a\r\n"}}},
+        {"... the same in the folder of --to",
+         {"--each", "--to", "out", "out/a.bbs"},
+         0,
+         "OUT/A.BBS is a display file: left out\n0 screens\n",
+         {}},
+        {"a display file written into another folder is converted",
+         {"--each", "--to", "art", "out/a.bbs"},
+         0,
+         Converted("OUT/A.BBS", "ART/A.BBS") +
+             "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n",
+         {{"art/A.BBS", "old\r\n"}}},
         {"the highest status of any file",
          {"--each", "nosuch", "a.ans", "dir.ans"},
          2,
@@ -420,6 +431,38 @@ TEST(Each, AGlobAfterARunWithTheOtherNaming) {
         EXPECT_EQ(r.Status, 0) << c.what;
         EXPECT_EQ(r.Out, Dos(Banner + c.out)) << c.what;
         EXPECT_EQ(Listing(dir.Path), c.listing) << c.what;
+    }
+}
+
+// A display file whose screen is not among the names (made by hand, or its
+// screen deleted) is left out of --each with a line of its own: it is no
+// screen to convert onto itself, nor into a NAME.BBS.BBS. The one-file form
+// keeps its error.
+TEST(Each, ADisplayFileWithNoScreenIsLeftOut) {
+    const std::string left = "HAND.BBS is a display file: left out\n";
+    const std::string sum = "1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"--each", "hand.bbs", "menu.ans"}, 0, Banner + left + Converted("MENU.ANS", "MENU.BBS") + sum},
+        {{"--each", "-w", "hand.bbs", "menu.ans"}, 0, Banner + left + Converted("MENU.ANS", "MENU.BBS") + sum},
+        {{"--each", "-w", "-q", "menu.ans", "hand.bbs"}, 0, sum},
+        {{"hand.bbs"}, 2, Banner + "Error: Destination filename equal to Source filename\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "menu.ans", "menu\r\n");
+        WriteFile(dir / "hand.bbs", "@0F@hand\r\n");
+        const RunResult r = Tintcode(c.args, dir.Path);
+        EXPECT_EQ(r.Status, c.status) << c.args[1];
+        EXPECT_EQ(r.Out, Dos(c.out)) << c.args[1];
+        EXPECT_EQ(ReadFile(dir / "hand.bbs"), "@0F@hand\r\n") << c.args[1];
+        // no HAND.BBS.BBS; MENU.BBS where menu.ans was named
+        std::vector<std::string> listing = {"hand.bbs", "menu.ans"};
+        if (c.status == 0) listing.insert(listing.begin(), "MENU.BBS");
+        EXPECT_EQ(Listing(dir.Path), listing) << c.args[1];
     }
 }
 

@@ -38,6 +38,7 @@ struct EachFile {
         Twice,      // the source was named before (Other): converted once
         Clash,      // another source (Other) writes the same display file, or none of them may
         IsDisplay,  // the source is another source's display file: left out
+        Display,    // a display file given as a screen, which would write itself or NAME.BBS.BBS: left out
         Failed,     // a folder that cannot be listed, or a name of no file: Why says why
     } Fate = Fate::Convert;
     std::uint32_t Other = 0;  // the source of the clash, or the earlier name of the same file
@@ -46,7 +47,8 @@ struct EachFile {
     // The source belongs to the display file's owner or to the user: in a
     // clash in a folder others may write to, it wins.
     bool Favoured = false;
-    bool ExtAdded = true;  // not every byte of Typed was typed
+    bool ExtAdded = true;        // not every byte of Typed was typed
+    bool WritesDisplay = false;  // a .BBS that would be written onto itself, or get another .BBS
     dev_t Dev = 0;
     ino_t Ino = 0;
     Failure Why;
@@ -153,7 +155,8 @@ struct Writers {
 // the first is converted, unless one of them lies in a folder others may
 // write to: there the first of the display file's owner or of the user is,
 // and none when none is theirs; a source that is another one's display file
-// is left out. to: --to's folder as its lookup found it.
+// is left out, and so is a display file that would be written onto itself
+// or get another .BBS. to: --to's folder as its lookup found it.
 static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vector<EachFile>& files) {
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
@@ -191,6 +194,11 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         if (Place o;
             UpperName(other) != UpperName(dst) && FindFile(other, UpperName(other), true, o, to.How) && o.Exists)
             f.OtherKey = KeyOf(o);
+        // A display file whose screen is not among the names (made by hand,
+        // or its screen gone) is no screen either: converted, it would be
+        // written onto itself, or with --whole-names into a NAME.BBS.BBS.
+        f.WritesDisplay = UpperName(LastPart(f.Typed)).ends_with(".BBS") &&
+                          (cl.WholeNames || (!f.DstKey.empty() && f.DstKey == f.SrcKey));
         // A new display file is the user's.
         f.Favoured = found && (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
     }
@@ -214,7 +222,7 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
     std::unordered_map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> written;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         const EachFile& f = files[i];
-        if (f.Fate != EachFile::Fate::Convert) continue;
+        if (f.Fate != EachFile::Fate::Convert || f.WritesDisplay) continue;
         for (const std::string& key : {std::cref(f.DstKey), std::cref(f.OtherKey)}) {
             if (key.empty()) continue;
             if (const auto [at, fresh] = written.try_emplace(key, i, Writers::None);
@@ -232,6 +240,8 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         f.Fate = EachFile::Fate::IsDisplay;
         f.Other = other;
     }
+    for (EachFile& f : files)
+        if (f.Fate == EachFile::Fate::Convert && f.WritesDisplay) f.Fate = EachFile::Fate::Display;
     std::unordered_map<std::string_view, Writers> displays;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
         EachFile& f = files[i];
@@ -303,13 +313,18 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
     int status = CodeExit::Success;
     std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
     for (const EachFile& f : files) {
-        // The same file named again, and a source's display file, are no
-        // screens of their own, but their names are accounted for. A
-        // display file left out says so only when not quiet, as a success
-        // does; the same file named again says so always, since it may be
-        // a link someone else made.
-        if (f.Fate == EachFile::Fate::Twice || f.Fate == EachFile::Fate::IsDisplay) {
-            if (cl.Quiet && f.Fate == EachFile::Fate::IsDisplay) continue;
+        // The same file named again, and a display file, are no screens of
+        // their own, but their names are accounted for. A display file left
+        // out says so only when not quiet, as a success does; the same file
+        // named again says so always, since it may be a link someone else
+        // made.
+        if (f.Fate == EachFile::Fate::Twice || f.Fate == EachFile::Fate::IsDisplay ||
+            f.Fate == EachFile::Fate::Display) {
+            if (cl.Quiet && f.Fate != EachFile::Fate::Twice) continue;
+            if (f.Fate == EachFile::Fate::Display) {
+                Say(Shown(UpperName(f.Typed)) + " is a display file: left out\n");
+                continue;
+            }
             const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
             Say(self);
             Say(f.Fate == EachFile::Fate::Twice ? " is the same file as " : " is the display file of ");
