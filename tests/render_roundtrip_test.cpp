@@ -32,7 +32,7 @@ struct Screen {
 // Text: no capitals beyond the hexadecimal digits, so no text reads as a
 // macro token, but at signs and digits often, to make text that reads as a
 // colour code.
-char TextByte(std::mt19937& rng) {
+char RandomTextByte(std::mt19937& rng) {
     static const std::string plain = [] {
         std::string s = "@@@@0123456789ABCDEFabcdef";
         for (int c = 0x20; c < 0x7F; ++c)
@@ -98,7 +98,7 @@ Screen MakeScreen(std::mt19937& rng, bool late, bool glyphs) {
         case 2:
             // Late-wrapping screens often fill a row to its end.
             for (unsigned n = late && rng() % 2 ? GridCols - sc.Col : 1 + rng() % 30; n > 0 && !AtTheEnd(sc); --n)
-                Text(sc, TextByte(rng));
+                Text(sc, RandomTextByte(rng));
             break;
         case 3:
         case 4: Both(sc, Sgr(rng)); break;
@@ -281,7 +281,7 @@ Canvas MakeTallScreen(std::mt19937& rng, int cols) {
         case 0:
         case 1:  // text, often to the row's end: a full row when it starts at its first column
             for (int n = rng() % 2 ? cv.Cols - cv.Col : 1 + static_cast<int>(rng() % 20); n > 0; --n) {
-                both(std::string(1, TextByte(rng)));
+                both(std::string(1, RandomTextByte(rng)));
                 if (++cv.Col == cv.Cols) Down(cv);
             }
             break;

@@ -25,7 +25,7 @@ struct Screen {
 
 // Text: every printable byte but the at sign, for which the format has no
 // escape.
-char TextByte(std::mt19937& rng) {
+char RandomTextByte(std::mt19937& rng) {
     static const std::string plain = [] {
         std::string s;
         for (int c = 0x20; c < 0x7F; ++c)
@@ -106,7 +106,7 @@ std::string ControlString(std::mt19937& rng) {
 Screen MakeScreen(std::mt19937& rng, bool glyphs = false) {
     auto text = [&rng, glyphs] {
         if (glyphs && rng() % 4 == 0) return std::string(1, "\x02\x03\x13\x15"[rng() % 4]);
-        return std::string(1, TextByte(rng));
+        return std::string(1, RandomTextByte(rng));
     };
     Screen sc;
     int row = 1, col = 0;

@@ -1,10 +1,10 @@
-// The expansion, in two routes that give the same bytes. Step, the
+// The expansion, in two routes that give the same bytes. ExpandByte, the
 // reference, reads one byte at a time and is the whole behaviour; read it
 // to know what the viewer does. ExpandFast holds every speed trick and takes
-// only what its precondition shows Step would do the same with. ExpandBlock
-// runs the fast route where it may and Step for the rest; a build with
+// only what its precondition shows ExpandByte would do the same with. ExpandBlock
+// runs the fast route where it may and ExpandByte for the rest; a build with
 // TINT_REFERENCE_ONLY, or an expander started with Route::Reference, runs
-// Step alone.
+// ExpandByte alone.
 #include "expand.h"
 
 #include <array>
@@ -106,7 +106,7 @@ static char* TextByte(Expander& e, char c, char* Dst) {
 // what is held, and nothing else: no byte (text), or an at sign and the
 // hexadecimal digits after it so far. A carriage return is dropped in
 // every state, so one inside a colour code leaves the code whole.
-static char* Step(Expander& e, char c, char* Dst) {
+static char* ExpandByte(Expander& e, char c, char* Dst) {
     const auto b = static_cast<unsigned char>(c);
     switch (e.HeldLen) {
     case 0: return TextByte(e, c, Dst);
@@ -181,7 +181,7 @@ constexpr std::uint32_t FramedBy = std::bit_cast<std::uint32_t>(std::array<unsig
 }
 
 // The byte at Src that stopped the copy of text, and what follows from it;
-// false, with nothing taken, for an at sign that is Step's to judge. With
+// false, with nothing taken, for an at sign that is ExpandByte's to judge. With
 // InView the caller has made sure that a colour code at Src is wholly in
 // view and has tried TakeCode there first (most stops are a colour code),
 // so no bound is looked at and no code looked for. seqs is as for
@@ -196,7 +196,7 @@ template <Encoding Enc, bool InView>
             if (end - Src < 4) return false;
             if (TakeCode(seqs, Src, Dst)) return true;
         }
-        // No colour code: Step holds the at sign and the digits after it
+        // No colour code: ExpandByte holds the at sign and the digits after it
         // until another byte, and gives them as text there but for a
         // carriage return, which it drops in the middle of the code.
         const unsigned at =
@@ -220,7 +220,7 @@ template <Encoding Enc, bool InView>
         } while (++Src < end && (b = static_cast<unsigned char>(*Src)) >= 0x80);
         return true;
     }
-    // Any other byte is plain text to Step.
+    // Any other byte is plain text to ExpandByte.
     Dst = PlainText<Enc>(*Src++, Dst);
     return true;
 }
@@ -230,7 +230,7 @@ template <Encoding Enc, bool InView>
 // first byte lowest, with a bit for the byte after the step set in both
 // (the step's end). Bits above the lowest may be set for bytes that are
 // neither (the portable word test), which costs a look and changes
-// nothing: TakeStop takes any byte as Step would.
+// nothing: TakeStop takes any byte as ExpandByte would.
 struct StepBits {
     unsigned Stops, Ats;
 };
@@ -297,7 +297,7 @@ static void Copy16(const char* Src, char* Dst) { std::memcpy(Dst, Src, 16); }
     for (std::size_t i = 16; i < n; i += 16) Copy16(Src + i, Dst + i);
 }
 
-// Each byte as text goes out in UTF-8, as Step writes it when nothing is
+// Each byte as text goes out in UTF-8, as ExpandByte writes it when nothing is
 // held: a line feed as CR LF, a carriage return as nothing, every other
 // byte as its character (an at sign too, but the fast route gives those
 // to TakeStop).
@@ -335,27 +335,27 @@ static void PutTextRun(const char* Src, const char* at, char*& Dst) {
     }
 }
 
-// The fast route: every speed trick of the expansion is here, and Step
+// The fast route: every speed trick of the expansion is here, and ExpandByte
 // alone says what the output is. Enc is e.Enc and Ice e.Ice, fixed for the
 // loop: with Ice fixed, the sequences lie at a fixed offset from the tables
 // of digits, so a colour code's entry is reached from one base.
 //
-// Precondition: nothing is held (e.HeldLen == 0), the state in which Step
+// Precondition: nothing is held (e.HeldLen == 0), the state in which ExpandByte
 // reads each byte as text. It takes bytes from Src on while that holds and
-// returns before an at sign that Step would have to hold for what comes
+// returns before an at sign that ExpandByte would have to hold for what comes
 // after it: fewer than three bytes follow it in view, or a carriage return
-// is among them. Until then it gives what Step would:
+// is among them. Until then it gives what ExpandByte would:
 // - a run of bytes that Stop lets through (no at sign, no byte below
-//   0x0E, and in UTF-8 only printable ASCII): Step copies each of them,
+//   0x0E, and in UTF-8 only printable ASCII): ExpandByte copies each of them,
 //   so the run goes over whole;
-// - a carriage return: Step drops it, and a line feed straight after it
-//   is written as CR LF, as Step writes every line feed;
-// - a line feed or another byte read as text: Step's own handling, which
+// - a carriage return: ExpandByte drops it, and a line feed straight after it
+//   is written as CR LF, as ExpandByte writes every line feed;
+// - a line feed or another byte read as text: ExpandByte's own handling, which
 //   holds nothing; in UTF-8 the bytes up to the next at sign go out
-//   through TextUtf8, which writes each as Step does;
-// - "@XY@" with X and Y hexadecimal digits: Step holds three bytes and
+//   through TextUtf8, which writes each as ExpandByte does;
+// - "@XY@" with X and Y hexadecimal digits: ExpandByte holds three bytes and
 //   gives the sequence at the fourth;
-// - any other at sign: Step holds it and the digits after it, then at the
+// - any other at sign: ExpandByte holds it and the digits after it, then at the
 //   first other byte (one of the next three, none a carriage return) gives
 //   what it held as text and reads that byte as text. The digits are
 //   copied as text too (they are ASCII, their own character in UTF-8), so
@@ -381,7 +381,7 @@ template <Encoding Enc, bool Ice>
     // byte is made a stop, so that the loop ends at it or past it (a colour
     // code it starts reaches into the next block): its bit is shifted out
     // just when Src passes it, and the block's bits are then all gone.
-    // TakeStop takes a byte that is no stop as text, as Step does.
+    // TakeStop takes a byte that is no stop as text, as ExpandByte does.
     if (Enc == Encoding::Cp437) {
         while (end - Src >= 2 * BlockSize) {
             std::uint64_t stops = BlockStops<Stop>(Src) | std::uint64_t{1} << (BlockSize - 1);
@@ -464,7 +464,7 @@ void ExpandBlock(Expander& e, std::string_view in, ByteBuf& out) {
             if (Src == end) break;
         }
 #endif
-        Dst = Step(e, *Src++, Dst);
+        Dst = ExpandByte(e, *Src++, Dst);
     }
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }

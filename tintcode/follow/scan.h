@@ -37,8 +37,9 @@ inline bool IsMoveFinal(unsigned char F) {
     return F == 'A' || F == 'B' || F == 'C' || F == 'D' || F == 'H' || F == 'f';
 }
 
-// Cursor forward and back take any one or two bytes before their letter.
-inline bool IsCursorMove(unsigned n) { return n <= 2; }
+// Whether the n bytes before a cursor forward or back's letter can be its
+// count: it takes any one or two.
+inline bool FitsCursorCount(unsigned n) { return n <= 2; }
 
 // Count of a cursor move: 1 with nothing before its letter, else the digit
 // values of the one or two bytes before it (up to 869, for two 0x7F).
@@ -201,7 +202,7 @@ inline Fixed ReadFixed(const unsigned char* h, unsigned n, unsigned char F) {
         break;
     case FinalForward:
     case FinalBack:
-        if (IsCursorMove(n)) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
+        if (FitsCursorCount(n)) f = {F == FinalForward ? FixedKind::Forward : FixedKind::Back, CursorCount(h, n), 0};
         break;
     case FinalRow:
         if (n == 1 && IsDigit(h[0])) {
