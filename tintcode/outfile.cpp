@@ -223,7 +223,10 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         if (f.Num < 0 && errno == ENXIO && S_ISFIFO(d.Where.St.st_mode) &&
             (d.Where.St.st_uid == geteuid() || d.Where.St.st_uid == 0))
             f.Reset(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
-        if (f.Num < 0 && errno == ESTALE && tries < LookupTries) continue;
+        // A pipe with no reader where the lookup found something else was
+        // put in its place: looked up again, as any swap is.
+        if (f.Num < 0 && (errno == ESTALE || (errno == ENXIO && !S_ISFIFO(d.Where.St.st_mode))) && tries < LookupTries)
+            continue;
         struct stat st;
         if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
         if (SameFile(st, src)) {
