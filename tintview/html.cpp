@@ -232,10 +232,10 @@ char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view
     return nullptr;
 }
 
-char* Feed(HtmlWriter& w, char* Dst, unsigned char b);
+char* HtmlByte(HtmlWriter& w, char* Dst, unsigned char b);
 
 // A byte read as text, with nothing held.
-inline char* TextByte(HtmlWriter& w, char* Dst, unsigned char b) {
+inline char* HtmlTextByte(HtmlWriter& w, char* Dst, unsigned char b) {
     const PageByte& p = PageBytes[b];
     switch (p.What) {
     case Kind::Glyph:
@@ -308,7 +308,7 @@ char* Settle(HtmlWriter& w, char* Dst, bool final) {
             char rest[sizeof w.Held];
             std::memcpy(rest, a + 1, after);
             w.HeldLen = 0;
-            for (unsigned i = 0; i < after; ++i) Dst = Feed(w, Dst, static_cast<unsigned char>(rest[i]));
+            for (unsigned i = 0; i < after; ++i) Dst = HtmlByte(w, Dst, static_cast<unsigned char>(rest[i]));
             return Dst;
         }
     }
@@ -320,12 +320,12 @@ char* Settle(HtmlWriter& w, char* Dst, bool final) {
     if (w.SpanColor != w.Color) Dst = OpenRun(w, Dst, w.Color);
     *Dst++ = '@';
     Dst = NextCell(w, Dst);
-    for (unsigned i = 0; i + 1 < n; ++i) Dst = Feed(w, Dst, static_cast<unsigned char>(rest[i]));
+    for (unsigned i = 0; i + 1 < n; ++i) Dst = HtmlByte(w, Dst, static_cast<unsigned char>(rest[i]));
     return Dst;
 }
 
-char* Feed(HtmlWriter& w, char* Dst, unsigned char b) {
-    if (w.HeldLen == 0) return TextByte(w, Dst, b);
+char* HtmlByte(HtmlWriter& w, char* Dst, unsigned char b) {
+    if (w.HeldLen == 0) return HtmlTextByte(w, Dst, b);
     if (b == '\r') return Dst;  // dropped inside a code or token too
     w.Held[w.HeldLen++] = static_cast<char>(b);
     return Settle(w, Dst, false);
@@ -443,14 +443,14 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     if (!HasHtmlFastRoute || w.ReferenceOnly) {
         for (; Src < end; ++Src) {
             const auto b = static_cast<unsigned char>(*Src);
-            Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+            Dst = w.HeldLen == 0 ? HtmlTextByte(w, Dst, b) : HtmlByte(w, Dst, b);
         }
         out.Size = static_cast<std::size_t>(Dst - out.Data);
         return;
     }
     // The common steps (a glyph or space in the colour written, a colour
     // code, a change of span) keep the state in locals, which the stores
-    // through Dst cannot touch; every other byte goes to TextByte or Feed
+    // through Dst cannot touch; every other byte goes to HtmlTextByte or HtmlByte
     // with the state back in w. Those two alone are the whole behaviour:
     // the reference above takes every byte through them.
     const unsigned bgMask = w.Ice ? 0xF : 0x7;
@@ -502,7 +502,7 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
         }
         w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
         const auto b = static_cast<unsigned char>(*Src++);
-        Dst = w.HeldLen == 0 ? TextByte(w, Dst, b) : Feed(w, Dst, b);
+        Dst = w.HeldLen == 0 ? HtmlTextByte(w, Dst, b) : HtmlByte(w, Dst, b);
         Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col, SpanOpen = w.SpanOpen;
         Plain = w.HeldLen == 0 && w.PreOpen;
     }
