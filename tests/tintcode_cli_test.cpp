@@ -494,6 +494,33 @@ TEST(TintcodeCli, HelpAndVersion) {
     EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"A.SCR"});
 }
 
+// The text of --help and --version is standard output's, as a display file
+// written to - is: a write that fails is said on standard error, and a
+// reader that goes away ends the run.
+TEST(TintcodeCli, HelpAndVersionThatCannotBeWritten) {
+    TempDir dir;
+    const struct {
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {"exec \"$0\" --help > /dev/full", "error writing file -\nNo space left on device\n"},
+        {"exec \"$0\" -V > /dev/full", "error writing file -\nNo space left on device\n"},
+        {"exec \"$0\" --version >&-", "error writing file -\nBad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = TintcodeShell(c.script, dir);
+        EXPECT_EQ(r.Status, 2) << c.script;
+        EXPECT_EQ(r.Err, Dos(c.err)) << c.script;
+    }
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    const RunResult r = RunProgram(TINTCODE_PATH, {"--help"}, dir.Path, {.Stdout = pipeFds[1]});
+    close(pipeFds[1]);
+    EXPECT_EQ(r.Status, 128 + SIGPIPE);
+    EXPECT_EQ(r.Err, "");
+}
+
 TEST(TintcodeCli, UsageErrors) {
     TempDir dir;
     WriteFile(dir / "A.SCR", "x");

@@ -1,6 +1,7 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <new>
 #include <string>
@@ -201,15 +202,26 @@ int main(int argc, char** argv) try {
     RemoveTmpOnSignals();
 
     const CommandLine cl = ReadCommandLine({argc, argv});
-    if (cl.Action == CommandLine::Help) {
-        WriteRaw(Out, Usage);
-        WriteRaw(Out, Forms);
-        WriteRaw(Out, Options);
-        return Exit(CodeExit::Success);
-    }
-    if (cl.Action == CommandLine::Version) {
-        WriteRaw(Out, "tintcode " TINT_VERSION "\n");
-        return Exit(CodeExit::Success);
+    if (cl.Action == CommandLine::Help || cl.Action == CommandLine::Version) {
+        // The text is what standard output is for, as a display file
+        // written to -: a reader that goes away ends the run, and a write
+        // that fails is said on standard error.
+        (void)signal(SIGPIPE, SIG_DFL);
+        if (cl.Action == CommandLine::Help) {
+            WriteRaw(Out, Usage);
+            WriteRaw(Out, Forms);
+            WriteRaw(Out, Options);
+        } else {
+            WriteRaw(Out, "tintcode " TINT_VERSION "\n");
+        }
+        // Into a closed descriptor it was written into nothing.
+        const bool written = FlushText(Out);
+        if (written && (closed & 1u << STDOUT_FILENO) == 0) return CodeExit::Success;
+        const Failure why{written ? EBADF : Out.Error, {}};
+        Out.FdNum = STDERR_FILENO;
+        Out.Error = 0;
+        SayFailure("", "error writing file -", why);
+        return Exit(CodeExit::Destination);
     }
     const std::size_t names = cl.Names.size();
     // The display text on standard output: the messages keep out of its
