@@ -643,6 +643,9 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {"\xCD" + E + "[1D\xE2\x95\x90", "\xE2\x95\x90", ""},
         {"\xE2\x95\x90" + E + "[1m\xE2\x95\x90", "\xE2\x95\x90@0F@\xE2\x95\x90", Note},
         {"\xE2\x95\x90\r\n\xE2\x95\x90\r\n", "\xE2\x95\x90\n\xE2\x95\x90\n", Note},
+        // a carriage return acts in a drawing, and ends a character as --utf8 reads it
+        {"\xE2\r\x95\x90", "\x95\x90", ""},
+        {"\xC3\r\xA9" + Repeat(E + "[s", 6), "\xA9", ""},
     };
     for (const auto& c : cases) Check(c);
 }

@@ -77,6 +77,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Dec = {};
     r.Probe = {};
     r.Probe.Not = size.Utf8;  // nothing to look at
+    r.Probe.CrEnds = true;
     std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0});
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
@@ -357,7 +358,7 @@ static bool Utf8Byte(Renderer& r, unsigned char b) {
 
 // A control byte below 0x20 as it acts in text.
 static void Control(Renderer& r, unsigned char b) {
-    if (b != CR) ProbeBreak(r.Probe);  // no text: it ends a character
+    ProbeBreak(r.Probe);  // no text: it ends a character
     switch (b) {
     case 0x00: Glyph(r, ' '); break;  // as 0x00 it could end a reader's line
     case 0x02:

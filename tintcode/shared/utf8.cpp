@@ -57,7 +57,7 @@ void ProbeUtf8(Utf8Probe& probe, const char* p, const char* end, bool fast) {
             if (p == end) break;
         }
         const auto b = static_cast<unsigned char>(*p++);
-        if (b == CR) continue;  // dropped wherever it stands, in a character too
+        if (b == CR && !probe.CrEnds) continue;  // dropped wherever it stands, in a character too
         if (probe.Need == 0) {
             if (b < 0x80) continue;
             const LeadBytes l = LeadOf(b);

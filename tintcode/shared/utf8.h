@@ -70,17 +70,20 @@ std::size_t ShownCodePoint(char32_t u, char out[16]);
 
 // The look at text read as bytes: whether it holds a whole character of
 // two bytes or more (Looks) and whether it holds a byte that no UTF-8 text
-// holds (Not). Carriage returns are passed over wherever they stand. fast:
+// holds (Not). Carriage returns are passed over wherever they stand, as
+// the default conversion drops them, unless CrEnds: in a drawing a carriage
+// return acts, and cuts a character short as a control byte does. fast:
 // plain ASCII may be skipped a word at a time.
 struct Utf8Probe {
     unsigned Need = 0;  // continuation bytes still to come
     unsigned char Lo = 0, Hi = 0;
     bool Looks = false, Not = false;
+    bool CrEnds = false;
 };
 void ProbeUtf8(Utf8Probe& p, const char* s, const char* end, bool fast);
 inline bool LooksUtf8(const Utf8Probe& p) { return p.Looks && !p.Not && p.Need == 0; }
 // What the probe is given is the screen's own text; a byte that is none
-// (a control byte other than CR, or a sequence) ends it: a character it
+// (a control byte, CR only with CrEnds, or a sequence) ends it: a character it
 // cuts short is no UTF-8.
 inline void ProbeBreak(Utf8Probe& p) {
     if (p.Need != 0) p.Not = true;
