@@ -24,7 +24,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Color = DefaultColor;
     c.Bold = false;
     c.Line = 1;
-    c.EOL = true;
+    c.LfEndsLine = true;
     c.LineStart = true;
     c.RowFresh = true;
     c.Unfollowed = false;
@@ -66,13 +66,13 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
 }
 
 void EndOfLine(Converter& c) {
-    if (c.EOL) {
+    if (c.LfEndsLine) {
         SettlePending(c.Pend);
         ++c.Line;
         if (!c.PageDrawn) c.PageDrawn = !c.RowFresh;
         c.RowFresh = true;
     }
-    c.EOL = true;
+    c.LfEndsLine = true;
 }
 
 void Warn(Converter& c, std::string_view text, std::string_view about) {
