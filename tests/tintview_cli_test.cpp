@@ -580,9 +580,16 @@ TEST(TintviewCli, CallerIntoAPipe) {
         EXPECT_EQ(r.Err, "") << c.options;
     }
     // --set with --html: the value in the page
-    const RunResult r = Tintview({"--html", "--set", "USER=<Joe>", "--values", "UTF8.TXT", "w"}, dir.Path);
+    RunResult r = Tintview({"--html", "--set", "USER=<Joe>", "--values", "UTF8.TXT", "w"}, dir.Path);
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("Hi &lt;Joe&gt; of The Äther"), std::string::npos) << r.Out;
+    // --values -: the values from standard input, for the view and the page
+    r = TintviewShell("printf 'USER=Joe\\n' | exec \"$0\" -c --values - w | cat", dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "\x1b[2J\x1b[H" + blue + "Hi Joe of @BBS@\a\r\n" + Prompt + Erase + "@TIME@\r\n");
+    r = TintviewShell("printf 'USER=<Joe>\\n' | exec \"$0\" --html --values - w", dir.Path);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("Hi &lt;Joe&gt; of </span>"), std::string::npos) << r.Out;
 }
 
 TEST(TintviewCli, CallerUsageErrors) {
@@ -590,6 +597,7 @@ TEST(TintviewCli, CallerUsageErrors) {
     WriteFile(dir / "X.BBS", "x");
     WriteFile(dir / "BAD.TXT", "# fine\nUSER=Joe\n\nuser=joe\n");
     WriteFile(dir / "ACTS.TXT", "CLS=x\n");
+    WriteFile(dir / "SPACED.TXT", "USER = Joe\n");
     const struct {
         std::vector<std::string> args;
         std::string message;
@@ -600,6 +608,12 @@ TEST(TintviewCli, CallerUsageErrors) {
         {{"--caller", "--set", "BELL=x", "x"}, "--set: @BELL@ is acted on by --caller: it takes no value\n"},
         {{"--values", "BAD.TXT", "x"}, "BAD.TXT:4: a token's name is three to seven capital letters, not user\n"},
         {{"--values", "ACTS.TXT", "x"}, "ACTS.TXT:1: @CLS@ is acted on by --caller: it takes no value\n"},
+        {{"--set", "=x", "x"},
+         "--set: a token's name is three to seven capital letters, and the name before the = is empty\n"},
+        {{"--values", "SPACED.TXT", "x"},
+         "SPACED.TXT:1: a token's name is three to seven capital letters, not \"USER \" (no spaces around the =)\n"},
+        {{"--set", "MY NAME=x", "x"}, "--set: a token's name is three to seven capital letters, not \"MY NAME\"\n"},
+        {{"--values", "-", "-"}, "--values - and the display file cannot both be standard input\n"},
         {{"--baud", "299", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 299\n"},
         {{"--baud", "115201", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 115201\n"},
         {{"--baud", "2400x", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 2400x\n"},
@@ -617,11 +631,13 @@ TEST(TintviewCli, CallerUsageErrors) {
     // with --html, on standard error
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--html", "--caller", "x"},
                                                  {"--baud", "2400", "--html", "x"},
-                                                 {"--html", "--baud", "0", "x"}}) {
+                                                 {"--html", "--baud", "0", "x"},
+                                                 {"--html", "--no-wait", "x"}}) {
         r = Tintview(args, dir.Path);
         EXPECT_EQ(r.Status, 1) << args[1];
         EXPECT_EQ(r.Out, "") << args[1];
-        EXPECT_TRUE(r.Err.starts_with("--caller and --baud show a screen: they go with no --html\nUsage: TINTVIEW"))
+        EXPECT_TRUE(
+            r.Err.starts_with("--caller, --baud and --no-wait show a screen: they go with no --html\nUsage: TINTVIEW"))
             << r.Err;
     }
     r = Tintview({"--html", "--values", "BAD.TXT", "x"}, dir.Path);

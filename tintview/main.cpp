@@ -238,9 +238,10 @@ struct Setting {
     std::string_view Text;
 };
 
-// Takes the settings into values, the files read in enc. A status, with
-// its message written, when one cannot be taken; -1 when all were.
-static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, TokenValues& values) {
+// Takes the settings into values, the files read in enc (a file - is
+// standard input, unless closed says it was closed). A status, with its
+// message written, when one cannot be taken; -1 when all were.
+static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, unsigned closed, TokenValues& values) {
     for (const Setting& s : settings) {
         if (!s.File) {
             const std::string why = SetValue(values, s.Text);
@@ -251,16 +252,18 @@ static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, Toke
         // Opened as the display file is: another user's pipe or link in a
         // folder others may write to is refused, not read or waited on.
         Fd file;
-        Failure refused;
-        file.Reset(OpenTextFile(s.Text, UpperName(s.Text), false, refused));
-        TextReader r(file.Num);
+        Failure refused{EBADF, {}};
+        const bool dash = s.Text == "-";
+        if (!dash) file.Reset(OpenTextFile(s.Text, UpperName(s.Text), false, refused));
+        const int fd = !dash ? file.Num : (closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO;
+        TextReader r(fd);
         std::string text;
         std::string_view block;
-        ReadStatus status = file.Num < 0 ? ReadStatus::Error : ReadStatus::Block;
+        ReadStatus status = fd < 0 ? ReadStatus::Error : ReadStatus::Block;
         while (status == ReadStatus::Block && (status = ReadText(r, block)) == ReadStatus::Block) text += block;
         if (status == ReadStatus::Error) {
-            const std::string message = std::string(file.Num < 0 ? "error opening file " : "error reading file ") +
-                                        name + "\n" + Reason(file.Num < 0 ? refused : Failure{r.Error, {}}) + "\n";
+            const std::string message = std::string(fd < 0 ? "error opening file " : "error reading file ") + name +
+                                        "\n" + Reason(fd < 0 ? refused : Failure{r.Error, {}}) + "\n";
             if (ToPage) {
                 Complain(message);
             } else {
@@ -389,11 +392,16 @@ int main(int argc, char** argv) try {
         Complain(PageUsage);
         return Exit(ViewExit::Usage);
     }
-    if (html && (caller || baudGiven)) return UsageError("--caller and --baud show a screen: they go with no --html\n");
+    if (html && (caller || baudGiven || noWait))
+        return UsageError("--caller, --baud and --no-wait show a screen: they go with no --html\n");
     if (!unknown && !problem.empty()) return UsageError(problem);
+    // Standard input is read once: for the values or for a display file.
+    const bool valuesIn = std::ranges::any_of(settings, [](const Setting& s) { return s.File && s.Text == "-"; });
+    if (valuesIn && std::ranges::find(names, "-") != names.end())
+        return UsageError("--values - and the display file cannot both be standard input\n");
     TokenValues values;
     if (html && !names.empty()) {
-        if (const int failed = TakeSettings(settings, Encoding::Utf8, values); failed >= 0) return failed;
+        if (const int failed = TakeSettings(settings, Encoding::Utf8, closed, values); failed >= 0) return failed;
         return WritePage(names, title, ice, columns, closed, values);
     }
     if ((title != nullptr || columnsArg != nullptr) && !names.empty()) {
@@ -415,7 +423,7 @@ int main(int argc, char** argv) try {
     }
 
     const bool utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
-    if (const int failed = TakeSettings(settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, values); failed >= 0)
+    if (const int failed = TakeSettings(settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, closed, values); failed >= 0)
         return failed;
     Fd Source;
     Failure why;

@@ -10,7 +10,16 @@
 namespace tint {
 
 std::string NameProblem(std::string_view name) {
-    if (!IsTokenName(name)) return "a token's name is three to seven capital letters, not " + Shown(name);
+    if (!IsTokenName(name)) {
+        std::string why = "a token's name is three to seven capital letters, ";
+        if (name.empty()) return why + "and the name before the = is empty";
+        // A space would not show at the end of the line: such a name is
+        // quoted, and one that a space begins or ends says where it came from.
+        if (name.find(' ') == std::string_view::npos) return why + "not " + Shown(name);
+        why += "not \"" + Shown(name) + '"';
+        if (name.front() == ' ' || name.back() == ' ') why += " (no spaces around the =)";
+        return why;
+    }
     if (IsCallerAction(name)) return "@" + std::string(name) + "@ is acted on by --caller: it takes no value";
     return {};
 }
