@@ -685,6 +685,19 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[1;31;44mA" + E + "[0mB" + E + "[1;31;44mC" + tail, "@1C@A@07@B@1C@C", ""}, {}},
         {{E + "[01;31;44mA" + E + "[0mB" + E + "[01;31;44mC" + tail, "@1C@A@07@B@1C@C", ""}, {}},
         {{E + "[31mX" + E + "[?31mY" + E + "[31mZ" + tail, "@04@XYZ", Seq + "m\n"}, {}},
+        // sixteen bytes after the bracket are a key, whose last eight count too;
+        // seventeen are not
+        {{E + "[0;1;38;5;196;44mA" + E + "[0mB" + E + "[0;1;38;5;196;44mC" + tail, "@14@A@07@B@14@C", ""}, {}},
+        {{E + "[0;1;38;5;196;104mA" + E + "[0mB" + E + "[0;1;38;5;196;104mC" + tail, "@14@A@07@B@14@C", ""}, {}},
+        {{E + "[38;2;255;0;0mA" + E + "[38;2;255;255;0mB" + E + "[38;2;255;0;0mC" + E + "[38;2;255;255;0mD" + tail,
+          "@04@A@0E@B@04@C@0E@D", ""},
+         {}},
+        // two keys alike in their first eight bytes whose slots in the memo are the same
+        {{E + "[38;2;255;0;145mA" + E + "[38;2;255;121;2mB" + tail, "@05@A@0C@B", ""}, {}},
+        // an art editor's t colours, one past 255 (which does nothing), one that warns
+        {{E + "[1;255;0;0tA" + E + "[0mB" + E + "[1;255;0;0tC" + tail, "@04@A@07@B@04@C", ""}, {}},
+        {{E + "[31mA" + E + "[1;256;0;0tB" + E + "[32mC" + E + "[1;256;0;0tD" + tail, "@04@AB@02@CD", ""}, {}},
+        {{E + "[2;1;1;1tA" + E + "[2;1;1;1tB" + tail, "AB", Seq + "t\n" + Seq + "t\n"}, {}},
         {{E + "[31mA" + E + "(31mB" + tail, "@04@A1mB", ""}, {}},  // no bracket: a character set chosen
         // a byte 0xC0-0xFF where the final byte would be: 0xED is 'm' with bit 7 set
         {{E + "[32mA" + E + "[31mB" + E + "[32\xed" + "C" + tail, "@02@A@04@B", Seq + "C\n"}, {}},

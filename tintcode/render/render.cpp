@@ -78,7 +78,7 @@ void StartRender(Renderer& r, const RenderSize& size) {
     r.Probe = {};
     r.Probe.Not = size.Utf8;  // nothing to look at
     r.Probe.CrEnds = true;
-    std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0});
+    std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0, 0});
     r.W = {DefaultColor, DefaultColor, 0, false};
     r.Flushing = Flush::None;
     r.FlushRow = r.FlushEnd = r.FlushReached = 0;
@@ -745,8 +745,8 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
 // many as the memo has slots.
 static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == 2 * DrawMemoSize,
               "the memo's size and its hash's shift go together");
-static unsigned MemoSlot(std::uint64_t key) {
-    return static_cast<unsigned>((key * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
+static unsigned MemoSlot(std::uint64_t key, std::uint64_t key2) {
+    return static_cast<unsigned>(((key ^ key2) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
 }
 
 // The memo for iCE off or on.
@@ -778,18 +778,29 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
 // holds none. The key is the bytes up to the first with bit 6 or 7 set
 // (every final byte has one, no parameter byte has): a key in the memo
 // ends in its final byte, with nothing but parameter bytes before it, so
-// a match is that sequence; *length is then the whole sequence's. Ten
+// a match is that sequence; *length is then the whole sequence's. Eighteen
 // bytes from p are in view.
-static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, std::size_t* length) {
+[[gnu::always_inline]] inline const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p,
+                                                       std::size_t* length) {
     std::uint64_t w;
     std::memcpy(&w, p + 2, 8);
     // Bit 6 moved up to bit 7 within each byte; what leaves a byte's top is masked off.
-    const std::uint64_t last = (w | w << 1) & (0x80 * Ones);
-    if (last == 0) return nullptr;                      // eight bytes and no final: longer than a key
-    const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
-    const DrawMemo* const m = memo + MemoSlot(key);
-    if (m->Key != key) return nullptr;
-    *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
+    std::uint64_t last = (w | w << 1) & (0x80 * Ones);
+    if (last != 0) {                                        // nearly every key: eight bytes or fewer
+        const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
+        const DrawMemo* const m = memo + MemoSlot(key, 0);
+        if (m->Key != key) return nullptr;  // a key of sixteen has no final in its first eight
+        *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
+        return m;
+    }
+    std::uint64_t w2;  // the key goes on in the next eight bytes
+    std::memcpy(&w2, p + 10, 8);
+    last = (w2 | w2 << 1) & (0x80 * Ones);
+    if (last == 0) return nullptr;  // sixteen bytes and no final: longer than a key
+    const std::uint64_t key2 = w2 & (last ^ (last - 1));
+    const DrawMemo* const m = memo + MemoSlot(w, key2);
+    if (m->Key != w || m->Key2 != key2) return nullptr;
+    *length = 11 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
     return m;
 }
 
@@ -800,11 +811,10 @@ static const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p, st
 // warns; only a line feed or text that wraps may write (a row scrolled
 // out), and the output is looked at after them. Text that reaches the
 // row's end where it does not wrap at once is drawn by DrawText, and ends
-// the run. Right after a character in the last column (the cursor at a
-// wrap's edge) a carriage return or line feed is counted for the late-wrap
-// hint, as RenderBlock's steps count it. With a wrap pending it leaves
-// what stands at p to those steps. Returns where it stopped. With Ascii,
-// text is bytes 0x20-0x7F.
+// the run. Eighteen bytes from each step are in view (a memo's key). Right after a character in the last column (the
+// cursor at a wrap's edge) a carriage return or line feed is counted for the late-wrap hint, as RenderBlock's steps
+// count it. With a wrap pending it leaves what stands at p to those steps. Returns where it stopped. With Ascii, text
+// is bytes 0x20-0x7F.
 template <bool Ascii>
 static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
                                      const unsigned char* end) {
@@ -935,14 +945,19 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     p = q + 1;
     const auto size = static_cast<std::size_t>(q - h0) + 1;
     DrawMemo* memo = nullptr;
-    std::uint64_t key = 0;
-    // Only colour sequences and cursor forwards are kept: for the others
-    // there is never a match.
-    if (size <= 8 && end - h0 >= 8 && *h0 < 0x3C) {
+    std::uint64_t key = 0, key2 = 0;
+    // Only colour sequences (an art editor's t among them) and cursor
+    // forwards are kept: for the others there is never a match.
+    if (size <= 16 && end - h0 >= 16 && *h0 < 0x3C) {
         std::memcpy(&key, h0, 8);
-        key &= ~std::uint64_t{0} >> (64 - 8 * size);
-        memo = MemoFor(r) + MemoSlot(key);
-        if (memo->Key == key) {
+        if (size <= 8) {
+            key &= ~std::uint64_t{0} >> (64 - 8 * size);
+        } else {
+            std::memcpy(&key2, h0 + 8, 8);
+            key2 &= ~std::uint64_t{0} >> (64 - 8 * (size - 8));
+        }
+        memo = MemoFor(r) + MemoSlot(key, key2);
+        if (memo->Key == key && memo->Key2 == key2) {
             ApplyMemo(r, *memo);
             return true;
         }
@@ -955,9 +970,9 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     const std::size_t warned = r.Msgs.Size;
     r.Assigned = 0;
     Dispatch(r, *q);
-    if (memo != nullptr && (*q == 'm' || *q == 'C') && r.Msgs.Size == warned) {
+    if (memo != nullptr && (*q == 'm' || *q == 'C' || *q == 't') && r.Msgs.Size == warned) {
         const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
-        *memo = {key, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
+        *memo = {key, key2, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
     }
     return true;
 }
@@ -972,9 +987,9 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     while (p < end && !Waiting(r)) {
         if (r.State == DrawState::Ground && fast) {
             const unsigned char* const from = p;
-            // Sixteen bytes from each step may be read; the last few go
+            // Eighteen bytes from each step may be read; the last few go
             // through the steps below.
-            const unsigned char* const safe = end - p > 16 ? end - 16 : p;
+            const unsigned char* const safe = end - p > 18 ? end - 18 : p;
             p = utf8 ? DrawLane<true>(r, p, safe, end) : DrawLane<false>(r, p, safe, end);
             // What stopped it goes through the steps below at once, unless
             // text that reached the row's end scrolled enough out.

@@ -72,10 +72,11 @@ static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
 // Real art repeats a few dozen colour sequences and cursor forwards
 // thousands of times: the effect of a short one that gave no warning is
 // remembered, keyed by its bytes after the bracket (the final byte
-// included), in one memo with iCE off and another with it on: the fields
+// included, sixteen at most, the last eight in Key2), in one memo with iCE off and another with it on: the fields
 // of the colour state it set, their values, and the columns it moves.
 struct DrawMemo {
-    std::uint64_t Key;  // EmptyMemo in a slot that holds none
+    std::uint64_t Key;   // EmptyMemo in a slot that holds none
+    std::uint64_t Key2;  // 0 for a key of eight bytes or fewer
     std::uint16_t Assigned, Set;
     std::uint16_t Forward;  // for a cursor forward, the columns it moves
 };
