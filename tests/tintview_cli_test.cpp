@@ -617,7 +617,7 @@ TEST(TintviewCli, CallerUsageErrors) {
         {{"--baud", "299", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 299\n"},
         {{"--baud", "115201", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 115201\n"},
         {{"--baud", "2400x", "x"}, "--baud takes 0 or a rate of 300 to 115200, not 2400x\n"},
-        {{"--baud", "", "x"}, "--baud takes 0 or a rate of 300 to 115200, not \n"},
+        {{"--baud", "", "x"}, "--baud takes 0 or a rate of 300 to 115200, not an empty value\n"},
     };
     for (const auto& c : cases) {
         const RunResult r = Tintview(c.args, dir.Path);

@@ -373,7 +373,8 @@ int main(int argc, char** argv) try {
         case OptBaud:
             baudGiven = true;
             if (!ReadBaud(o.Value, baud) && problem.empty())
-                problem = "--baud takes 0 or a rate of 300 to 115200, not " + Shown(o.Value) + "\n";
+                problem = "--baud takes 0 or a rate of 300 to 115200, " +
+                          (o.Value.empty() ? std::string("not an empty value") : "not " + Shown(o.Value)) + "\n";
             break;
         default: break;
         }
