@@ -372,9 +372,10 @@ int main(int argc, char** argv) try {
         case OptValues: settings.push_back({o.Id == OptValues, o.Value}); break;
         case OptBaud:
             baudGiven = true;
-            if (!ReadBaud(o.Value, baud) && problem.empty())
-                problem = "--baud takes 0 or a rate of 300 to 115200, " +
-                          (o.Value.empty() ? std::string("not an empty value") : "not " + Shown(o.Value)) + "\n";
+            if (!ReadBaud(o.Value, baud) && problem.empty()) {
+                const std::string value = o.Value.empty() ? "an empty value" : Shown(o.Value);
+                problem = "--baud takes 0 or a rate of 300 to 115200, not " + value + "\n";
+            }
             break;
         default: break;
         }
