@@ -1,0 +1,109 @@
+// The names of tintcode's files and folders.
+#include "names.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+
+#include "filename.h"
+
+namespace tint {
+
+std::string_view LastPart(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+// Whether the name ends, ASCII case ignored, in suffix.
+static bool EndsCaseless(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && UpperName(name.substr(name.size() - suffix.size())) == UpperName(suffix);
+}
+
+// The extensions of screen files, which a display file never replaces and
+// a folder's listing takes.
+// All of one length, which DisplayName cuts.
+static constexpr std::string_view ScreenExts[] = {".ANS", ".SCR", ".ASC", ".ICE"};
+
+bool IsScreenName(std::string_view name) {
+    for (const std::string_view ext : ScreenExts)
+        if (EndsCaseless(name, ext)) return true;
+    return false;
+}
+
+// Whether the display file's name says it is a screen: one of the screen
+// extensions, or the source's own last suffix (from its last full stop).
+bool NamesAScreen(std::string_view dst, std::string_view src) {
+    const std::string_view part = LastPart(src);
+    const std::size_t dot = part.rfind('.');
+    return IsScreenName(LastPart(dst)) ||
+           (dot != std::string_view::npos && dot > 0 && EndsCaseless(LastPart(dst), part.substr(dot)));
+}
+
+bool NamesAFolder(std::string_view name) {
+    struct stat st;
+    return name.ends_with('/') || (stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// Opens the folder a name stands for, found the usual way, to read; -1,
+// with why, when there is no such folder. ".", ".." and the root are
+// spelt alike in every case, and opened as they are.
+int OpenFolder(std::string_view name, Failure& why, FolderUse use, FolderLookup* folder) {
+    if (folder != nullptr) *folder = FolderLookup{std::string(name), Backslashes::Either};
+    while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+    const std::string_view last = LastPart(name);
+    if (name == "/" || last == "." || last == "..") {
+        const int fd = open(std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        why = Failure{errno, {}};
+        return fd;
+    }
+    Place p;
+    if (!FindFile(name, UpperName(name), false, p)) {
+        why = p.Failed;
+        return -1;
+    }
+    why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
+    if (why.Errno != 0) return -1;
+    if (use != FolderUse::Read && (p.Beneath || !EntryTrusted(p, p.St))) {
+        why = !p.Beneath && use == FolderUse::WriteIfFolder ? Failure{EISDIR, {}} : Failure{0, BelongsToAnother};
+        return -1;
+    }
+    if (folder != nullptr && p.Literal) folder->How = Backslashes::InNames;
+    if (folder != nullptr && !p.Literal) std::replace(folder->Name.begin(), folder->Name.end(), '\\', '/');
+    const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
+    why = Failure{errno, {}};
+    return fd;
+}
+
+// The name of the display file that the source src gets in the folder dir:
+// made from what follows the last '/' or '\' of src, so that no backslash of
+// a listed name can lead out of dir. A last part that names no file (empty,
+// "." or "..") stays as it is, for the display file's lookup to refuse.
+std::string DisplayName(std::string_view src, Naming how) {
+    if (how == Naming::Short) return SwapExt(src, ".BBS");
+    const std::size_t sep = src.find_last_of("/\\");
+    const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
+    // a hidden file's leading full stop is no suffix: .ans gets .ans.BBS
+    const std::size_t cut = part.size() > ScreenExts[0].size() && IsScreenName(part) ? ScreenExts[0].size() : 0;
+    return std::string(src.substr(0, src.size() - cut)).append(".BBS");
+}
+
+std::string InFolder(std::string_view dir, std::string_view src, Naming how) {
+    std::string name(dir);
+    if (!name.ends_with('/')) name += '/';
+    const std::size_t sep = src.find_last_of("/\\");
+    const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
+    if (part.empty() || part == "." || part == "..") return name.append(part);
+    return name + DisplayName(part, how);
+}
+
+bool NoFilePart(std::string_view name) { return name.empty() || name.ends_with('/'); }
+
+Failure NoFile(std::string_view name) {
+    struct stat st;
+    return Failure{!name.empty() && stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENOENT,
+                   {}};
+}
+
+}  // namespace tint
