@@ -1,6 +1,6 @@
 #include "textfile.h"
 
-#include "filename.h"
+#include "lookup.h"
 #include "termguard.h"
 
 #include <fcntl.h>

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "bytebuf.h"
-#include "filename.h"
+#include "lookup.h"
 #include "sauce.h"
 
 namespace tint {

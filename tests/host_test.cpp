@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "filename.h"
+#include "lookup.h"
 #include "render.h"
 #include "run.h"
 

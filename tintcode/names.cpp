@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "filename.h"
+#include "lookup.h"
 
 namespace tint {
 

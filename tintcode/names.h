@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "filename.h"
+#include "lookup.h"
 
 namespace tint {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "descriptor.h"
-#include "filename.h"
+#include "lookup.h"
 #include "textfile.h"
 
 namespace tint {

@@ -18,7 +18,7 @@
 
 #include "descriptor.h"
 #include "exitstatus.h"
-#include "filename.h"
+#include "lookup.h"
 #include "shown.h"
 
 namespace tint {

@@ -10,7 +10,7 @@
 #include "conversions.h"
 #include "descriptor.h"
 #include "exitstatus.h"
-#include "filename.h"
+#include "lookup.h"
 #include "outfile.h"
 #include "shown.h"
 #include "termguard.h"

@@ -9,7 +9,7 @@
 
 #include "conversion.h"
 #include "exitstatus.h"
-#include "filename.h"
+#include "lookup.h"
 #include "messages.h"
 #include "names.h"
 #include "textfile.h"
