@@ -24,7 +24,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Color = DefaultColor;
     c.Bold = false;
     c.Line = 1;
-    c.LfEndsLine = true;
+    c.EOL = true;
     c.LineStart = true;
     c.RowFresh = true;
     c.Unfollowed = false;
@@ -66,13 +66,13 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
 }
 
 void EndOfLine(Converter& c) {
-    if (c.LfEndsLine) {
+    if (c.EOL) {
         SettlePending(c.Pend);
         ++c.Line;
         if (!c.PageDrawn) c.PageDrawn = !c.RowFresh;
         c.RowFresh = true;
     }
-    c.LfEndsLine = true;
+    c.EOL = true;
 }
 
 void Warn(Converter& c, std::string_view text, std::string_view about) {

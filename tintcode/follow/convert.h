@@ -178,7 +178,8 @@ struct Converter {
     unsigned Color;    // current colour attribute, always 0x00-0xFF
     bool Bold;         // bright was set by parameter 1: a later 30-37 or 39 keeps it
     long Line;         // number of the display-file line being built
-    bool LfEndsLine;   // the next line feed ends the line: not the one after ESC[s, which joins it to the next
+    bool EOL;          // the next line feed ends the line and writes the pending output;
+                       // cleared by the line feed after ESC[s, which joins the line to the next
     bool LineStart;    // the last byte consumed, carriage returns aside, was a line feed, or there was none
     bool RowFresh;     // no character yet on the line being built
     bool Unfollowed;   // the screen moved the cursor in a way the display file cannot carry

@@ -419,7 +419,7 @@ void SeqByte(Converter& c, unsigned char b) {
 bool SaveCursorByte(Converter& c, unsigned char b) {
     if (b == LF) {
         c.Scan.State = ScanState::Text;
-        c.LfEndsLine = false;
+        c.EOL = false;
         EndOfLine(c);
         return true;
     }
