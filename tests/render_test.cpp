@@ -692,8 +692,16 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[38;2;255;0;0mA" + E + "[38;2;255;255;0mB" + E + "[38;2;255;0;0mC" + E + "[38;2;255;255;0mD" + tail,
           "@04@A@0E@B@04@C@0E@D", ""},
          {}},
-        // two keys alike in their first eight bytes whose slots in the memo are the same
-        {{E + "[38;2;255;0;145mA" + E + "[38;2;255;121;2mB" + tail, "@05@A@0C@B", ""}, {}},
+        // keys that fall in one set of the memo: three alike in their first eight
+        // bytes, and three short ones, the third pushing the first out
+        {{E + "[38;2;255;0;145mA" + E + "[38;2;255;121;2mB" + E + "[38;2;255;0;145mC" + E + "[38;2;255;121;2mD" + E +
+              "[38;2;255;209;83mE" + tail,
+          "@05@A@0C@B@05@C@0C@D@0E@E", ""},
+         {}},
+        {{E + "[0;31;40mA" + E + "[33;42mB" + E + "[0;31;40mC" + E + "[33;42mD" + E + "[1;35;41mE" + E + "[0;31;40mF" +
+              E + "[33;42mG" + E + "[1;35;41mH" + tail,
+          "@04@A@26@B@04@C@26@D@4D@E@04@F@26@G@4D@H", ""},
+         {}},
         // an art editor's t colours, one past 255 (which does nothing), one that warns
         {{E + "[1;255;0;0tA" + E + "[0mB" + E + "[1;255;0;0tC" + tail, "@04@A@07@B@04@C", ""}, {}},
         {{E + "[31mA" + E + "[1;256;0;0tB" + E + "[32mC" + E + "[1;256;0;0tD" + tail, "@04@AB@02@CD", ""}, {}},

@@ -741,12 +741,20 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
     return p;
 }
 
-// The memo's slot for a key: the top bits of a multiplicative hash, as
-// many as the memo has slots.
+// The memo's set for a key, two entries from its first: the top bits of a
+// multiplicative hash, as many as the memo has sets.
 static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == 2 * DrawMemoSize,
               "the memo's size and its hash's shift go together");
-static unsigned MemoSlot(std::uint64_t key, std::uint64_t key2) {
-    return static_cast<unsigned>(((key ^ key2) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
+static unsigned MemoSet(std::uint64_t key, std::uint64_t key2) {
+    return 2 * static_cast<unsigned>(((key ^ key2) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
+}
+
+// The entry of the set at m that holds the key, or null: the two are
+// compared with no branch between.
+static const DrawMemo* InSet(const DrawMemo* m, std::uint64_t key, std::uint64_t key2) {
+    const bool first = m[0].Key == key && m[0].Key2 == key2, second = m[1].Key == key && m[1].Key2 == key2;
+    const DrawMemo* const found = first ? m : m + 1;
+    return first || second ? found : nullptr;
 }
 
 // The memo for iCE off or on.
@@ -788,20 +796,20 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     std::uint64_t last = (w | w << 1) & (0x80 * Ones);
     if (last != 0) {                                        // nearly every key: eight bytes or fewer
         const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
-        const DrawMemo* const m = memo + MemoSlot(key, 0);
-        if (m->Key != key) return nullptr;  // a key of sixteen has no final in its first eight
+        // A key of sixteen has no final in its first eight: Key2 need not be looked at.
+        const DrawMemo* const m = memo + MemoSet(key, 0);
+        const bool first = m[0].Key == key, second = m[1].Key == key;
+        const DrawMemo* const found = first ? m : m + 1;
         *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
-        return m;
+        return first || second ? found : nullptr;
     }
     std::uint64_t w2;  // the key goes on in the next eight bytes
     std::memcpy(&w2, p + 10, 8);
     last = (w2 | w2 << 1) & (0x80 * Ones);
     if (last == 0) return nullptr;  // sixteen bytes and no final: longer than a key
     const std::uint64_t key2 = w2 & (last ^ (last - 1));
-    const DrawMemo* const m = memo + MemoSlot(w, key2);
-    if (m->Key != w || m->Key2 != key2) return nullptr;
     *length = 11 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
-    return m;
+    return InSet(memo + MemoSet(w, key2), w, key2);
 }
 
 // Text, carriage returns, line feeds and sequences the memo holds, one
@@ -956,9 +964,9 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
             std::memcpy(&key2, h0 + 8, 8);
             key2 &= ~std::uint64_t{0} >> (64 - 8 * (size - 8));
         }
-        memo = MemoFor(r) + MemoSlot(key, key2);
-        if (memo->Key == key && memo->Key2 == key2) {
-            ApplyMemo(r, *memo);
+        memo = MemoFor(r) + MemoSet(key, key2);
+        if (const DrawMemo* const m = InSet(memo, key, key2)) {
+            ApplyMemo(r, *m);
             return true;
         }
     }
@@ -972,7 +980,8 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     Dispatch(r, *q);
     if (memo != nullptr && (*q == 'm' || *q == 'C' || *q == 't') && r.Msgs.Size == warned) {
         const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
-        *memo = {key, key2, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
+        memo[1] = memo[0];  // the older of the set goes
+        memo[0] = {key, key2, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
     }
     return true;
 }

@@ -61,17 +61,17 @@ struct SeqRead {
     Param Params[MaxParams];
 };
 
-// The memo of recent sequences: DrawMemoSize entries, one chosen by the
-// top DrawMemoBits bits of a key's hash.
-inline constexpr unsigned DrawMemoBits = 10;
+// The memo of recent sequences: DrawMemoSize entries in sets of two, one
+// set chosen by the top DrawMemoBits bits of a key's hash.
+inline constexpr unsigned DrawMemoBits = 9;
 inline constexpr unsigned DrawMemoShift = 64 - DrawMemoBits;
-inline constexpr std::size_t DrawMemoSize = std::size_t{1} << DrawMemoBits;
-static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize - 1,
-              "a hash shifted by DrawMemoShift picks one of DrawMemoSize entries");
+inline constexpr std::size_t DrawMemoSize = std::size_t{2} << DrawMemoBits;
+static_assert((~std::uint64_t{0} >> DrawMemoShift) == DrawMemoSize / 2 - 1,
+              "a hash shifted by DrawMemoShift picks one of DrawMemoSize / 2 sets");
 
 // Real art repeats a few dozen colour sequences and cursor forwards
 // thousands of times: the effect of a short one that gave no warning is
-// remembered, keyed by its bytes after the bracket (the final byte
+// remembered (the newest first in its set), keyed by its bytes after the bracket (the final byte
 // included, sixteen at most, the last eight in Key2), in one memo with iCE off and another with it on: the fields
 // of the colour state it set, their values, and the columns it moves.
 struct DrawMemo {
