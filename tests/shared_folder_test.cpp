@@ -250,6 +250,17 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
              "X.ANS would write X.BBS, as X.0.ANS does: not converted (tintcode --whole-names keeps each name)\n"
              "2 screens: 0 converted, 0 with warnings, 0 with hints; 2 not converted\n"),
          "ls T", "x.0.ans\nx.ans\n"},
+        // A member's hard link to a screen of the user's she may write is
+        // no screen of the user's in a clash: it does not take the display
+        // file of another screen, which she could not write.
+        {"a hard link to the user's screen in a clash", 01777,
+         "echo logon > T/logon.ans && umask 0 && echo menu > T/menu.ans",
+         "echo evil > T/menu.ans && ln T/menu.ans T/logon.0.ans", Victim, "cd T && tintcode -q --each *.ans", 1,
+         Dos("LOGON.0.ANS would write LOGON.BBS, as LOGON.ANS does: not converted (tintcode --whole-names keeps "
+             "each name)\n"
+             "MENU.ANS is the same file as LOGON.0.ANS: left out\n"
+             "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
+         "cat T/LOGON.BBS", "logon\r\n"},
         // Every name is accounted for: a member's hard link to the user's
         // screen, listed first, says which name took the conversion.
         {"a hard link to the user's screen", 02775, "umask 002; echo mine > T/menu.ans", "ln T/menu.ans T/0.ans",

@@ -199,8 +199,11 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         // written onto itself, or with --whole-names into a NAME.BBS.BBS.
         f.WritesDisplay = UpperName(LastPart(f.Typed)).ends_with(".BBS") &&
                           (cl.WholeNames || (!f.DstKey.empty() && f.DstKey == f.SrcKey));
-        // A new display file is the user's.
-        f.Favoured = found && (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
+        // A new display file is the user's. A screen with another hard link
+        // in a folder others may write to is no one's: the name listed may
+        // be a member's link to a file of the user's that she may write.
+        f.Favoured = found && !(f.InShared && p.St.st_nlink > 1) &&
+                     (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
     }
     std::unordered_map<std::string_view, std::uint32_t> sources;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
