@@ -19,111 +19,158 @@ namespace tint {
 
 static const std::string Equal = "Error: Destination filename equal to Source filename\n";
 
-FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed) {
-    FileResult result;
-    SrcShown = Shown(j.SrcFile);
-    const std::string DstShown = Shown(j.DstFile);
-    const bool SrcDash = IsDash(j.SrcFile), DstDash = IsDash(j.DstFile);
+namespace {
 
-    // Two names alike are one file. - is no name to compare, but standard
-    // input or output can still be the other file, which the run would then
-    // write over while reading it: that is checked on the open files.
-    if (!DstDash && j.SrcFile == j.DstFile) {
-        SayLines(j.Prefix, Equal);
-        result.Status = CodeExit::Destination;
-        return result;
-    }
+// The source as opened: its descriptor, standard input's for -, or -1.
+struct Source {
+    Fd File;
+    int Num = -1;
+    bool Literal = false;  // its name's backslashes were read as bytes of its parts' names
+};
 
-    // - on a descriptor that was closed is no file: reading nothing from it,
-    // or writing into nothing, is no success.
+// The display file's name as it is looked up, made from the job's and the
+// source's as opened.
+struct DstName {
+    std::string Typed, File;
+    Backslashes How = Backslashes::Either;
+};
+
+// Each step says what went wrong, where it went wrong, and gives the
+// file's status: Success to go on.
+
+// Two names alike are one file. - is no name to compare, but standard
+// input or output can still be the other file, which the run would then
+// write over while reading it: that is checked on the open files.
+int CheckNames(const FileJob& j) {
+    if (IsDash(j.DstFile) || j.SrcFile != j.DstFile) return CodeExit::Success;
+    SayLines(j.Prefix, Equal);
+    return CodeExit::Destination;
+}
+
+// - on a descriptor that was closed is no file: reading nothing from it,
+// or writing into nothing, is no success.
+int OpenSource(const FileJob& j, unsigned closed, Source& src) {
     Failure why{EBADF, {}};
-    bool literal = false;
-    const Fd Source(SrcDash ? -1 : OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExtAdded, why, &literal));
-    const int SrcFd = SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+    if (IsDash(j.SrcFile)) {
+        src.Num = (closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO;
+    } else {
+        src.File = Fd(OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExtAdded, why, &src.Literal));
+        src.Num = src.File.Num;
+    }
     struct stat st;
-    if (SrcFd >= 0 && j.Listed && (fstat(SrcFd, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino)) {
-        SayFailure(j.Prefix, "error opening file " + SrcShown, Failure{0, "it was replaced after the folder was read"});
-        result.Status = CodeExit::Source;
-        return result;
+    if (src.Num >= 0 && j.Listed && (fstat(src.Num, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino))
+        why = Failure{0, "it was replaced after the folder was read"};
+    else if (src.Num >= 0)
+        return CodeExit::Success;
+    SayFailure(j.Prefix, "error opening file " + SrcShown, why);
+    return CodeExit::Source;
+}
+
+// Beside a source whose backslashes ended folder parts, the display
+// file's do too; beside one whose name has them, its name has them.
+DstName DestinationName(const FileJob& j, const Source& src) {
+    DstName name{j.DstTyped, j.DstFile, j.DstHow};
+    if (!j.DstBeside && !IsDash(j.DstFile)) name.File = UpperName(name.Typed);
+    if (j.DstBeside && !src.Literal) {
+        std::replace(name.Typed.begin(), name.Typed.end(), '\\', '/');
+        std::replace(name.File.begin(), name.File.end(), '\\', '/');
     }
-    if (SrcFd < 0) {
-        SayFailure(j.Prefix, "error opening file " + SrcShown, why);
-        result.Status = CodeExit::Source;
-        return result;
+    if (j.DstBeside) name.How = src.Literal ? Backslashes::InNames : Backslashes::Either;
+    return name;
+}
+
+// A screen is never replaced by the display file of another: two names
+// given where --each was meant (tintcode *.ans) keep the second. So is
+// one that a link named as a display file leads to, in every form.
+int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFile& dst) {
+    const std::string DstShown = Shown(j.DstFile);
+    if (IsDash(j.DstFile)) {
+        if ((closed & 1u << STDOUT_FILENO) != 0) {
+            SayFailure(j.Prefix, "error opening file " + DstShown, Failure{EBADF, {}});
+            return CodeExit::Destination;
+        }
+        if (!SameRegularFile(src.Num, STDOUT_FILENO)) return CodeExit::Success;
+        SayLines(j.Prefix, Equal);
+        return CodeExit::Destination;
     }
-    OutFile Dst;
-    if (DstDash && (closed & 1u << STDOUT_FILENO) != 0) {
-        SayFailure(j.Prefix, "error opening file " + DstShown, Failure{EBADF, {}});
-        result.Status = CodeExit::Destination;
-        return result;
-    }
-    // Beside a source whose backslashes ended folder parts, the display
-    // file's do too; beside one whose name has them, its name has them.
-    std::string dstTyped = j.DstTyped, dstFile = j.DstFile;
-    if (!j.DstBeside && !DstDash) dstFile = UpperName(dstTyped);
-    if (j.DstBeside && !literal) {
-        std::replace(dstTyped.begin(), dstTyped.end(), '\\', '/');
-        std::replace(dstFile.begin(), dstFile.end(), '\\', '/');
-    }
-    const Backslashes how = !j.DstBeside ? j.DstHow : literal ? Backslashes::InNames : Backslashes::Either;
-    if (DstDash ? SameRegularFile(SrcFd, STDOUT_FILENO)
-                : !OpenOutFile(Dst, dstTyped, dstFile, j.DstExtAdded, SrcFd, how)) {
-        if (DstDash || Dst.IsSource) {
+    const DstName name = DestinationName(j, src);
+    if (!OpenOutFile(dst, name.Typed, name.File, j.DstExtAdded, src.Num, name.How)) {
+        if (dst.IsSource) {
             SayLines(j.Prefix, Equal);
         } else {
-            SayFailure(j.Prefix, "error opening file " + DstShown, Dst.Failed);
+            SayFailure(j.Prefix, "error opening file " + DstShown, dst.Failed);
         }
-        result.Status = CodeExit::Destination;
-        return result;
+        return CodeExit::Destination;
     }
-    // A screen is never replaced by the display file of another: two names
-    // given where --each was meant (tintcode *.ans) keep the second. So is
-    // one that a link named as a display file leads to, in every form.
-    const bool linked = UpperName(Dst.Where.Name) != UpperName(LastPart(dstTyped));
-    if (j.KeepScreens && Dst.Replaces &&
-        (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(Dst.Where.Name, j.SrcTyped))) {
+    const bool linked = UpperName(dst.Where.Name) != UpperName(LastPart(name.Typed));
+    if (j.KeepScreens && dst.Replaces &&
+        (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(dst.Where.Name, j.SrcTyped))) {
         SayLines(j.Prefix,
                  DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
-        result.Status = CodeExit::Destination;
-        return result;
+        return CodeExit::Destination;
     }
-    if (linked && Dst.Replaces && NamesAScreen(Dst.Where.Name, j.SrcTyped)) {
+    if (linked && dst.Replaces && NamesAScreen(dst.Where.Name, j.SrcTyped)) {
         SayLines(j.Prefix, DstShown + " is a link to a screen file, not replaced\n");
-        result.Status = CodeExit::Destination;
-        return result;
+        return CodeExit::Destination;
     }
+    return CodeExit::Success;
+}
+
+// On a terminal a person reads the display text: it may not command it.
+void GuardTerminal(const CommandLine& cl, TextWriter& display, TermFilter& guard) {
+    if (cl.Raw || isatty(display.FdNum) == 0) return;
+    StartFilter(guard, {.Screen = true});
+    display.Guard = &guard;
+}
+
+FileResult Convert(const FileJob& j, const CommandLine& cl, const Source& src, TextWriter& display) {
+    TextReader screen(src.Num);
+    screen.StripSauce = true;  // the record describes the file; it is no part of the screen
+    MessageSink messages{&Out, j.Prefix, cl.Quiet};
+    const ReadStatus status = ConvertStream(screen, display, messages, cl.Opts);
+    EndMessages(messages);
+    FileResult result;
+    result.Warned = WarningLines(messages) > 0;
+    result.Hinted = messages.Hints > 0;
+    if (status == ReadStatus::Error) {
+        SayFailure(j.Prefix, "error reading file " + SrcShown, Failure{screen.Error, {}});
+        result.Status = CodeExit::Source;
+    }
+    return result;
+}
+
+// The display text ended, and the display file put in place whole.
+int Commit(const FileJob& j, const CommandLine& cl, TextWriter& display, OutFile& dst) {
+    const std::string DstShown = Shown(j.DstFile);
+    if (!EndText(display) || (!IsDash(j.DstFile) && !CommitOutFile(dst))) {
+        SayFailure(j.Prefix, "error writing file " + DstShown,
+                   display.Error != 0 ? Failure{display.Error, {}} : dst.Failed);
+        return CodeExit::Destination;
+    }
+    if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
+    return CodeExit::Success;
+}
+
+}  // namespace
+
+FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed) {
+    SrcShown = Shown(j.SrcFile);
+    Source src;
+    OutFile dst;
+    int status = CheckNames(j);
+    if (status == CodeExit::Success) status = OpenSource(j, closed, src);
+    if (status == CodeExit::Success) status = OpenDestination(j, closed, src, dst);
+    if (status != CodeExit::Success) return FileResult{status};
 
     // The messages so far go out first, in case the display file is
     // standard output too.
     FlushText(Out);
-    TextReader Screen(SrcFd);
-    Screen.StripSauce = true;  // the record describes the file; it is no part of the screen
-    TextWriter Display(DstDash ? STDOUT_FILENO : Dst.File.Num);
-    if (!DstDash && !Dst.Tmp.empty() && Dst.Same.FdNum >= 0) Display.Same = &Dst.Same;
-    // On a terminal a person reads the display text: it may not command it.
-    TermFilter Guard;
-    if (!cl.Raw && isatty(Display.FdNum) != 0) {
-        StartFilter(Guard, {.Screen = true});
-        Display.Guard = &Guard;
-    }
-    MessageSink messages{&Out, j.Prefix, cl.Quiet};
-    const ReadStatus status = ConvertStream(Screen, Display, messages, cl.Opts);
-    EndMessages(messages);
-    result.Warned = WarningLines(messages) > 0;
-    result.Hinted = messages.Hints > 0;
-
-    if (status == ReadStatus::Error) {
-        SayFailure(j.Prefix, "error reading file " + SrcShown, Failure{Screen.Error, {}});
-        result.Status = CodeExit::Source;
-        return result;
-    }
-    if (!EndText(Display) || (!DstDash && !CommitOutFile(Dst))) {
-        SayFailure(j.Prefix, "error writing file " + DstShown,
-                   Display.Error != 0 ? Failure{Display.Error, {}} : Dst.Failed);
-        result.Status = CodeExit::Destination;
-        return result;
-    }
-    if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
+    TextWriter display(IsDash(j.DstFile) ? STDOUT_FILENO : dst.File.Num);
+    if (!IsDash(j.DstFile) && !dst.Tmp.empty() && dst.Same.FdNum >= 0) display.Same = &dst.Same;
+    TermFilter guard;
+    GuardTerminal(cl, display, guard);
+    FileResult result = Convert(j, cl, src, display);
+    if (result.Status == CodeExit::Success) result.Status = Commit(j, cl, display, dst);
     return result;
 }
 
