@@ -58,10 +58,10 @@ int OpenSource(const FileJob& j, unsigned closed, Source& src) {
         src.Num = src.File.Num;
     }
     struct stat st;
-    if (src.Num >= 0 && j.Listed && (fstat(src.Num, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino))
-        why = Failure{0, "it was replaced after the folder was read"};
-    else if (src.Num >= 0)
-        return CodeExit::Success;
+    const bool replaced =
+        src.Num >= 0 && j.Listed && (fstat(src.Num, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino);
+    if (src.Num >= 0 && !replaced) return CodeExit::Success;
+    if (replaced) why = Failure{0, "it was replaced after the folder was read"};
     SayFailure(j.Prefix, "error opening file " + SrcShown, why);
     return CodeExit::Source;
 }
