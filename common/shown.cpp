@@ -5,13 +5,18 @@
 namespace tint {
 
 // Length of the UTF-8 character that text begins with, 0 when it begins
-// with none (a stray or cut byte, or an ASCII one).
+// with none (a stray or cut byte, an ASCII one, or bytes of UTF-8's shape
+// that are no character: an overlong form, a surrogate, one past U+10FFFF,
+// which are shown byte by byte, so that a C1 byte among them is masked).
 static std::size_t Utf8Length(std::string_view text) {
     const auto b = static_cast<unsigned char>(text[0]);
-    const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    const std::size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
     if (n == 0 || n > text.size()) return 0;
     for (std::size_t i = 1; i < n; ++i)
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+    const auto c = static_cast<unsigned char>(text[1]);
+    if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) || (b == 0xF4 && c >= 0x90))
+        return 0;
     return n;
 }
 

@@ -230,3 +230,21 @@ TEST(HtmlPage, CharactersThatDrawNothingAreShownAsQuestionMarks) {
         EXPECT_EQ(Shown(c.in), c.out) << c.in;
     }
 }
+
+// Bytes of UTF-8's shape that are no character (an overlong form, a
+// surrogate, one past U+10FFFF) are shown one by one in a message, so that a
+// C1 control among them reaches no terminal; the characters at the edges of
+// each range stay.
+TEST(HtmlPage, MessagesShowBytesThatAreNoCharacterOneByOne) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"\xE0\x80\x9B", "\xE0??"},                                                // overlong, three bytes
+        {"\xF0\x80\x80\x9B", "\xF0???"},                                           // overlong, four bytes
+        {"\xED\xA0\x9B", "\xED\xA0?"},                                             // a surrogate
+        {"\xF4\x90\x80\x9B", "\xF4???"},                                           // past U+10FFFF
+        {"\xE0\xA0\x80\xED\x9F\xBF", "\xE0\xA0\x80\xED\x9F\xBF"},                  // U+0800, U+D7FF
+        {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBD", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBD"},  // U+10000, U+10FFFD
+    };
+    for (const auto& c : cases) EXPECT_EQ(Shown(c.in), c.out) << c.in;
+}
