@@ -285,19 +285,17 @@ static std::pair<std::string, std::string> ShownApart(std::string_view a, std::s
     return {Shown(a), Shown(b)};
 }
 
-// --each: every name, and every screen of every folder named, converted to
-// its display file; then one line that sums it up.
-int ConvertEach(const CommandLine& cl, unsigned closed) {
-    FolderLookup to;
-    if (!cl.To.empty()) {
-        Failure why;
-        if (Fd(OpenFolder(cl.To, why, FolderUse::Write, &to)).Num < 0) {
-            SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
-            return CodeExit::Destination;
-        }
-    }
-    // Many names in one folder: its entries are read once, not for each.
-    KeepFolderListings();
+// The folder --to names, opened for writing; Success when none is named.
+static int OpenToFolder(const CommandLine& cl, FolderLookup& to) {
+    if (cl.To.empty()) return CodeExit::Success;
+    Failure why;
+    if (Fd(OpenFolder(cl.To, why, FolderUse::Write, &to)).Num >= 0) return CodeExit::Success;
+    SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
+    return CodeExit::Destination;
+}
+
+// Every name of cl, and every screen of every folder named.
+static std::vector<EachFile> GatherNames(const CommandLine& cl) {
     std::vector<EachFile> files;
     for (const std::string_view name : cl.Names) {
         if (NamesAFolder(name)) {
@@ -311,89 +309,120 @@ int ConvertEach(const CommandLine& cl, unsigned closed) {
             files.push_back(std::move(f));
         }
     }
+    return files;
+}
+
+// The same file named again, and a display file, are no screens of their
+// own, but their names are accounted for. A display file left out says so
+// only when not quiet, as a success does; the same file named again says
+// so always, since it may be a link someone else made. False for a screen.
+static bool SayLeftOut(const CommandLine& cl, const EachFile& f, const std::vector<EachFile>& files) {
+    if (f.Fate != EachFile::Fate::Twice && f.Fate != EachFile::Fate::IsDisplay && f.Fate != EachFile::Fate::Display)
+        return false;
+    if (cl.Quiet && f.Fate != EachFile::Fate::Twice) return true;
+    if (f.Fate == EachFile::Fate::Display) {
+        Say(Shown(UpperName(f.Typed)) + " is a display file: left out\n");
+        return true;
+    }
+    const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+    Say(self);
+    Say(f.Fate == EachFile::Fate::Twice ? " is the same file as " : " is the display file of ");
+    Say(other);
+    Say(": left out\n");
+    return true;
+}
+
+// A source whose display file another one writes: not converted.
+static int SayClash(const CommandLine& cl, const EachFile& f, const std::vector<EachFile>& files) {
+    const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
+    Say(self);
+    Say(" would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as ");
+    Say(other);
+    // The advice where the whole names would keep the two apart.
+    const bool apart = !cl.WholeNames && UpperName(EachDisplay(cl, f.Typed, Naming::Whole)) !=
+                                             UpperName(EachDisplay(cl, files[f.Other].Typed, Naming::Whole));
+    Say(apart ? " does: not converted (tintcode --whole-names keeps each name)\n" : " does: not converted\n");
+    return CodeExit::NotConverted;
+}
+
+// The job of a source to convert, its display file named as the run names them.
+static FileJob EachJob(const CommandLine& cl, const FolderLookup& to, const EachFile& f, const std::string& prefix) {
+    FileJob j;
+    j.SrcTyped = f.Typed;
+    j.SrcFile = UpperName(f.Typed);
+    j.SrcExtAdded = f.ExtAdded;
+    j.DstTyped = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
+    j.DstBeside = cl.To.empty();
+    j.DstHow = to.How;
+    j.DstFile = UpperName(EachDisplay(cl, f.Typed));
+    j.Prefix = prefix;
+    j.Listed = f.Listed;
+    j.Dev = f.Dev;
+    j.Ino = f.Ino;
+    return j;
+}
+
+// Converts one screen of the run; one that runs out of memory takes its
+// buffers and temporary file with it, and the rest may fit.
+static FileResult ConvertScreen(const CommandLine& cl, const FolderLookup& to, const EachFile& f,
+                                const std::vector<EachFile>& files, unsigned closed) {
+    const std::string shown = Shown(UpperName(f.Typed));
+    const std::string prefix = shown + ": ";
+    switch (f.Fate) {
+    case EachFile::Fate::Failed:
+        SayFailure(prefix, "error opening file " + shown, f.Why);
+        return FileResult{CodeExit::Source};
+    case EachFile::Fate::Clash: return FileResult{SayClash(cl, f, files)};
+    default: break;
+    }
+    const FileJob j = EachJob(cl, to, f, prefix);
+    try {
+        return ConvertFile(j, cl, closed);
+    } catch (const std::bad_alloc&) {
+        FlushText(Out);
+        for (const std::string_view part : {std::string_view(prefix), std::string_view("not enough memory to convert "),
+                                            std::string_view(shown), std::string_view("\r\n")})
+            SayNow(part);
+        return FileResult{CodeExit::NoMemory};
+    }
+}
+
+// What became of the run's screens, for the line that sums it up.
+struct Tally {
+    std::uint64_t Screens = 0, Converted = 0, Warned = 0, Hinted = 0;
+};
+
+static void SaySum(const Tally& t) {
+    std::string sum = std::to_string(t.Screens) + (t.Screens == 1 ? " screen" : " screens");
+    if (t.Screens > 0) {
+        sum += ": " + std::to_string(t.Converted) + " converted, " + std::to_string(t.Warned) + " with warnings, " +
+               std::to_string(t.Hinted) + " with hints; " + std::to_string(t.Screens - t.Converted) + " not converted";
+    }
+    Say(sum + "\n");
+}
+
+// --each: every name, and every screen of every folder named, converted to
+// its display file; then one line that sums it up.
+int ConvertEach(const CommandLine& cl, unsigned closed) {
+    FolderLookup to;
+    if (const int status = OpenToFolder(cl, to); status != CodeExit::Success) return status;
+    // Many names in one folder: its entries are read once, not for each.
+    KeepFolderListings();
+    std::vector<EachFile> files = GatherNames(cl);
     CheckClashes(cl, to, files);
 
     int status = CodeExit::Success;
-    std::uint64_t screens = 0, converted = 0, warned = 0, hinted = 0;
+    Tally t;
     for (const EachFile& f : files) {
-        // The same file named again, and a display file, are no screens of
-        // their own, but their names are accounted for. A display file left
-        // out says so only when not quiet, as a success does; the same file
-        // named again says so always, since it may be a link someone else
-        // made.
-        if (f.Fate == EachFile::Fate::Twice || f.Fate == EachFile::Fate::IsDisplay ||
-            f.Fate == EachFile::Fate::Display) {
-            if (cl.Quiet && f.Fate != EachFile::Fate::Twice) continue;
-            if (f.Fate == EachFile::Fate::Display) {
-                Say(Shown(UpperName(f.Typed)) + " is a display file: left out\n");
-                continue;
-            }
-            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
-            Say(self);
-            Say(f.Fate == EachFile::Fate::Twice ? " is the same file as " : " is the display file of ");
-            Say(other);
-            Say(": left out\n");
-            continue;
-        }
-        ++screens;
-        const std::string shown = Shown(UpperName(f.Typed));
-        const std::string prefix = shown + ": ";
-        FileResult r;
-        switch (f.Fate) {
-        case EachFile::Fate::Failed:
-            SayFailure(prefix, "error opening file " + shown, f.Why);
-            r.Status = CodeExit::Source;
-            break;
-        case EachFile::Fate::Clash: {
-            const auto [self, other] = ShownApart(f.Typed, files[f.Other].Typed);
-            Say(self);
-            Say(" would write " + Shown(UpperName(EachDisplay(cl, f.Typed))) + ", as ");
-            Say(other);
-            // The advice where the whole names would keep the two apart.
-            const bool apart = !cl.WholeNames && UpperName(EachDisplay(cl, f.Typed, Naming::Whole)) !=
-                                                     UpperName(EachDisplay(cl, files[f.Other].Typed, Naming::Whole));
-            Say(apart ? " does: not converted (tintcode --whole-names keeps each name)\n" : " does: not converted\n");
-            r.Status = CodeExit::NotConverted;
-            break;
-        }
-        default: {
-            FileJob j;
-            j.SrcTyped = f.Typed;
-            j.SrcFile = UpperName(f.Typed);
-            j.SrcExtAdded = f.ExtAdded;
-            j.DstTyped = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
-            j.DstBeside = cl.To.empty();
-            j.DstHow = to.How;
-            j.DstFile = UpperName(EachDisplay(cl, f.Typed));
-            j.Prefix = prefix;
-            j.Listed = f.Listed;
-            j.Dev = f.Dev;
-            j.Ino = f.Ino;
-            try {
-                r = ConvertFile(j, cl, closed);
-            } catch (const std::bad_alloc&) {
-                // Its buffers and temporary file are gone with it; the
-                // rest may fit.
-                FlushText(Out);
-                for (const std::string_view part :
-                     {std::string_view(prefix), std::string_view("not enough memory to convert "),
-                      std::string_view(shown), std::string_view("\r\n")})
-                    SayNow(part);
-                r = FileResult{CodeExit::NoMemory};
-            }
-        }
-        }
+        if (SayLeftOut(cl, f, files)) continue;
+        ++t.Screens;
+        const FileResult r = ConvertScreen(cl, to, f, files, closed);
         status = std::max(status, r.Status);
-        converted += r.Status == CodeExit::Success ? 1 : 0;
-        warned += r.Warned ? 1 : 0;
-        hinted += r.Hinted ? 1 : 0;
+        t.Converted += r.Status == CodeExit::Success ? 1 : 0;
+        t.Warned += r.Warned ? 1 : 0;
+        t.Hinted += r.Hinted ? 1 : 0;
     }
-    std::string sum = std::to_string(screens) + (screens == 1 ? " screen" : " screens");
-    if (screens > 0) {
-        sum += ": " + std::to_string(converted) + " converted, " + std::to_string(warned) + " with warnings, " +
-               std::to_string(hinted) + " with hints; " + std::to_string(screens - converted) + " not converted";
-    }
-    Say(sum + "\n");
+    SaySum(t);
     return status;
 }
 
