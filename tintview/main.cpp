@@ -316,23 +316,31 @@ static int ShowCaller(int SrcFd, const CallerRun& options, bool wait, bool scree
     return Exit(ViewExit::Success);
 }
 
-int main(int argc, char** argv) try {
-    const unsigned closed = OpenStandardDescriptors();
+// What the command line asks for.
+struct ViewLine {
+    Charset Chars = Charset::Auto;
+    bool Raw = false, Screen = false, Ice = false, Html = false, CharsetGiven = false;
+    const char* Title = nullptr;
+    const char* ColumnsArg = nullptr;  // --columns as given, read once the options are known
+    bool Caller = false, NoWait = false, BaudGiven = false;
+    unsigned Baud = 0;
+    std::vector<Setting> Settings;
+    std::string Problem;  // a usage error of an option's value
+    std::vector<std::string_view> Names;
+    bool Unknown = false;  // an unknown option or one without its value: the usage follows
+};
 
-    Charset charset = Charset::Auto;
-    bool raw = false, screen = false, ice = false, html = false, charsetGiven = false;
-    const char* title = nullptr;
-    const char* columnsArg = nullptr;  // --columns as given, read once the options are known
-    bool caller = false, noWait = false, baudGiven = false;
-    unsigned baud = 0;
-    std::vector<Setting> settings;
-    std::string problem;  // a usage error of an option's value
+// What a step gives when the run goes on to the next.
+constexpr int GoOn = -1;
+
+// Reads the options and names into v. --help and --version are answered
+// here, with the run's status; an unknown option is said, the usage is
+// left to follow.
+static int ReadCommandLine(int argc, char** argv, ViewLine& v) {
     OptionReader args{argc, argv};
-    std::vector<std::string_view> names;
-    bool unknown = false;
-    for (OptionFound o; !unknown && (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
+    for (OptionFound o; (o = ReadOption(args, OptionTable)).Read != OptionRead::End;) {
         if (o.Read == OptionRead::Name) {
-            names.push_back(o.Arg);
+            v.Names.push_back(o.Arg);
             continue;
         }
         if (o.Read == OptionRead::Unknown || o.Read == OptionRead::NoValue) {
@@ -344,8 +352,9 @@ int main(int argc, char** argv) try {
             } else {
                 WriteText(Out, message);
             }
-            unknown = true;  // the usage follows
-            break;
+            v.Unknown = true;
+            v.Names.clear();  // the usage follows
+            return GoOn;
         }
         switch (o.Id) {
         case OptHelp:
@@ -357,98 +366,103 @@ int main(int argc, char** argv) try {
         case OptVersion: WriteRaw(Out, "tintview " TINT_VERSION "\n"); return Exit(ViewExit::Success);
         case OptUtf8:
         case OptCp437:
-            charset = o.Id == OptUtf8 ? Charset::Utf8 : Charset::Cp437;
-            charsetGiven = true;
+            v.Chars = o.Id == OptUtf8 ? Charset::Utf8 : Charset::Cp437;
+            v.CharsetGiven = true;
             break;
-        case OptRaw: raw = true; break;
-        case OptScreen: screen = true; break;
-        case OptIce: ice = true; break;
-        case OptHtml: html = ToPage = true; break;
-        case OptTitle: title = o.Value.data(); break;  // the end of an argument: '\0' follows it
-        case OptColumns: columnsArg = o.Value.data(); break;
-        case OptCaller: caller = true; break;
-        case OptNoWait: noWait = true; break;
+        case OptRaw: v.Raw = true; break;
+        case OptScreen: v.Screen = true; break;
+        case OptIce: v.Ice = true; break;
+        case OptHtml: v.Html = ToPage = true; break;
+        case OptTitle: v.Title = o.Value.data(); break;  // the end of an argument: '\0' follows it
+        case OptColumns: v.ColumnsArg = o.Value.data(); break;
+        case OptCaller: v.Caller = true; break;
+        case OptNoWait: v.NoWait = true; break;
         case OptSet:
-        case OptValues: settings.push_back({o.Id == OptValues, o.Value}); break;
+        case OptValues: v.Settings.push_back({o.Id == OptValues, o.Value}); break;
         case OptBaud:
-            baudGiven = true;
-            if (!ReadBaud(o.Value, baud) && problem.empty()) {
+            v.BaudGiven = true;
+            if (!ReadBaud(o.Value, v.Baud) && v.Problem.empty()) {
                 const std::string value = o.Value.empty() ? "an empty value" : Shown(o.Value);
-                problem = "--baud takes 0 or a rate of 300 to 115200, not " + value + "\n";
+                v.Problem = "--baud takes 0 or a rate of 300 to 115200, not " + value + "\n";
             }
             break;
         default: break;
         }
     }
-    if (unknown) names.clear();  // the usage follows
-    if (html && (charsetGiven || raw || screen)) {
-        Complain("--html writes a page: it goes with no --utf8, --cp437, --raw or --screen\n");
-        Complain(Usage);
-        Complain(PageUsage);
-        return Exit(ViewExit::Usage);
-    }
-    const unsigned columns = columnsArg != nullptr ? OptionNumber(columnsArg, 255) : HtmlColumns;
-    if (html && !names.empty() && columns == 0) {
-        Complain("option --columns needs a number from 1 to 255\n");
-        Complain(Usage);
-        Complain(PageUsage);
-        return Exit(ViewExit::Usage);
-    }
-    if (html && (caller || baudGiven || noWait))
+    return GoOn;
+}
+
+// The page's usage after a message of its own.
+static int PageUsageError(std::string_view message) {
+    Complain(message);
+    Complain(Usage);
+    Complain(PageUsage);
+    return Exit(ViewExit::Usage);
+}
+
+// The options that do not go together, and values the options refuse.
+static int CheckOptions(const ViewLine& v, unsigned columns) {
+    if (v.Html && (v.CharsetGiven || v.Raw || v.Screen))
+        return PageUsageError("--html writes a page: it goes with no --utf8, --cp437, --raw or --screen\n");
+    if (v.Html && !v.Names.empty() && columns == 0)
+        return PageUsageError("option --columns needs a number from 1 to 255\n");
+    if (v.Html && (v.Caller || v.BaudGiven || v.NoWait))
         return UsageError("--caller, --baud and --no-wait show a screen: they go with no --html\n");
-    if (!unknown && !problem.empty()) return UsageError(problem);
+    if (!v.Unknown && !v.Problem.empty()) return UsageError(v.Problem);
     // Standard input is read once: for the values or for a display file.
-    const bool valuesIn = std::ranges::any_of(settings, [](const Setting& s) { return s.File && s.Text == "-"; });
-    if (valuesIn && std::ranges::find(names, "-") != names.end())
+    const bool valuesIn = std::ranges::any_of(v.Settings, [](const Setting& s) { return s.File && s.Text == "-"; });
+    if (valuesIn && std::ranges::find(v.Names, "-") != v.Names.end())
         return UsageError("--values - and the display file cannot both be standard input\n");
-    TokenValues values;
-    if (html && !names.empty()) {
-        if (const int failed = TakeSettings(settings, Encoding::Utf8, closed, values); failed >= 0) return failed;
-        return WritePage(names, title, ice, columns, closed, values);
+    return GoOn;
+}
+
+// A view with no display file named, or with a page's option: the usage.
+static int CheckNames(ViewLine& v) {
+    if ((v.Title != nullptr || v.ColumnsArg != nullptr) && !v.Names.empty()) {
+        WriteText(Out, v.Title != nullptr ? "--title goes with --html\n" : "--columns goes with --html\n");
+        v.Names.clear();  // the usage follows
     }
-    if ((title != nullptr || columnsArg != nullptr) && !names.empty()) {
-        WriteText(Out, title != nullptr ? "--title goes with --html\n" : "--columns goes with --html\n");
-        names.clear();  // the usage follows
-    }
-    if (names.empty() && html) {
+    if (v.Names.empty() && v.Html) {
         Complain(NameLine);
-        Complain("\n");
-        Complain(Usage);
-        Complain(PageUsage);
-        return Exit(ViewExit::Usage);
+        return PageUsageError("\n");
     }
-    if (names.empty()) {
+    if (v.Names.empty()) {
         WriteText(Out, NameLine);
         WriteText(Out, "\n");
         WriteText(Out, Usage);
         return Exit(ViewExit::Usage);
     }
+    return GoOn;
+}
 
-    const bool utf8 = charset == Charset::Utf8 || (charset == Charset::Auto && WantsUtf8());
-    if (const int failed = TakeSettings(settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, closed, values); failed >= 0)
-        return failed;
-    Fd Source;
+// The display file opened for the view: not standard output, which would
+// grow under the reading for ever.
+static int OpenView(std::string_view name, unsigned closed, Fd& source, int& SrcFd) {
     Failure why;
-    const int SrcFd = OpenSource(names[0], closed, Source, why);
+    SrcFd = OpenSource(name, closed, source, why);
     if (SrcFd < 0) {
         WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
         return Exit(ViewExit::File);
     }
-    if (SameRegularFile(SrcFd, STDOUT_FILENO)) {  // the output would grow under the reading for ever
+    if (SameRegularFile(SrcFd, STDOUT_FILENO)) {
         Complain("input file " + SrcShown + " is standard output\n");
         return Exit(ViewExit::File);
     }
+    return GoOn;
+}
 
+// The display file on SrcFd shown: the caller's view, or the plain one.
+static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& values) {
     ShowOptions show;
-    show.Screen = !raw && isatty(STDOUT_FILENO) != 0;
+    show.Screen = !v.Raw && isatty(STDOUT_FILENO) != 0;
     show.Utf8 = utf8;
-    show.Cp437Terminal = charset == Charset::Cp437;
-    show.Ice = ice;
+    show.Cp437Terminal = v.Chars == Charset::Cp437;
+    show.Ice = v.Ice;
     Reset = show.Screen;
     if (Reset) ResetColoursOnSignals(STDOUT_FILENO);
-    if (caller || baudGiven || !settings.empty()) {
-        const CallerRun run{.Actions = caller, .Show = show, .Values = &values, .Baud = baud, .Keys = false};
-        return ShowCaller(SrcFd, run, !noWait && (caller || baud > 0), screen);
+    if (v.Caller || v.BaudGiven || !v.Settings.empty()) {
+        const CallerRun run{.Actions = v.Caller, .Show = show, .Values = &values, .Baud = v.Baud, .Keys = false};
+        return ShowCaller(SrcFd, run, !v.NoWait && (v.Caller || v.Baud > 0), v.Screen);
     }
     // Blocks twice the usual size: the output, 1.7 to 2.1 times the input,
     // then goes out in writes of about half a megabyte, which the kernel
@@ -464,8 +478,31 @@ int main(int argc, char** argv) try {
     }
     // The screen alone is what an editor opens and tintcode reads back:
     // the closing line would become part of the screen.
-    if (!screen) WriteText(Out, NameLine);
+    if (!v.Screen) WriteText(Out, NameLine);
     return Exit(ViewExit::Success);
+}
+
+int main(int argc, char** argv) try {
+    const unsigned closed = OpenStandardDescriptors();
+    ViewLine v;
+    if (const int status = ReadCommandLine(argc, argv, v); status != GoOn) return status;
+    const unsigned columns = v.ColumnsArg != nullptr ? OptionNumber(v.ColumnsArg, 255) : HtmlColumns;
+    if (const int status = CheckOptions(v, columns); status != GoOn) return status;
+    TokenValues values;
+    if (v.Html && !v.Names.empty()) {
+        if (const int failed = TakeSettings(v.Settings, Encoding::Utf8, closed, values); failed >= 0) return failed;
+        return WritePage(v.Names, v.Title, v.Ice, columns, closed, values);
+    }
+    if (const int status = CheckNames(v); status != GoOn) return status;
+
+    const bool utf8 = v.Chars == Charset::Utf8 || (v.Chars == Charset::Auto && WantsUtf8());
+    if (const int failed = TakeSettings(v.Settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, closed, values);
+        failed >= 0)
+        return failed;
+    Fd Source;
+    int SrcFd = -1;
+    if (const int status = OpenView(v.Names[0], closed, Source, SrcFd); status != GoOn) return status;
+    return View(v, utf8, SrcFd, values);
 } catch (const std::bad_alloc&) {
     CloseKeys(Keys);
     // The message goes straight out: buffering it could ask for memory
