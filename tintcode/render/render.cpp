@@ -974,7 +974,10 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     const unsigned char* h = h0;
     if (IsPrivateMarker(*h)) r.Seq.Marker = *h++;
     r.Seq.Started = true;
-    for (; h < q; ++h) ParamByte(r, *h);
+    // The count in a local, which the stores to the parameters cannot change.
+    unsigned begun = r.Seq.NumParams;
+    for (; h < q; ++h) ParamByte(r.Seq.Params, begun, *h);
+    r.Seq.NumParams = begun;
     const std::size_t warned = r.Msgs.Size;
     r.Assigned = 0;
     Dispatch(r, *q);
