@@ -568,6 +568,9 @@ TEST(TintviewCli, CallerIntoAPipe) {
                                                                 Prompt + Erase + "@TIME@\r\n"},
         {"-c -u --set USER=Joe --values UTF8.TXT",
          "\x1b[2J\x1b[H" + blue + "Hi Joe of The Äther\a\r\n" + Prompt + Erase + "@TIME@\r\n"},
+        // a value's characters that draw nothing or turn the text around
+        {"-c -u --set USER=\"$(printf 'a\\342\\200\\256b\\342\\200\\215c')\"",
+         "\x1b[2J\x1b[H" + blue + "Hi a?b?c of @BBS@\a\r\n" + Prompt + Erase + "@TIME@\r\n"},
         // without --caller the tokens are text and the closing line follows;
         // paced, the plain view is the same bytes
         {"--baud 115200", "@CLS@" + blue + "Hi @USER@ of @BBS@@BELL@\r\n@PAUSE@@TIME@\r\n" + Dos(Closing)},

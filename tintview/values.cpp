@@ -6,6 +6,7 @@
 #include "cp437.h"
 #include "shown.h"
 #include "tokenscan.h"
+#include "unseen.h"
 
 namespace tint {
 
@@ -138,7 +139,9 @@ std::string ShownValue(std::string_view utf8, Encoding enc) {
     std::string out;
     while (!utf8.empty()) {
         const long c = NextChar(utf8);
-        if (c < 0 || (c >= 0x80 && c <= 0x9F)) {
+        // A C1 control, or a character that draws nothing or turns the text
+        // around it (U+202E), as the page and the messages show it.
+        if (c < 0 || (c >= 0x80 && c <= 0x9F) || IsUnseen(static_cast<char32_t>(c))) {
             out += '?';
             continue;
         }
