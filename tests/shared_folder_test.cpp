@@ -23,6 +23,14 @@ constexpr gid_t Team = 2100;     // a group both belong to
 const std::string Banner = "\nTINTCODE v1.2\n";
 const std::string Setpriv = "/usr/bin/setpriv";
 
+// A shell loop that ends once the process pid names sleeps (waits for a
+// pipe's other end, say) or has ended, so that the other end comes late
+// however busy the machine is. It goes in single quotes.
+static std::string Asleep(const std::string& pid) {
+    return "until grep -qs \"^State:[[:space:]]*[SZ]\" /proc/" + pid + "/status || ! [ -e /proc/" + pid +
+           " ]; do sleep 0.01; done";
+}
+
 // Runs a shell script in dir as uid (0: root), with the group Team.
 RunResult Sh(uid_t uid, const std::string& script, const fs::path& dir) {
     if (uid == 0) return RunProgram("/bin/sh", {"-c", script}, dir);
@@ -287,7 +295,7 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
         // be opened anew and written from its start; the run's own standard
         // output is written through its descriptor, an append as it was.
         {"a link to another process's descriptor", 0755, "echo a > home/a.ans", "", Victim,
-         R"(printf "old old old\n" > home/log; sleep 10 >> home/log & ln -s /proc/$!/fd/1 home/out.bbs; )"
+         R"(printf "old old old\n" > home/log; sleep 600 >> home/log 2> /dev/null & ln -s /proc/$!/fd/1 home/out.bbs; )"
          R"(tintcode -q home/a.ans home/out.bbs; s=$?; kill $!; exit $s)",
          2, Dos("error opening file HOME/OUT.BBS\nit is another process's descriptor\n"), "cat home/log",
          "old old old\n"},
@@ -309,9 +317,11 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          Victim, "tintview --values T/v.txt home/x.bbs", 2,
          Dos("error opening file T/v.txt\nit is a link that belongs to another user\n"), "", ""},
         {"the user's own pipe, its writer late", 01777, "mkfifo home/v.bbs", "", Victim,
-         "(sleep 1; echo hi > home/v.bbs) & tintview home/v.bbs; wait", 0, Dos("hi\n\nTINTVIEW v1.0\n"), "", ""},
+         "tintview home/v.bbs & v=$!; " + Asleep("$v") + "; echo hi > home/v.bbs; wait $v", 0,
+         Dos("hi\n\nTINTVIEW v1.0\n"), "", ""},
         {"the user's own pipe as the display file, its reader late", 01777, "echo a > home/a.ans && mkfifo home/p.bbs",
-         "", Victim, "(sleep 1; cat home/p.bbs > home/got) & tintcode -q home/a.ans home/p.bbs; wait", 0, "",
+         "", Victim,
+         "tintcode -q home/a.ans home/p.bbs & t=$!; " + Asleep("$t") + "; cat home/p.bbs > home/got; wait $t", 0, "",
          "cat home/got", "a\r\n"},
         // Set-user-ID stays only with the owner it had, set-group-ID with
         // its group.

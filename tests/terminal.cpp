@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 
 extern char** environ;
@@ -73,6 +75,9 @@ TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::s
     // may by then hold what the program writes as it ends.
     mode.c_lflag |= NOFLSH;
     tcsetattr(slave, TCSANOW, &mode);
+    // Read back here: once it runs, the program may set its own mode before
+    // the test looks.
+    tcgetattr(slave, &run.Mode);
     if (pipe2(err, O_CLOEXEC) != 0) return run;
     fcntl(run.Master, F_SETFD, FD_CLOEXEC);
     run.Pid = fork();
@@ -92,18 +97,83 @@ TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::s
     return run;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The milliseconds left until deadline, for poll: at least 0.
+static int MsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left) + 1;
+}
+
+// Reads what the master holds, waiting up to ms for it to hold something:
+// how many bytes were read (0: none came), -1 once the program's side is
+// closed.
+static int ReadSome(TerminalRun& run, int ms) {
+    pollfd p{run.Master, POLLIN, 0};
+    const int n = poll(&p, 1, ms);
+    if (n < 0 && errno != EINTR) return -1;
+    if (n <= 0) return 0;
+    char buf[65536];
+    const ssize_t got = read(run.Master, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) return 0;
+    if (got <= 0) return -1;
+    run.Out.append(buf, static_cast<std::size_t>(got));
+    return static_cast<int>(got);
+}
+
 bool ReadUntil(TerminalRun& run, std::string_view text, int seconds) {
-    for (int waited = 0; run.Out.find(text) == std::string::npos;) {
-        pollfd p{run.Master, POLLIN, 0};
-        const int n = poll(&p, 1, 100);
-        if (n == 0 && ++waited > seconds * 10) return false;
-        if (n <= 0) continue;
-        char buf[65536];
-        const ssize_t got = read(run.Master, buf, sizeof buf);
-        if (got <= 0) return false;
-        run.Out.append(buf, static_cast<std::size_t>(got));
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (std::size_t from = 0; run.Out.find(text, from) == std::string::npos;) {
+        if (Clock::now() >= deadline) return false;
+        from = run.Out.size() < text.size() ? 0 : run.Out.size() - text.size() + 1;
+        if (ReadSome(run, MsLeft(deadline)) < 0) return false;
     }
     return true;
+}
+
+bool WaitForMode(TerminalRun& run, tcflag_t mask, tcflag_t want, termios& mode, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (tcgetattr(run.Master, &mode) != 0) return false;
+        if ((mode.c_lflag & mask) == want) return true;
+        if (Clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+}
+
+// The state of a process as /proc tells it: R running, S asleep, Z ended
+// and not yet waited for; 0 when it is not there.
+static char ProcessState(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char buf[1024];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    close(fd);
+    // "pid (name) S ...": the name may hold any byte but ends at the last ')'
+    const std::string_view stat(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    const std::size_t end = stat.rfind(')');
+    return end == std::string_view::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+bool ReadUntilAsleep(TerminalRun& run, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const char state = ProcessState(run.Pid);
+        if (state == 'S') {
+            while (ReadSome(run, 0) > 0) {
+            }
+            return true;
+        }
+        if (state == 'Z' || state == 0) {  // ended: all it wrote is read up to the end
+            int got = 0;
+            while ((got = ReadSome(run, MsLeft(deadline))) >= 0 && Clock::now() < deadline) {
+            }
+            return got < 0;
+        }
+        if (Clock::now() >= deadline) return false;
+        if (ReadSome(run, 1) < 0) return true;
+    }
 }
 
 RunResult FinishOnTerminal(TerminalRun& run, double* cpu, termios* left) {

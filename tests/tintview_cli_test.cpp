@@ -676,15 +676,14 @@ TEST(TintviewCli, PauseWaitsForAKeyOnTheTerminal) {
         const int row = static_cast<int>(c.how);
         TerminalRun run = StartOnTerminal(TINTVIEW_PATH, {"--caller", "p"}, dir.Path, {"LC_ALL=C"});
         ASSERT_GE(run.Pid, 0);
-        termios before{};
-        ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+        const termios before = run.Mode;
         ASSERT_TRUE(ReadUntil(run, Prompt)) << row << ": " << run.Out;
         // waiting: one key at a time, unseen, signals kept
         termios waiting{};
         ASSERT_EQ(tcgetattr(run.Master, &waiting), 0);
         EXPECT_EQ(waiting.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ISIG}) << row;
-        usleep(100000);
-        ASSERT_TRUE(ReadUntil(run, Prompt));
+        // A view that did not wait would go on to the rest without sleeping.
+        ASSERT_TRUE(ReadUntilAsleep(run)) << row << ": " << run.Out;
         EXPECT_EQ(run.Out.find("after"), std::string::npos) << row << ": it did not wait";
         switch (c.how) {
         case End::Key: EXPECT_EQ(write(run.Master, "k", 1), 1); break;
@@ -695,12 +694,7 @@ TEST(TintviewCli, PauseWaitsForAKeyOnTheTerminal) {
             ASSERT_EQ(tcsetattr(run.Master, TCSANOW, &before), 0);
             kill(run.Pid, SIGCONT);
             termios again{};
-            for (int i = 0; i < 300 && (again.c_lflag & ICANON) == 0; ++i) {
-                usleep(10000);
-                tcgetattr(run.Master, &again);
-                if ((again.c_lflag & ICANON) == 0) break;
-            }
-            EXPECT_EQ(again.c_lflag & (ICANON | ECHO), tcflag_t{0}) << "not set again on SIGCONT";
+            EXPECT_TRUE(WaitForMode(run, ICANON | ECHO, 0, again)) << "not set again on SIGCONT";
             EXPECT_EQ(write(run.Master, "\n", 1), 1);  // a key, and a whole line if it were not
             break;
         }
@@ -728,8 +722,8 @@ TEST(TintviewCli, PacedOnATerminal) {
     TerminalRun run =
         StartOnTerminal(TINTVIEW_PATH, {"--caller", "--baud", "115200", "fast"}, dir.Path, {"LC_ALL=C.UTF-8"});
     ASSERT_GE(run.Pid, 0);
-    termios before{}, after{};
-    ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+    const termios before = run.Mode;
+    termios after{};
     double cpu = 0;
     const RunResult r = FinishOnTerminal(run, &cpu, &after);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -752,8 +746,8 @@ TEST(TintviewCli, AKeyOrCtrlCWhilePaced) {
     for (const bool ctrlC : {false, true}) {
         TerminalRun run = StartOnTerminal(TINTVIEW_PATH, {"-c", "--baud", "300", "slow"}, dir.Path, {"LC_ALL=C"});
         ASSERT_GE(run.Pid, 0);
-        termios before{}, after{};
-        ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+        const termios before = run.Mode;
+        termios after{};
         EXPECT_TRUE(ReadUntil(run, "\x1b[0;44;1;37mxx"));
         EXPECT_EQ(write(run.Master, ctrlC ? "\x03" : " ", 1), 1);
         if (!ctrlC) {
@@ -785,15 +779,15 @@ TEST(TintviewCli, CtrlZPutsTheModeBackWhileStopped) {
         "/bin/sh", {"-c", "exec bash -m -c '\"$0\" --caller p; echo stopped $?; read x' \"$0\" 2>&0", TINTVIEW_PATH},
         dir.Path, {"LC_ALL=C"});
     ASSERT_GE(run.Pid, 0);
-    termios before{}, stopped{};
-    ASSERT_EQ(tcgetattr(run.Master, &before), 0);
+    const termios before = run.Mode;
+    termios stopped{};
     ASSERT_TRUE(ReadUntil(run, Prompt)) << run.Out;
     termios waiting{};
     ASSERT_EQ(tcgetattr(run.Master, &waiting), 0);
     EXPECT_EQ(waiting.c_lflag & ICANON, tcflag_t{0});
     EXPECT_EQ(write(run.Master, "\x1a", 1), 1);
     const std::string stop = "stopped " + std::to_string(128 + SIGTSTP);
-    const bool seen = ReadUntil(run, stop, 20);
+    const bool seen = ReadUntil(run, stop);
     ASSERT_EQ(tcgetattr(run.Master, &stopped), 0);
     // the shell waits for a line, so that the view is still stopped
     EXPECT_EQ(write(run.Master, seen ? "\n" : "k", 1), 1);
