@@ -269,6 +269,15 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
              "MENU.ANS is the same file as LOGON.0.ANS: left out\n"
              "2 screens: 1 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
          "cat T/LOGON.BBS", "logon\r\n"},
+        // A member's hard link, under the display file's name, to a file of
+        // the user's she may write gives the display file neither that
+        // file's mode nor its inode, even when the text comes out the same.
+        {"a hard link to the user's file as the display file", 01777,
+         "echo art > T/menu.ans && umask 0 && echo notes > T/notes.txt", "ln T/notes.txt T/MENU.BBS", Victim,
+         "umask 022 && tintcode -q T/menu.ans", 0, "", "stat -c '%a %h' T/MENU.BBS; cat T/notes.txt", "644 1\nnotes\n"},
+        {"the same, with the same text", 01777, "echo art > T/menu.ans && umask 0 && printf 'art\\r\\n' > T/same.txt",
+         "ln T/same.txt T/MENU.BBS", Victim, "umask 022 && tintcode -q T/menu.ans", 0, "", "stat -c '%a %h' T/MENU.BBS",
+         "644 1\n"},
         // Every name is accounted for: a member's hard link to the user's
         // screen, listed first, says which name took the conversion.
         {"a hard link to the user's screen", 02775, "umask 002; echo mine > T/menu.ans", "ln T/menu.ans T/0.ans",

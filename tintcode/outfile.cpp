@@ -94,7 +94,7 @@ static constexpr int TmpNameTries = 100;
 // the folder's default ACL to narrow, and keeps what that gives it: those
 // who may read the display file may read it while it is written.
 static bool MakeTmp(OutFile& d) {
-    const mode_t mode = d.Replaces ? 0600 : 0666;
+    const mode_t mode = d.Replaces && !d.AsNew ? 0600 : 0666;
     char name[sizeof TmpName];
     std::memcpy(name, TmpPrefix, sizeof TmpPrefix - 1);
     name[sizeof name - 1] = '\0';
@@ -244,6 +244,9 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
         d.Uid = st.st_uid;
         d.Gid = st.st_gid;
         d.HasAcl = ReadAcl(f.Num, d.Acl);
+        struct stat ds;
+        d.AsNew = st.st_nlink > 1 && fstat(d.Where.Dir.Num, &ds) == 0 && (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (d.AsNew) return MakeTmp(d);
         if (Fd old(OpenPlace(d.Where, O_RDONLY | O_NOCTTY)); old.Num >= 0) {
             struct stat os;
             if (fstat(old.Num, &os) == 0 && SameFile(os, st)) {
@@ -282,11 +285,11 @@ static void Discard(OutFile& d) {
 OutFile::~OutFile() { Discard(*this); }
 
 bool CommitOutFile(OutFile& d) {
-    if (!d.Tmp.empty() && d.Replaces && WroteTheSame(d.Same)) {
+    if (!d.Tmp.empty() && d.Replaces && !d.AsNew && WroteTheSame(d.Same)) {
         Discard(d);
         return true;
     }
-    if (!d.Tmp.empty() && d.Replaces) {
+    if (!d.Tmp.empty() && d.Replaces && !d.AsNew) {
         // A replaced file keeps its owner where the user may give it away
         // (root may), else at least its group, so a file shared in a group
         // stays shared; and exactly its access ACL, or none, not one the

@@ -25,6 +25,11 @@ struct OutFile {
     // What a replacing file gets: the replaced file's mode, owner and group.
     mode_t Mode = 0;
     bool Replaces = false;
+    // The replaced file has other hard links and lies in a folder others
+    // may write to: the entry may be someone's link to a file of the user's
+    // that they may write, so its mode, owner and ACL are not kept, nor is
+    // it left as it is; the new file is made as a new display file is.
+    bool AsNew = false;
     uid_t Uid = 0;
     gid_t Gid = 0;
     // The replaced file's access ACL, as its extended attribute holds it;
