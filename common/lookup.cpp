@@ -478,7 +478,8 @@ Step Find(std::string_view typed, std::string_view upper, bool extAdded, Backsla
 
 void KeepFolderListings() { Keeping = true; }
 
-bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p, Backslashes how) {
+bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes how) {
+    const bool extAdded = ext == Extension::Added;
     errno = 0;
     const Step s = Find(typed, upper, extAdded, how, p);
     if (s == Step::Found) return true;

@@ -49,11 +49,15 @@ struct Place {
 // from (the display file beside its screen).
 enum class Backslashes { Either, InNames };
 
+// Whether a name's last extension was typed, or put there by the program
+// (a default one added, or one swapped): only the bytes typed count as
+// typed.
+enum class Extension : bool { Typed, Added };
+
 // Finds what typed (the name as typed, default extension included) and
 // upper (the same name upper-cased) stand for, part by part from the
 // working folder (or the root), each folder opened relative to the last.
-// extAdded says the last part's extension was put there, not typed: only
-// the bytes the user typed count as typed.
+// ext says whether the last part's extension was typed.
 //
 // - a part that exists as typed is used as typed; otherwise its upper-cased
 //   spelling, else the first entry in byte order that equals it when ASCII
@@ -87,7 +91,7 @@ enum class Backslashes { Either, InNames };
 // part is missing; true, with p.Exists false,
 // when only the last part is missing: p.Name is then its upper-cased
 // spelling, or the end of the link that led there.
-bool FindFile(std::string_view typed, std::string_view upper, bool extAdded, Place& p,
+bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p,
               Backslashes how = Backslashes::Either);
 
 // Whether the entry FindFile found, of status st, may be written; why says

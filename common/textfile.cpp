@@ -13,7 +13,7 @@
 
 namespace tint {
 
-int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, Failure& why, bool* literal) {
+int OpenTextFile(std::string_view typed, std::string_view upper, Extension ext, Failure& why, bool* literal) {
     // A file another run put in its place between the lookup and the open
     // is looked up again.
     // Opened without waiting, so that a pipe is checked before it can
@@ -22,7 +22,7 @@ int OpenTextFile(std::string_view typed, std::string_view upper, bool extAdded, 
     Place p;
     for (int tries = 0; tries < LookupTries; ++tries) {
         p = Place{};
-        if (!FindFile(typed, upper, extAdded, p)) {
+        if (!FindFile(typed, upper, ext, p)) {
             why = p.Failed;
             return -1;
         }

@@ -155,13 +155,13 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     // as it is.
     j.SrcTyped = IsDash(SrcArg) ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".SCR");
     j.SrcFile = IsDash(SrcArg) ? j.SrcTyped : UpperName(j.SrcTyped);
-    j.SrcExtAdded = j.SrcTyped != SrcArg;
+    j.SrcExt = j.SrcTyped != SrcArg ? Extension::Added : Extension::Typed;
     if (names == 1) {
         j.DstTyped = IsDash(SrcArg) ? j.SrcTyped : DisplayName(j.SrcTyped, NamingOf(cl));
         j.DstBeside = !IsDash(SrcArg);
     } else if (const std::string_view DstArg = cl.Names[1]; IsDash(DstArg)) {
         j.DstTyped = DstArg;
-        j.DstExtAdded = false;
+        j.DstExt = Extension::Typed;
     } else if (NamesAFolder(DstArg)) {
         // A folder gets the display file that the source would get beside
         // itself. A source read from standard input has no name to give it.
@@ -185,7 +185,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
         return CodeExit::Destination;
     } else {
         j.DstTyped = WithDefaultExt(DstArg, ".BBS");
-        j.DstExtAdded = j.DstTyped != DstArg;
+        j.DstExt = j.DstTyped != DstArg ? Extension::Added : Extension::Typed;
         j.KeepScreens = true;
     }
     if (j.DstFile.empty()) j.DstFile = IsDash(j.DstTyped) ? j.DstTyped : UpperName(j.DstTyped);

@@ -59,7 +59,7 @@ int OpenFolder(std::string_view name, Failure& why, FolderUse use, FolderLookup*
         return fd;
     }
     Place p;
-    if (!FindFile(name, UpperName(name), false, p)) {
+    if (!FindFile(name, UpperName(name), Extension::Typed, p)) {
         why = p.Failed;
         return -1;
     }

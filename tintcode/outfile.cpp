@@ -197,7 +197,7 @@ static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
     return d.File.Num >= 0 || Fail(d, errno);
 }
 
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source,
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Extension ext, int source,
                  Backslashes how) {
     struct stat src;
     if (fstat(source, &src) != 0) return Fail(d, errno);
@@ -205,7 +205,7 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, boo
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, extAdded, d.Where, how)) {
+        if (!FindFile(typed, upper, ext, d.Where, how)) {
             d.Failed = d.Where.Failed;
             return false;
         }

@@ -50,8 +50,8 @@ struct OutFile {
     ~OutFile();
 };
 
-// Opens the display file that typed and upper name (see FindFile; extAdded:
-// the extension was not typed) for writing, source being the open source
+// Opens the display file that typed and upper name (see FindFile; ext:
+// whether the extension was typed) for writing, source being the open source
 // file. False, with nothing changed, when the lookup is refused, the file
 // cannot be written, belongs to another user where it may not be replaced,
 // would be made beside another that differs from it only in case, or is
@@ -66,7 +66,7 @@ struct OutFile {
 // for writing, or the source. Another process's (/proc/PID/fd/N), or any
 // other link of /proc, is refused.
 // how says how the name's backslashes are read (see FindFile).
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, bool extAdded, int source,
+bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Extension ext, int source,
                  Backslashes how = Backslashes::Either);
 
 // Closes the file and puts it in place; false, with nothing changed and

@@ -47,8 +47,8 @@ struct EachFile {
     // The source belongs to the display file's owner or to the user: in a
     // clash in a folder others may write to, it wins.
     bool Favoured = false;
-    bool ExtAdded = true;        // not every byte of Typed was typed
-    bool WritesDisplay = false;  // a .BBS that would be written onto itself, or get another .BBS
+    Extension Ext = Extension::Added;  // Added: not every byte of Typed was typed
+    bool WritesDisplay = false;        // a .BBS that would be written onto itself, or get another .BBS
     dev_t Dev = 0;
     ino_t Ino = 0;
     Failure Why;
@@ -161,7 +161,7 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
         Place p;
-        const bool looked = FindFile(f.Typed, UpperName(f.Typed), f.ExtAdded, p);
+        const bool looked = FindFile(f.Typed, UpperName(f.Typed), f.Ext, p);
         const bool found = looked && p.Exists;
         if (found) {
             f.SrcKey = KeyOf(p);
@@ -174,7 +174,8 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         if (!found && (looked ? !p.Clash : p.Failed.Errno == ENOENT)) {
             const std::string typed = f.Typed.substr(0, f.Typed.size() - std::string_view(".SCR").size());
             Place t;
-            const bool bare = f.ExtAdded && !f.Listed && !(FindFile(typed, UpperName(typed), false, t) && t.Exists);
+            const bool bare = f.Ext == Extension::Added && !f.Listed &&
+                              !(FindFile(typed, UpperName(typed), Extension::Typed, t) && t.Exists);
             f = FailedName(bare ? std::string_view(typed) : std::string_view(f.Typed), Failure{ENOENT, {}});
             continue;
         }
@@ -189,10 +190,10 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         }
         const std::string dst = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
         Place q;
-        if (FindFile(dst, UpperName(dst), true, q, to.How)) f.DstKey = KeyOf(q);
+        if (FindFile(dst, UpperName(dst), Extension::Added, q, to.How)) f.DstKey = KeyOf(q);
         const std::string other = DisplayLookup(cl, to, f.Typed, cl.WholeNames ? Naming::Short : Naming::Whole);
-        if (Place o;
-            UpperName(other) != UpperName(dst) && FindFile(other, UpperName(other), true, o, to.How) && o.Exists)
+        if (Place o; UpperName(other) != UpperName(dst) &&
+                     FindFile(other, UpperName(other), Extension::Added, o, to.How) && o.Exists)
             f.OtherKey = KeyOf(o);
         // A display file whose screen is not among the names (made by hand,
         // or its screen gone) is no screen either: converted, it would be
@@ -305,7 +306,7 @@ static std::vector<EachFile> GatherNames(const CommandLine& cl) {
         } else {
             EachFile f;
             f.Typed = WithDefaultExt(name, ".SCR");
-            f.ExtAdded = f.Typed != name;
+            f.Ext = f.Typed != name ? Extension::Added : Extension::Typed;
             files.push_back(std::move(f));
         }
     }
@@ -350,7 +351,7 @@ static FileJob EachJob(const CommandLine& cl, const FolderLookup& to, const Each
     FileJob j;
     j.SrcTyped = f.Typed;
     j.SrcFile = UpperName(f.Typed);
-    j.SrcExtAdded = f.ExtAdded;
+    j.SrcExt = f.Ext;
     j.DstTyped = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
     j.DstBeside = cl.To.empty();
     j.DstHow = to.How;

@@ -54,7 +54,7 @@ int OpenSource(const FileJob& j, unsigned closed, Source& src) {
     if (IsDash(j.SrcFile)) {
         src.Num = (closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO;
     } else {
-        src.File = Fd(OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExtAdded, why, &src.Literal));
+        src.File = Fd(OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExt, why, &src.Literal));
         src.Num = src.File.Num;
     }
     struct stat st;
@@ -94,7 +94,7 @@ int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFil
         return CodeExit::Destination;
     }
     const DstName name = DestinationName(j, src);
-    if (!OpenOutFile(dst, name.Typed, name.File, j.DstExtAdded, src.Num, name.How)) {
+    if (!OpenOutFile(dst, name.Typed, name.File, j.DstExt, src.Num, name.How)) {
         if (dst.IsSource) {
             SayLines(j.Prefix, Equal);
         } else {

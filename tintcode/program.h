@@ -39,7 +39,7 @@ struct FileJob {
     std::string DstTyped, DstFile;
     // Only the bytes typed count as typed: not an extension added or
     // swapped, nor a name a folder's listing gave.
-    bool SrcExtAdded = true, DstExtAdded = true;
+    Extension SrcExt = Extension::Added, DstExt = Extension::Added;
     // The display file's name is the source's, its extension swapped: its
     // backslashes are read as the source's were.
     bool DstBeside = false;

@@ -136,7 +136,8 @@ static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Fail
     SrcShown = Shown(SrcFile);
     why = Failure{EBADF, {}};
     // The extension added is no byte the user typed.
-    Source.Reset(SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg, why));
+    Source.Reset(
+        SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg ? Extension::Added : Extension::Typed, why));
     return SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
 }
 
@@ -254,7 +255,7 @@ static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, unsi
         Fd file;
         Failure refused{EBADF, {}};
         const bool dash = s.Text == "-";
-        if (!dash) file.Reset(OpenTextFile(s.Text, UpperName(s.Text), false, refused));
+        if (!dash) file.Reset(OpenTextFile(s.Text, UpperName(s.Text), Extension::Typed, refused));
         const int fd = !dash ? file.Num : (closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO;
         TextReader r(fd);
         std::string text;
