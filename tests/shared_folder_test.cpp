@@ -465,3 +465,31 @@ TEST(SharedFolder, APipeSwappedInBeforeTheOpenHoldsNothing) {
     EXPECT_EQ(r.Out, Foreign("T/OUT.BBS"));
     EXPECT_EQ(Sh(0, "test -p T/OUT.BBS && ls T", dir.Path).Out, "OUT.BBS\na.ans\n");
 }
+
+// The same pipe swapped in between the open for writing and the open that
+// reads the old text for the comparison: that open does not wait either,
+// and finds no file to compare with.
+TEST(SharedFolder, APipeSwappedInBeforeTheComparisonHoldsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's runtime must come first: nothing is preloaded before it; skipped";
+#endif
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root (the pipe must belong to another user); skipped";
+    }
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
+    fs::create_directory(dir / "bin");
+    fs::copy_file(TINTCODE_PATH, dir / "bin/tintcode");
+    fs::copy_file(SWAPOPEN_PATH, dir / "bin/swapopen.so");
+    fs::create_directory(dir / "T");
+    ASSERT_EQ(chown((dir / "T").c_str(), 0, Team), 0);
+    ASSERT_EQ(chmod((dir / "T").c_str(), 02775), 0);
+    ASSERT_EQ(Sh(Victim, "echo art > T/a.ans && echo old > T/OUT.BBS", dir.Path).Status, 0);
+    ASSERT_EQ(Sh(Planter, "mkfifo -m666 T/fifo", dir.Path).Status, 0);
+    const RunResult r = Sh(Victim,
+                           "SWAPOPEN_READ=1 SWAPOPEN_NAME=OUT.BBS SWAPOPEN_FROM=T/fifo "
+                           "LD_PRELOAD=$PWD/bin/swapopen.so timeout 20 bin/tintcode -q T/a.ans T/OUT.BBS",
+                           dir.Path);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Sh(0, "cat T/OUT.BBS; ls T", dir.Path).Out, "art\r\nOUT.BBS\na.ans\n");
+}

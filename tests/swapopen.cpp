@@ -1,6 +1,7 @@
 // Loaded into a program with LD_PRELOAD, plays a user who swaps an entry
 // between the program's lookup and its open: the first open for writing of
-// the entry SWAPOPEN_NAME first renames SWAPOPEN_FROM over it.
+// the entry SWAPOPEN_NAME first renames SWAPOPEN_FROM over it (with
+// SWAPOPEN_READ set, its first open for reading, O_PATH aside).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <cstdarg>
@@ -19,8 +20,9 @@ extern "C" int openat(int dir, const char* name, int flags, ...) {
     static bool swapped = false;
     const char* const entry = getenv("SWAPOPEN_NAME");
     const char* const from = getenv("SWAPOPEN_FROM");
-    if (!swapped && entry != nullptr && from != nullptr && (flags & O_ACCMODE) != O_RDONLY &&
-        strcmp(name, entry) == 0) {
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY && (flags & O_PATH) == 0;
+    const bool wanted = getenv("SWAPOPEN_READ") != nullptr ? reading : (flags & O_ACCMODE) != O_RDONLY;
+    if (!swapped && entry != nullptr && from != nullptr && wanted && strcmp(name, entry) == 0) {
         swapped = true;
         renameat(AT_FDCWD, from, dir, name);
     }

@@ -247,7 +247,8 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Ext
         struct stat ds;
         d.AsNew = st.st_nlink > 1 && fstat(d.Where.Dir.Num, &ds) == 0 && (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
         if (d.AsNew) return MakeTmp(d);
-        if (Fd old(OpenPlace(d.Where, O_RDONLY | O_NOCTTY)); old.Num >= 0) {
+        // Without waiting: a pipe swapped in here is no file to compare with.
+        if (Fd old(OpenPlace(d.Where, O_RDONLY | O_NOCTTY | O_NONBLOCK)); old.Num >= 0) {
             struct stat os;
             if (fstat(old.Num, &os) == 0 && SameFile(os, st)) {
                 d.Old = std::move(old);
