@@ -62,6 +62,11 @@ static_assert(MaxStepOutput >= MaxForward, "room for a cursor forward");
 // where it must stop, no more than CodeKeep.
 void TrimCodes(PendingLine& l);
 
+// Cursor back: takes back num characters from the end of the pending
+// output, never more than it holds and never past a macro token; the
+// colour codes it passes over stay (pending.cpp).
+void CursorBack(Converter& c, int num);
+
 // Where colour codes and cursor forwards are written: the end of the
 // output and the next entry of the codes' list. The scanner makes one from
 // the pending line for each, and the fast route keeps one in its locals while
