@@ -437,6 +437,21 @@ TEST(SharedFolder, AFolderDeeperThanAPathIsJudgedToTheRoot) {
     close(top);
 }
 
+// The two pipe-swap tests' folder: the victim's screen and old display file
+// in a group folder T, the planter's pipe beside them, and the programs in
+// bin/ where the victim may run them.
+static void MakeSwapFolder(const TempDir& dir) {
+    ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
+    fs::create_directory(dir / "bin");
+    fs::copy_file(TINTCODE_PATH, dir / "bin/tintcode");
+    fs::copy_file(SWAPOPEN_PATH, dir / "bin/swapopen.so");
+    fs::create_directory(dir / "T");
+    ASSERT_EQ(chown((dir / "T").c_str(), 0, Team), 0);
+    ASSERT_EQ(chmod((dir / "T").c_str(), 02775), 0);
+    ASSERT_EQ(Sh(Victim, "echo art > T/a.ans && echo old > T/OUT.BBS", dir.Path).Status, 0);
+    ASSERT_EQ(Sh(Planter, "mkfifo -m666 T/fifo", dir.Path).Status, 0);
+}
+
 // A member swaps the user's display file for her pipe between the lookup
 // and the open: the open does not wait for a reader, and the pipe, looked
 // up again, is hers.
@@ -448,15 +463,7 @@ TEST(SharedFolder, APipeSwappedInBeforeTheOpenHoldsNothing) {
         GTEST_SKIP() << "needs root (the pipe must belong to another user); skipped";
     }
     TempDir dir;
-    ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
-    fs::create_directory(dir / "bin");
-    fs::copy_file(TINTCODE_PATH, dir / "bin/tintcode");
-    fs::copy_file(SWAPOPEN_PATH, dir / "bin/swapopen.so");
-    fs::create_directory(dir / "T");
-    ASSERT_EQ(chown((dir / "T").c_str(), 0, Team), 0);
-    ASSERT_EQ(chmod((dir / "T").c_str(), 02775), 0);
-    ASSERT_EQ(Sh(Victim, "echo art > T/a.ans && echo old > T/OUT.BBS", dir.Path).Status, 0);
-    ASSERT_EQ(Sh(Planter, "mkfifo -m666 T/fifo", dir.Path).Status, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeSwapFolder(dir));
     const RunResult r = Sh(Victim,
                            "SWAPOPEN_NAME=OUT.BBS SWAPOPEN_FROM=T/fifo LD_PRELOAD=$PWD/bin/swapopen.so "
                            "timeout 20 bin/tintcode T/a.ans T/OUT.BBS",
@@ -477,15 +484,7 @@ TEST(SharedFolder, APipeSwappedInBeforeTheComparisonHoldsNothing) {
         GTEST_SKIP() << "needs root (the pipe must belong to another user); skipped";
     }
     TempDir dir;
-    ASSERT_EQ(chmod(dir.Path.c_str(), 0755), 0);
-    fs::create_directory(dir / "bin");
-    fs::copy_file(TINTCODE_PATH, dir / "bin/tintcode");
-    fs::copy_file(SWAPOPEN_PATH, dir / "bin/swapopen.so");
-    fs::create_directory(dir / "T");
-    ASSERT_EQ(chown((dir / "T").c_str(), 0, Team), 0);
-    ASSERT_EQ(chmod((dir / "T").c_str(), 02775), 0);
-    ASSERT_EQ(Sh(Victim, "echo art > T/a.ans && echo old > T/OUT.BBS", dir.Path).Status, 0);
-    ASSERT_EQ(Sh(Planter, "mkfifo -m666 T/fifo", dir.Path).Status, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeSwapFolder(dir));
     const RunResult r = Sh(Victim,
                            "SWAPOPEN_READ=1 SWAPOPEN_NAME=OUT.BBS SWAPOPEN_FROM=T/fifo "
                            "LD_PRELOAD=$PWD/bin/swapopen.so timeout 20 bin/tintcode -q T/a.ans T/OUT.BBS",

@@ -15,20 +15,32 @@
 
 extern char** environ;
 
-RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                        const std::filesystem::path& cwd, const std::vector<std::string>& env) {
-    // All made before fork, as in RunProgram.
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
+// The program's words and its environment, with the locale left to what the
+// test gives: made before fork, as in RunProgram.
+struct Exec {
+    std::vector<char*> Argv;
+    std::vector<char*> Envp;
+};
+
+static Exec MakeExec(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env) {
+    Exec x;
+    x.Argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) x.Argv.push_back(const_cast<char*>(a.c_str()));
+    x.Argv.push_back(nullptr);
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view var = *e;
         if (var.starts_with("LANG=") || var.starts_with("LC_ALL=") || var.starts_with("LC_CTYPE=")) continue;
-        envp.push_back(*e);
+        x.Envp.push_back(*e);
     }
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    for (const auto& e : env) x.Envp.push_back(const_cast<char*>(e.c_str()));
+    x.Envp.push_back(nullptr);
+    return x;
+}
+
+RunResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                        const std::filesystem::path& cwd, const std::vector<std::string>& env) {
+    const Exec x = MakeExec(program, args, env);
     const std::string dir = cwd.string();
 
     termios raw{};
@@ -42,7 +54,7 @@ RunResult RunOnTerminal(const std::string& program, const std::vector<std::strin
         dup2(err[1], STDERR_FILENO);
         close(master), close(slave);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
+        execve(x.Argv[0], x.Argv.data(), x.Envp.data());
         _exit(127);
     }
     close(slave), close(err[1]);
@@ -52,17 +64,7 @@ RunResult RunOnTerminal(const std::string& program, const std::vector<std::strin
 
 TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args,
                             const std::filesystem::path& cwd, const std::vector<std::string>& env) {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string_view var = *e;
-        if (var.starts_with("LANG=") || var.starts_with("LC_ALL=") || var.starts_with("LC_CTYPE=")) continue;
-        envp.push_back(*e);
-    }
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    const Exec x = MakeExec(program, args, env);
     const std::string dir = cwd.string();
 
     TerminalRun run;
@@ -89,7 +91,7 @@ TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::s
         dup2(err[1], STDERR_FILENO);
         close(slave);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execve(argv[0], argv.data(), envp.data());
+        execve(x.Argv[0], x.Argv.data(), x.Envp.data());
         _exit(127);
     }
     close(slave), close(err[1]);
