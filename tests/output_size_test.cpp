@@ -1,5 +1,5 @@
 // How much each mode may write for what it reads: the worst cases the
-// README states, held on the inputs that reach them and on mixes made at
+// docs/output-size.md states, held on the inputs that reach them and on mixes made at
 // random, on a small grid for --render.
 #include <gtest/gtest.h>
 
