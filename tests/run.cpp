@@ -11,10 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-RunResult Collect(pid_t pid, int out, int err) {
-    RunResult r;
+void ReadToEnd(int out, int err, std::string& outText, std::string& errText, CloseOut closeOut) {
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* into[2] = {&r.Out, &r.Err};
+    std::string* into[2] = {&outText, &errText};
     int open = 2;
     while (open > 0 && poll(fds, 2, -1) > 0) {
         for (int i = 0; i < 2; ++i) {
@@ -23,7 +22,7 @@ RunResult Collect(pid_t pid, int out, int err) {
             const ssize_t n = read(fds[i].fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {  // the end, or EIO from a terminal whose program has closed its side
-                close(fds[i].fd);
+                if (i == 1 || closeOut == CloseOut::Yes) close(fds[i].fd);
                 fds[i].fd = -1;
                 --open;
             } else {
@@ -31,6 +30,11 @@ RunResult Collect(pid_t pid, int out, int err) {
             }
         }
     }
+}
+
+RunResult Collect(pid_t pid, int out, int err) {
+    RunResult r;
+    ReadToEnd(out, err, r.Out, r.Err, CloseOut::Yes);
     int status = 0;
     waitpid(pid, &status, 0);
     r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -22,6 +22,12 @@ struct RunOptions {
     bool IgnoreSigpipe = false;  // it starts with SIGPIPE ignored, so a closed pipe is a failed write
 };
 
+// Reads a child's standard output and error from out and err to their
+// end, closing err, and out too unless told to keep it (a terminal's side,
+// whose mode is still to be read).
+enum class CloseOut { Yes, No };
+void ReadToEnd(int out, int err, std::string& outText, std::string& errText, CloseOut closeOut);
+
 // Reads the child pid's standard output and error from out and err to
 // their end, closing them, and waits for it.
 RunResult Collect(pid_t pid, int out, int err);

@@ -180,24 +180,7 @@ bool ReadUntilAsleep(TerminalRun& run, int seconds) {
 
 RunResult FinishOnTerminal(TerminalRun& run, double* cpu, termios* left) {
     RunResult r;
-    pollfd fds[2] = {{run.Master, POLLIN, 0}, {run.Err, POLLIN, 0}};
-    std::string* into[2] = {&run.Out, &r.Err};
-    int open = 2;
-    while (open > 0 && poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            char buf[65536];
-            const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (i == 1) close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            } else {
-                into[i]->append(buf, static_cast<std::size_t>(n));
-            }
-        }
-    }
+    ReadToEnd(run.Master, run.Err, run.Out, r.Err, CloseOut::No);
     int status = 0;
     rusage use{};
     wait4(run.Pid, &status, 0, &use);
