@@ -1,7 +1,8 @@
 # Windows x86-64, cross-built with Debian's g++-mingw-w64-x86-64: its -posix
 # compilers, since the default win32 thread model has no std::thread.
-# The programs do not build for Windows yet: what is missing is in
-# docs/platforms.md. Nothing in CI uses this file.
+# Everything is linked -static, so the programs need nothing but Windows'
+# own DLLs. Wine (Debian: wine64) runs the tests, through the script
+# wine-run the build makes (CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
@@ -17,9 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/x86_64-w64-mingw32/lib/pkgconfig)
 
-# Wine runs the tests (with WINEDEBUG=-all, WINEDLLOVERRIDES=mscoree,mshtml=
-# and a WINEPREFIX of the build's own, set by whoever runs them).
-find_program(TINT_WINE wine)
-if(TINT_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TINT_WINE})
-endif()
+# Debian's wine64 alone puts its loader in /usr/lib/wine; the wine package
+# adds /usr/bin/wine, which would take a 32-bit Wine first where there is one.
+find_program(TINT_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(TINT_WINE NAMES wine64 wine)
+find_program(TINT_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(TINT_WINESERVER NAMES wineserver)

@@ -1,0 +1,49 @@
+// Windows' own rules for names and errors, as the programs follow them
+// there: the reason text of a system error, the names Windows will not
+// keep, the command line's UTF-16 kept as UTF-8, and the long form of a
+// name that the wide calls take.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tint::win {
+
+// The words of the C library's error that a Windows error code means
+// ("No such file or directory" for ERROR_FILE_NOT_FOUND), so that a reason
+// reads as it does on Linux; empty when none matches.
+std::string_view MappedReason(unsigned long code);
+
+// The reason line for a Windows error code: its mapped words, else the
+// system's English message, without its full stop and line end.
+std::string ErrorReason(unsigned long code);
+
+// Why Windows cannot give a file the name: one of its parts is a device
+// name Windows keeps (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any
+// extension and in any case) or ends in a dot or a space, which Windows
+// drops. Empty when the name may be used. "." and ".." are folder steps,
+// and a drive ("C:") is no part.
+std::string_view NameRefusal(std::string_view name);
+
+inline constexpr std::string_view ReservedName = "it is a name Windows keeps for a device";
+inline constexpr std::string_view TrailingDot = "it ends in a dot or a space, which Windows drops from a name";
+
+// Both ends of folder parts on Windows.
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// UTF-8 to UTF-16 and back. Bytes that are no UTF-8, and halves of
+// surrogate pairs alone, become U+FFFD.
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
+
+// The command line's words (wmain's), as UTF-8.
+std::vector<std::string> Utf8Words(int argc, wchar_t** argv);
+
+// The name as the wide calls take one of any length: absolute, in
+// backslashes, in the \\?\ form (\\?\UNC\ for a share), "." and ".."
+// resolved against the working folder. Empty when the system cannot make
+// it absolute.
+std::wstring LongPath(std::string_view name);
+
+}  // namespace tint::win
