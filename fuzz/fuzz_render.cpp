@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tint::Sauce record;
     std::string text = screen.substr(0, screen.size() - tint::FindSauce(screen, record));
     text = text.substr(0, text.find('\x1A'));
-    const tint::RenderSize grid = tint::SizeFor(opts, record);
+    const tint::ConvertOptions grid = tint::SizeFor(opts, record);
 
     const tint::Conversion whole = tint::RenderText(text, grid);
     fuzz::Check(whole.Display.find('\x1b') == std::string::npos, "no ESC in the display file");

@@ -10,11 +10,11 @@
 
 // Draws text fed piece bytes at a time, taking the output after every call.
 // Output limits of 0 leave the renderer's own. reference: no fast path.
-inline tint::Conversion RenderInPieces(std::string_view text, std::size_t piece, const tint::RenderSize& size = {},
+inline tint::Conversion RenderInPieces(std::string_view text, std::size_t piece, const tint::ConvertOptions& opts = {},
                                        std::size_t outHighWater = 0, std::size_t msgHighWater = 0,
                                        bool reference = false) {
     tint::Renderer r;
-    tint::StartRender(r, size);
+    tint::StartRender(r, opts);
     r.ReferenceOnly = reference;
     if (outHighWater) r.OutHighWater = outHighWater;
     if (msgHighWater) r.MsgHighWater = msgHighWater;

@@ -196,7 +196,10 @@ std::string Look(const Cell& c) {
 // Seeded screens drawn (late: wrapping late; glyphs: with --glyphs) look
 // as they do on the terminal.
 void RoundTrips(unsigned seeds, bool late, bool glyphs) {
-    tint::RenderSize size{GridCols, Rows, false, late};
+    tint::ConvertOptions size;
+    size.Columns = GridCols;
+    size.Rows = Rows;
+    size.LateWrap = late;
     size.Glyphs = glyphs;
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
@@ -333,7 +336,7 @@ void TallRoundTrips(unsigned seeds, int cols) {
     for (unsigned seed = 1; seed <= seeds; ++seed) {
         std::mt19937 rng(seed);
         const Canvas cv = MakeTallScreen(rng, cols);
-        const tint::RenderSize size{static_cast<unsigned>(cols), Rows};
+        const tint::ConvertOptions size{.Columns = static_cast<unsigned>(cols), .Rows = Rows};
         const tint::Conversion conv = tint::RenderText(cv.Bytes, size);
         const Grid want = RenderWide(cv.Vt, Tall, cols, false);
         const std::string shown = ForTerminal(conv.Display);

@@ -28,7 +28,7 @@ struct Case {
 
 // Each case goes three ways, which must all give what it says: whole, as
 // the program draws it; with no fast path; and fed one byte at a time.
-void Check(const Case& c, const RenderSize& size = {}) {
+void Check(const Case& c, const ConvertOptions& size = {}) {
     const struct {
         const char* how;
         Conversion got;
@@ -202,11 +202,12 @@ TEST(Render, SubParametersAfterAnExtendedColour) {
 TEST(Render, IceColours) {
     Check({E + "[105mX", "@57@X", ""});
     Check({E + "[?33h" + E + "[105mX" + E + "[?33lY", "@D7@X@57@Y", ""});
-    Check({E + "[105mX", "@D7@X", ""}, {80, 25, true});
-    Check({E + "[100mX" + E + "[107mY", "@87@X@F7@Y", ""}, {80, 25, true});
-    Check({E + "[48;5;9mX", "@C7@X", ""}, {80, 25, true});       // the nearest of 16 backgrounds
-    Check({E + "[5;44;8mX", "@99@X", ""}, {80, 25, true});       // concealed: bright on bright
-    Check({E + "[0;255;85;85tX", "@C7@X", ""}, {80, 25, true});  // an art editor's background, one of 16
+    Check({E + "[105mX", "@D7@X", ""}, {.Columns = 80, .Rows = 25, .Ice = true});
+    Check({E + "[100mX" + E + "[107mY", "@87@X@F7@Y", ""}, {.Columns = 80, .Rows = 25, .Ice = true});
+    Check({E + "[48;5;9mX", "@C7@X", ""}, {.Columns = 80, .Rows = 25, .Ice = true});  // the nearest of 16 backgrounds
+    Check({E + "[5;44;8mX", "@99@X", ""}, {.Columns = 80, .Rows = 25, .Ice = true});  // concealed: bright on bright
+    Check({E + "[0;255;85;85tX", "@C7@X", ""},
+          {.Columns = 80, .Rows = 25, .Ice = true});  // an art editor's background, one of 16
 }
 
 TEST(Render, SequencesAndEscapes) {
@@ -282,7 +283,7 @@ TEST(Render, MacroTokens) {
 // Without it, one where art draws a picture gets the hint: where a cursor
 // move or positioning left the cursor, or between two drawing characters.
 TEST(Render, ControlBytesAsPictures) {
-    RenderSize glyphs;
+    ConvertOptions glyphs;
     glyphs.Glyphs = true;
     const Case pictures[] = {
         {"(\x03) \x02\x13\x15", "(\x03) \x02\x13\x15", ""},
@@ -303,8 +304,8 @@ TEST(Render, ControlBytesAsPictures) {
         {"\xDB \x03 X", "\xDB @NOPAUSE@ X", ""},
         {"\xDB\x15\x0e\xDB", "\xDB@USER@\xDB", ""},
     };
-    for (const auto& [cases, size] :
-         {std::pair{std::span<const Case>(pictures), glyphs}, std::pair{std::span<const Case>(macros), RenderSize{}}}) {
+    for (const auto& [cases, size] : {std::pair{std::span<const Case>(pictures), glyphs},
+                                      std::pair{std::span<const Case>(macros), ConvertOptions{}}}) {
         for (const Case& c : cases) {
             Check(c, size);
             const Conversion cut = RenderInPieces(c.in, 1, size);
@@ -401,7 +402,7 @@ TEST(Render, ColourRulesTheDefaultConversionAsksAbout) {
                 if (const int attr = ColorCodeValue(std::string_view(drawn).substr(at)); attr >= 0)
                     want = static_cast<unsigned>(attr);
             const auto* h = reinterpret_cast<const unsigned char*>(seq.data());
-            EXPECT_EQ(DrawnColor(h, seq.size(), c.Color, c.Bold), want) << "before: " << pre << ", sequence: " << seq;
+            EXPECT_EQ(DrawnColor(h, seq.size(), {c.Color, c.Bold}), want) << "before: " << pre << ", sequence: " << seq;
         }
     }
 }
@@ -455,8 +456,9 @@ TEST(Render, RowEnds) {
         {{std::string(40, 'x') + "y", std::string(40, 'x') + "\ny", ""}, 40},
         {{std::string(79, 'x') + "y", std::string(79, 'x') + "\ny", ""}, 79},
     };
-    for (const auto& t : wide) Check(t.c, {t.cols, 25, false});
-    Check({x160 + "\r\n" + x160 + "\r\nB", x160 + x160 + "B", ""}, {160, 25, false, true});  // wrapping late
+    for (const auto& t : wide) Check(t.c, {.Columns = t.cols, .Rows = 25});
+    Check({x160 + "\r\n" + x160 + "\r\nB", x160 + x160 + "B", ""},
+          {.Columns = 160, .Rows = 25, .LateWrap = true});  // wrapping late
 }
 
 TEST(Render, ScrollingWritesRowsAsTheyLeave) {
@@ -502,7 +504,7 @@ TEST(Render, RowsThatScrollInAreBlank) {
     // A row that comes in at the wrap of a filled row is written whole
     // where terminals may fill it differently.
     Check({"a\r\n" + E + "[44m" + full + E + "[0mc", "a\n@17@" + full + "@07@c" + Sp(79), Cursor(2, 2)},
-          {80, 2, false, true});
+          {.Columns = 80, .Rows = 2, .LateWrap = true});
 }
 
 // --late-wrap: the last column written leaves a wrap pending, which the
@@ -536,12 +538,14 @@ TEST(Render, LateWrap) {
         {E + "[?7l" + std::string(85, 'a') + "b", std::string(79, 'a') + "b", Cursor(1, 80)},
         {full + E + "[?7l\x02" + "b", most + "@NOSTOP@b", Cursor(1, 80) + Pictures},
     };
-    for (const auto& c : cases) Check(c, {80, 25, false, true});
+    for (const auto& c : cases) Check(c, {.Columns = 80, .Rows = 25, .LateWrap = true});
     // On the last row the next row scrolls in for the token.
-    Check({"a\r\n" + full + "\x02\r\nb", "a\n" + full + "@NOSTOP@b", Pictures}, {80, 2, false, true});
-    Check({full + "\x02" + "b", full + "@NOSTOP@b", Pictures}, {80, 1, false, true});
+    Check({"a\r\n" + full + "\x02\r\nb", "a\n" + full + "@NOSTOP@b", Pictures},
+          {.Columns = 80, .Rows = 2, .LateWrap = true});
+    Check({full + "\x02" + "b", full + "@NOSTOP@b", Pictures}, {.Columns = 80, .Rows = 1, .LateWrap = true});
     // Other widths end every row.
-    Check({std::string(40, 'x') + "\r\ny", std::string(40, 'x') + "\ny", ""}, {40, 25, false, true});
+    Check({std::string(40, 'x') + "\r\ny", std::string(40, 'x') + "\ny", ""},
+          {.Columns = 40, .Rows = 25, .LateWrap = true});
 }
 
 // Without --late-wrap, a CR or LF straight after the last column, on three
@@ -569,7 +573,7 @@ TEST(Render, LateWrapHint) {
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
     };
     for (const auto& c : cases) Check(c);
-    Check({Repeat(full + "\r\n", 3), Repeat(full, 3), ""}, {80, 25, false, true});
+    Check({Repeat(full + "\r\n", 3), Repeat(full, 3), ""}, {.Columns = 80, .Rows = 25, .LateWrap = true});
     // A break followed, before anything is drawn, by a cursor up or a
     // positioning does not count: the art undoes the wrap's row itself.
     const std::string up = E + "[A";
@@ -615,7 +619,7 @@ TEST(Render, Utf8) {
         // one character, one cell
         {std::string(79, 'a') + "\xE2\x96\x88\xE2\x96\x88", std::string(79, 'a') + "\xDB\xDB", ""},
     };
-    for (const auto& c : cases) Check(c, {80, 25, false, false, true});
+    for (const auto& c : cases) Check(c, {.Utf8 = true, .Columns = 80, .Rows = 25});
 }
 
 // Read as bytes, a screen whose text looks like UTF-8 gets the hint.
@@ -662,7 +666,7 @@ TEST(Render, WhereTheFastPathsTurn) {
     const std::string a38(38, 'a'), q60(60, 'q'), x20(20, 'x');
     const struct {
         Case c;
-        RenderSize size;
+        ConvertOptions size;
     } cases[] = {
         // a space in another foreground leaves the written colour as it is
         {{E + "[31mA" + E + "[32m  " + E + "[31mB" + tail, "@04@A  B", ""}, {}},
@@ -677,7 +681,7 @@ TEST(Render, WhereTheFastPathsTurn) {
          {}},
         {{E + "[31m" + std::string(15, 'a') + E + "[32m B" + tail, "@04@" + std::string(15, 'a') + " @02@B", ""}, {}},
         {{x20 + "@1F@" + tail, x20 + "@1@07@F@", ""}, {}},
-        {{E + "[31m" + a38 + E + "[32mbbcc" + tail, "@04@" + a38 + "@02@bb\ncc", ""}, {40, 25}},
+        {{E + "[31m" + a38 + E + "[32mbbcc" + tail, "@04@" + a38 + "@02@bb\ncc", ""}, {.Columns = 40, .Rows = 25}},
         {{E + "[25;1H" + E + "[31m" + q60 + E + "[32mr" + tail, std::string(24, '\n') + "@04@" + q60 + "@02@r", ""},
          {}},
         // eight bytes after the bracket are a key, nine are not; a marker or no
@@ -714,18 +718,19 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[0mY" + E + "[105mZ" + tail, "@D7@X@07@Y@D7@Z", ""}, {}},
         {{E + "[?33h" + E + "[48;5;59mX" + E + "[?33l" + E + "[48;5;59mY" + tail, "@87@X@67@Y", ""}, {}},
-        {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {10, 25}},
+        {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {.Columns = 10, .Rows = 25}},
         // a carriage return ends what a positioning left; a cursor forward ends a wrap pending
         {{E + "[1;5H\r\x02" + tail, "@NOSTOP@", ""}, {}},
-        {{E + "[1;1Hab\n\x02" + tail, "ab\n@NOSTOP@", ""}, {80, 1}},  // and so does a line feed
-        {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)}, {10, 25, false, true}},
+        {{E + "[1;1Hab\n\x02" + tail, "ab\n@NOSTOP@", ""}, {.Columns = 80, .Rows = 1}},  // and so does a line feed
+        {{"a" + E + "[5Cbcde\x07" + E + "[5CX" + tail, "a     bcdX\n@BELL@", Cursor(1, 10)},
+         {.Columns = 10, .Rows = 25, .LateWrap = true}},
         // short runs near the row's end, a wrap pending, a character of UTF-8
-        {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {10, 25}},
-        {{"abcdefghij" + E + "[31mk" + tail, "abcdefghij\n@04@k", ""}, {10, 25, false, true}},
-        {{"abc\xc3\xa9" + E + "[31md" + tail, "abc\x82@04@d", ""}, {80, 25, false, false, true}},
+        {{"abcdefg" + E + "[31mhijk" + tail, "abcdefg@04@hij\nk", ""}, {.Columns = 10, .Rows = 25}},
+        {{"abcdefghij" + E + "[31mk" + tail, "abcdefghij\n@04@k", ""}, {.Columns = 10, .Rows = 25, .LateWrap = true}},
+        {{"abc\xc3\xa9" + E + "[31md" + tail, "abc\x82@04@d", ""}, {.Utf8 = true, .Columns = 80, .Rows = 25}},
         // a row of 80 on a wider grid is not a filled row: its line end stays
-        {{std::string(80, 'a') + "\r\nb" + tail, std::string(80, 'a') + "\nb", ""}, {132, 25}},
-        {{std::string(80, 'a') + "\r\n\r\nb" + tail, std::string(80, 'a') + "\n\nb", ""}, {132, 25}},
+        {{std::string(80, 'a') + "\r\nb" + tail, std::string(80, 'a') + "\nb", ""}, {.Columns = 132, .Rows = 25}},
+        {{std::string(80, 'a') + "\r\n\r\nb" + tail, std::string(80, 'a') + "\n\nb", ""}, {.Columns = 132, .Rows = 25}},
         // a tab at the last column leaves the cursor there
         {{E + "[79C\tb" + tail, Sp(79) + "b", ""}, {}},
         {{E + "[78Ca\tb" + tail, Sp(78) + "ab", ""}, {}},
@@ -795,7 +800,7 @@ TEST(Render, SizeFromTheRecordAndTheOptions) {
         {{false, true, 0, 0, true}, Sauce{}, 80, 25, true},
     };
     for (const auto& c : cases) {
-        const RenderSize s = SizeFor(c.opts, c.record);
+        const ConvertOptions s = SizeFor(c.opts, c.record);
         EXPECT_EQ(s.Columns, c.cols);
         EXPECT_EQ(s.Rows, c.rows);
         EXPECT_EQ(s.Ice, c.ice);

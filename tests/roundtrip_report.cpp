@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         tint::ByteBuf shown;
         Grid want;
         if (render) {
-            tint::RenderSize size = tint::SizeFor({}, record);
+            tint::ConvertOptions size = tint::SizeFor({}, record);
             size.Columns = GridCols;
             size.Rows = static_cast<unsigned>(rows);
             size.Glyphs = glyphs;

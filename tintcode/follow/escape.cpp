@@ -283,7 +283,7 @@ void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n)
 // and from the next code on the colour the sequence left.
 void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color, bool bold) {
     if (c.RenderColors) return;
-    const unsigned drawn = DrawnColor(h, n, color, bold);
+    const unsigned drawn = DrawnColor(h, n, {color, bold});
     c.RenderColors = drawn != color || drawn != c.Color;
 }
 

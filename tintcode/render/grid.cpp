@@ -5,8 +5,13 @@
 
 namespace tint {
 
-static void FillRows(Grid& g, unsigned from, unsigned to, unsigned char blank) {
-    for (unsigned r = from; r < to; ++r) {
+// Rows From..To-1.
+struct RowSpan {
+    unsigned From, To;
+};
+
+static void FillRows(Grid& g, RowSpan rows, unsigned char blank) {
+    for (unsigned r = rows.From; r < rows.To; ++r) {
         const unsigned i = RingIndex(g, r);
         const std::size_t at = static_cast<std::size_t>(i) * g.Cols;
         std::memset(g.Ch.data() + at, ' ', g.Cols);
@@ -37,12 +42,13 @@ void Erase(Grid& g, unsigned row, unsigned from, unsigned to, unsigned char attr
     Touch(g, row);
 }
 
-bool AddToken(Grid& g, unsigned row, unsigned col, const char* text, std::size_t len, unsigned char attr) {
+bool AddToken(Grid& g, CellAt at, std::string_view token, unsigned char attr) {
+    const unsigned row = at.Row;
     if (g.Free == NoToken) return false;
     const std::uint16_t t = g.Free;
     Token& tok = g.Tokens[t];
     g.Free = tok.Next;
-    tok = {text, static_cast<unsigned char>(len), attr, static_cast<std::uint16_t>(col), NoToken};
+    tok = {token.data(), static_cast<unsigned char>(token.size()), attr, static_cast<std::uint16_t>(at.Col), NoToken};
     const unsigned i = RingIndex(g, row);
     if (g.Last[i] == NoToken) {
         g.First[i] = t;
@@ -65,7 +71,7 @@ void FreeTokens(Grid& g, unsigned row) {
 void Scroll(Grid& g, unsigned char blank) {
     FreeTokens(g, 0);
     g.Top = RingIndex(g, 1);
-    FillRows(g, g.Rows - 1, g.Rows, blank);
+    FillRows(g, {g.Rows - 1, g.Rows}, blank);
     if (g.Touched >= 0) --g.Touched;
 }
 
@@ -93,17 +99,18 @@ void AddRows(Grid& g, unsigned rows, unsigned char blank) {
     }
     const unsigned old = g.Rows;
     g.Rows = rows;
-    FillRows(g, old, rows, blank);
+    FillRows(g, {old, rows}, blank);
 }
 
-void Clear(Grid& g, unsigned page, unsigned char blank, unsigned char old, bool cameIn) {
+void Clear(Grid& g, unsigned page, ClearBlanks blanks) {
     for (unsigned r = 0; r < g.Rows; ++r) FreeTokens(g, r);
     g.Rows = std::min(g.Rows, page);  // rows below the page come in again as they did
     // Rows never touched hold the old blank, unless they came in since the
     // last clear: they need filling only then or when the new blank shows
     // another background.
-    const unsigned to = cameIn || ((blank ^ old) & 0xF0) != 0 ? g.Rows : static_cast<unsigned>(g.Touched + 1);
-    FillRows(g, 0, std::min(to, g.Rows), blank);
+    const bool other = blanks.CameIn || ((blanks.New ^ blanks.Old) & 0xF0) != 0;
+    const unsigned to = other ? g.Rows : static_cast<unsigned>(g.Touched + 1);
+    FillRows(g, {0, std::min(to, g.Rows)}, blanks.New);
     g.Touched = -1;
 }
 

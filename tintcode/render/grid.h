@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace tint {
@@ -56,8 +57,13 @@ inline void Touch(Grid& g, unsigned row) {
 // Cells from..to-1 of a row become spaces in attr; their tokens stay.
 void Erase(Grid& g, unsigned row, unsigned from, unsigned to, unsigned char attr);
 
+// A cell of the grid, by its row and column from 0.
+struct CellAt {
+    unsigned Row, Col;
+};
+
 // Hangs a token on a cell; false when the pool is full.
-bool AddToken(Grid& g, unsigned row, unsigned col, const char* text, std::size_t len, unsigned char attr);
+bool AddToken(Grid& g, CellAt at, std::string_view token, unsigned char attr);
 
 // Gives a row's tokens back to the pool, once they are written.
 void FreeTokens(Grid& g, unsigned row);
@@ -69,9 +75,16 @@ void Scroll(Grid& g, unsigned char blank);
 // More rows at the bottom, blank, up to MaxRows.
 void AddRows(Grid& g, unsigned rows, unsigned char blank);
 
+// The blanks of a clear: the new one, and the one the cells not touched
+// since the last clear hold (Old), unless rows came in since (CameIn),
+// which hold another.
+struct ClearBlanks {
+    unsigned char New, Old;
+    bool CameIn;
+};
+
 // Every cell blank, every token gone, and the grid as high as the page
-// again. old is the blank the cells not touched since the last clear hold,
-// unless rows came in since (cameIn), which hold another.
-void Clear(Grid& g, unsigned page, unsigned char blank, unsigned char old, bool cameIn);
+// again.
+void Clear(Grid& g, unsigned page, ClearBlanks blanks);
 
 }  // namespace tint

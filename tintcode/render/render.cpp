@@ -23,8 +23,10 @@
 
 namespace tint {
 
-RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
-    RenderSize size;
+ConvertOptions SizeFor(const ConvertOptions& opts, const Sauce& record) {
+    ConvertOptions size = opts;
+    size.Columns = 80;
+    size.Rows = 25;
     // Only a character screen (plain text, ANSI, ANSI animation) has a width
     // and a line count in its record.
     const bool screen = record.Present && record.DataType == 1 && record.FileType <= 2;
@@ -34,54 +36,34 @@ RenderSize SizeFor(const ConvertOptions& opts, const Sauce& record) {
     if (opts.Columns > 0) size.Columns = std::min(opts.Columns, MaxColumns);
     if (opts.Rows > 0) size.Rows = std::min(opts.Rows, MaxRows);
     size.Ice = size.Ice || opts.Ice;
-    size.Glyphs = opts.Glyphs;
-    size.LateWrap = opts.LateWrap;
-    size.Utf8 = opts.Utf8;
     return size;
 }
 
-static void SetDrawn(Renderer& r) { r.Drawn = DrawnOf.Attr[r.Pen | (r.Ice ? IcePen : 0)]; }
-
-RenderTables& ProcessRenderTables() {
-    static const std::unique_ptr<RenderTables> tables(new RenderTables);
-    return *tables;
-}
-
-void StartRender(Renderer& r, const RenderSize& size) {
-    r.Memos = ProcessRenderTables().Memos;
+void StartRender(Renderer& r, const ConvertOptions& opts) {
+    const ConvertOptions size = SizeFor(opts, Sauce{});
+    r.Memos = ProcessMemos();
     StartGrid(r.G, size.Columns, size.Rows, DefaultColor);
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
     r.Ice = size.Ice;
     r.Glyphs = size.Glyphs;
-    r.Watch = {};
-    r.Moved = false;
-    r.MovedRow = r.MovedCol = 0;
-    r.Drew = r.PageDrawn = r.PicturePending = false;
-    r.PictureRow = r.PictureCol = 0;
     r.Late = size.LateWrap;
     r.Pending = false;
-    r.AtEdge = false;
-    r.EdgeBreakWaits = false;
-    r.EdgeBreaks = 0;
-    r.PageRows = r.Painted = size.Rows;
+    r.TokensWarned = false;
     r.Pen = ResetPen;
-    SetDrawn(r);
     r.State = DrawState::Ground;
     r.Seq = {};
     r.Seq.Esc.St = EscState::Ground;
     r.Intro = 0;
-    r.TokensWarned = false;
     r.Utf8 = size.Utf8;
     r.Fresh = true;
     r.Dec = {};
     r.Probe = {};
     r.Probe.Not = size.Utf8;  // nothing to look at
     r.Probe.CrEnds = true;
-    std::fill(r.Memos, r.Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0, 0});
-    r.W = {DefaultColor, DefaultColor, 0, false};
-    r.Flushing = Flush::None;
-    r.FlushRow = r.FlushEnd = r.FlushReached = 0;
+    r.Edge = {};
+    r.Pictures = {};
+    StartWriter(r.W, size.Rows);
     r.Out.Size = 0;
     r.Msgs.Size = 0;
     // A text block: taken, it goes out as it is, not through the writer's buffer.
@@ -99,11 +81,11 @@ static void ParamWarning(Renderer& r, const Param& p) { PutByteWarning(r.Msgs, I
 // page's clear never painted: it is blank in 07, whatever colour is in
 // force, as an art viewer's canvas grows.
 static void ScrollUp(Renderer& r) {
-    if (r.PicturePending && r.PictureRow == 0) CheckPicture(r);  // its row leaves
-    if (r.PicturePending) --r.PictureRow;
+    if (r.Pictures.PicturePending && r.Pictures.PictureRow == 0) CheckPicture(r);  // its row leaves
+    if (r.Pictures.PicturePending) --r.Pictures.PictureRow;
     WriteTopRow(r);
     Scroll(r.G, DefaultColor);
-    if (r.Painted > 0) --r.Painted;
+    if (r.W.Painted > 0) --r.W.Painted;
 }
 
 static void LineFeed(Renderer& r) {
@@ -127,23 +109,6 @@ static void AfterLastColumn(Renderer& r) {
     }
 }
 
-// A CR or LF straight after a character in the last column. The break
-// before it counts now: a character has been drawn since, the one in the
-// last column; this one waits for the next.
-static void EdgeBreak(Renderer& r) {
-    if (r.EdgeBreakWaits) ++r.EdgeBreaks;
-    r.EdgeBreakWaits = true;
-    r.PageDrawn = r.PageDrawn || r.Drew;
-    r.Drew = false;
-}
-
-// A cursor up or a positioning: a break waiting counts only if a character
-// came between.
-static void EdgeBreakMoved(Renderer& r) {
-    if (r.EdgeBreakWaits && r.Drew) ++r.EdgeBreaks;
-    r.EdgeBreakWaits = false;
-}
-
 // A screen read as bytes: the text drawn is looked at for UTF-8.
 static void Probe(Renderer& r, const unsigned char* p, const unsigned char* end) {
     if (!r.Probe.Not)
@@ -155,14 +120,18 @@ static void Glyph(Renderer& r, unsigned char b) {
     if (r.Pending && r.Wrap) LineFeed(r);
     r.Pending = false;
     RowCh(r.G, r.Row)[r.Col] = b;
-    RowAttr(r.G, r.Row)[r.Col] = r.Drawn;
+    RowAttr(r.G, r.Row)[r.Col] = DrawnAttr(r);
     Touch(r.G, r.Row);
-    r.Drew = true;
-    r.AtEdge = r.Col + 1 == r.G.Cols;
+    r.Edge.Drew = true;
+    r.Edge.AtEdge = r.Col + 1 == r.G.Cols;
     if (++r.Col == r.G.Cols) AfterLastColumn(r);
 }
 
 inline constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+
+// How text is looked at: a byte at a time, as the reference does, or
+// eight bytes at once.
+enum class Scan : bool { ByteByByte, Words };
 
 // k cells from ch and attr, k at most 8, with eight that may be read and
 // stored from each: the bytes from p in the drawn colour (drawn8 holds it
@@ -181,31 +150,31 @@ static void EightCells(std::uint64_t drawn8, unsigned char* ch, unsigned char* a
 }
 
 // A run of bytes 0x20-0xFF, a row's part at a time.
-// avail is how many bytes may be read from p, n of them and more; fast:
-// a short run is stored eight cells at once.
-static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail, bool fast) {
+// The bytes up to end may be read, n of them and more; with Scan::Words a
+// short run is stored eight cells at once.
+static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, const unsigned char* end, Scan scan) {
     if (r.Pending) {
         if (r.Wrap) LineFeed(r);
         r.Pending = false;
     }
     bool edge = false;
+    const unsigned char drawn = DrawnAttr(r);
     while (n > 0) {
         const std::size_t k = std::min<std::size_t>(n, r.G.Cols - r.Col);
         unsigned char* ch = RowCh(r.G, r.Row) + r.Col;
         unsigned char* attr = RowAttr(r.G, r.Row) + r.Col;
-        if (fast && k <= 8 && r.G.Cols - r.Col >= 8 && avail >= 8) {
-            EightCells(r.Drawn * Ones, ch, attr, p, k);
+        if (scan == Scan::Words && k <= 8 && r.G.Cols - r.Col >= 8 && end - p >= 8) {
+            EightCells(drawn * Ones, ch, attr, p, k);
         } else if (k <= 16) {
-            for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = r.Drawn;
+            for (std::size_t i = 0; i < k; ++i) ch[i] = p[i], attr[i] = drawn;
         } else {
             std::memcpy(ch, p, k);
-            std::memset(attr, r.Drawn, k);
+            std::memset(attr, drawn, k);
         }
         Touch(r.G, r.Row);
-        r.Drew = true;
+        r.Edge.Drew = true;
         p += k;
         n -= k;
-        avail -= k;
         r.Col += static_cast<unsigned>(k);
         edge = r.Col == r.G.Cols;
         if (!edge) break;
@@ -216,28 +185,31 @@ static void DrawRun(Renderer& r, const unsigned char* p, std::size_t n, std::siz
         AfterLastColumn(r);
         if (r.Pending && n > 0) LineFeed(r);  // wrapping late: the next character is here
     }
-    r.AtEdge = edge;
+    r.Edge.AtEdge = edge;
 }
 
 // Most runs between two sequences are short and end before the row's last
 // column, with no wrap pending: those are eight or sixteen cells at once,
 // here, in the caller's loop.
-[[gnu::always_inline]] inline void DrawText(Renderer& r, const unsigned char* p, std::size_t n, std::size_t avail,
-                                            bool fast) {
+[[gnu::always_inline]] inline void DrawText(Renderer& r, const unsigned char* p, std::size_t n,
+                                            const unsigned char* end, Scan scan) {
+    const auto avail = static_cast<std::size_t>(end - p);
     Probe(r, p, p + n);
     const std::size_t span = n > 8 ? 16 : 8;
-    if (fast && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span && r.G.Cols - r.Col > n) {
+    if (scan == Scan::Words && n <= 16 && avail >= span && !r.Pending && r.G.Cols - r.Col >= span &&
+        r.G.Cols - r.Col > n) {
         const unsigned i = RingIndex(r.G, r.Row);
         const std::size_t at = static_cast<std::size_t>(i) * r.G.Cols + r.Col;
-        EightCells(r.Drawn * Ones, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
-        if (n > 8) EightCells(r.Drawn * Ones, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
+        const std::uint64_t drawn8 = DrawnAttr(r) * Ones;
+        EightCells(drawn8, r.G.Ch.data() + at, r.G.Attr.data() + at, p, std::min<std::size_t>(n, 8));
+        if (n > 8) EightCells(drawn8, r.G.Ch.data() + at + 8, r.G.Attr.data() + at + 8, p + 8, n - 8);
         Touch(r.G, r.Row);
-        r.Drew = true;
+        r.Edge.Drew = true;
         r.Col += static_cast<unsigned>(n);
-        r.AtEdge = false;
+        r.Edge.AtEdge = false;
         return;
     }
-    DrawRun(r, p, n, avail, fast);
+    DrawRun(r, p, n, end, scan);
 }
 
 static void MoveTo(Renderer& r, unsigned row, unsigned col) {
@@ -263,9 +235,9 @@ static void AddMacro(Renderer& r, std::string_view token) {
     }
     const bool next = r.Pending && r.Wrap;
     const unsigned row = next ? r.Row + 1 : r.Row, col = next ? 0 : r.Col;
-    r.PictureRow = row;
-    r.PictureCol = col;
-    if (AddToken(r.G, row, col, token.data(), token.size(), r.Drawn)) return;
+    r.Pictures.PictureRow = row;
+    r.Pictures.PictureCol = col;
+    if (AddToken(r.G, {row, col}, token, DrawnAttr(r))) return;
     if (!r.TokensWarned) RenderWarn(r, "too many macro tokens on one screen");
     r.TokensWarned = true;
 }
@@ -277,30 +249,32 @@ static void AddMacro(Renderer& r, std::string_view token) {
 static bool PictureByte(Renderer& r) {
     // With a wrap pending it goes to the start of the next row: nothing is before it.
     const bool beside =
-        !(r.Pending && r.Wrap) && ((r.PicturePending && r.PictureRow == r.Row && r.PictureCol == r.Col) ||
-                                   (r.Col > 0 && IsPrintable(RowCh(r.G, r.Row)[r.Col - 1])));
-    return WatchPictureByte(r.Watch, r.PageDrawn || r.Drew, beside);
+        !(r.Pending && r.Wrap) &&
+        ((r.Pictures.PicturePending && r.Pictures.PictureRow == r.Row && r.Pictures.PictureCol == r.Col) ||
+         (r.Col > 0 && IsPrintable(RowCh(r.G, r.Row)[r.Col - 1])));
+    return WatchPictureByte(r.Pictures.Watch, DrewOnPage(r.Edge), beside);
 }
 
 // ... or with such a character drawn on its cell after it: looked at once
 // the next token comes, its row leaves the grid, or the grid is written.
 void CheckPicture(Renderer& r) {
-    if (!r.PicturePending) return;
-    r.PicturePending = false;
-    WatchAfterPicture(r.Watch, r.PictureRow < r.G.Rows && IsPrintable(RowCh(r.G, r.PictureRow)[r.PictureCol]));
+    if (!r.Pictures.PicturePending) return;
+    r.Pictures.PicturePending = false;
+    WatchAfterPicture(r.Pictures.Watch, r.Pictures.PictureRow < r.G.Rows &&
+                                            IsPrintable(RowCh(r.G, r.Pictures.PictureRow)[r.Pictures.PictureCol]));
 }
 
 // A macro byte where art draws a picture: where a cursor move or
 // positioning left the cursor, or right of a drawing character, which makes
 // a picture when another follows.
 static void WatchMacroByte(Renderer& r) {
-    WatchMacroByte(r.Watch, r.Moved && r.Row == r.MovedRow && r.Col == r.MovedCol,
+    WatchMacroByte(r.Pictures.Watch, AtMove(r.Pictures, {r.Row, r.Col}),
                    r.Col > 0 && IsDrawing(RowCh(r.G, r.Row)[r.Col - 1]));
 }
 
 static void PairCode(Renderer& r, unsigned char code) {
     r.State = DrawState::Ground;
-    WatchByteAfter(r.Watch, IsDrawing(code));
+    WatchByteAfter(r.Pictures.Watch, IsDrawing(code));
     if (const std::string_view token = PairToken(r.Msgs, r.Intro, code); !token.empty()) AddMacro(r, token);
     // A character of UTF-8 is one code: the rest of it goes too.
     if (r.Utf8 && code >= 0x80 && SwallowRest(r.Dec, code)) r.State = DrawState::Utf8;
@@ -378,14 +352,14 @@ static void Control(Renderer& r, unsigned char b) {
         {
             const bool watch = PictureByte(r);
             AddMacro(r, SingleMacro(b));
-            r.PicturePending = watch;
+            r.Pictures.PicturePending = watch;
         }
-        if (r.Watch.AfterDrawing) r.State = DrawState::GlyphNext;
+        if (r.Pictures.Watch.AfterDrawing) r.State = DrawState::GlyphNext;
         break;
     case 0x07: AddMacro(r, SingleMacro(b)); break;
     case 0x08:
         if (r.Col > 0) --r.Col;
-        r.Moved = false;
+        r.Pictures.MoveNoted = false;
         r.Pending = false;
         break;
     case 0x09:
@@ -394,11 +368,11 @@ static void Control(Renderer& r, unsigned char b) {
         break;
     case LF:
         LineFeed(r);
-        r.Moved = false;
+        r.Pictures.MoveNoted = false;
         break;
     case CR:
         r.Col = 0;
-        r.Moved = false;
+        r.Pictures.MoveNoted = false;
         r.Pending = false;
         break;
     case ESC:
@@ -440,9 +414,9 @@ static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
 // SGR: the colour state after the sequence, a warning for each parameter
 // not carried out.
 static void SetColor(Renderer& r) {
-    const std::uint32_t bad = SetColors(r.Pen, r.Assigned, r.Seq.Params, r.Seq.NumParams, r.Ice);
+    const std::uint32_t bad =
+        SetColors(r.Pen, r.Seq.Assigned, r.Seq.Params, r.Seq.NumParams, r.Ice ? IceColor::On : IceColor::Off);
     for (std::uint32_t b = bad; b != 0; b &= b - 1) ParamWarning(r, r.Seq.Params[__builtin_ctz(b)]);
-    SetDrawn(r);
 }
 
 // SM and RM with a private marker (h sets, l resets): ?7 (DECAWM) and =7,
@@ -455,7 +429,6 @@ static void SetModes(Renderer& r, bool on) {
         if (r.Seq.Params[i].Val == 7 && (r.Seq.Marker == '?' || r.Seq.Marker == '=')) r.Wrap = on;
         if (r.Seq.Params[i].Val == 33 && r.Seq.Marker == '?') {
             r.Ice = on;
-            SetDrawn(r);
         }
     }
 }
@@ -467,12 +440,12 @@ static void EraseDisplay(Renderer& r, unsigned how) {
     const unsigned cols = r.G.Cols;
     switch (how) {
     case 0:
-        Erase(r.G, r.Row, r.Col, cols, r.Drawn);
-        for (unsigned row = r.Row + 1; row < r.G.Rows; ++row) Erase(r.G, row, 0, cols, r.Drawn);
+        Erase(r.G, r.Row, r.Col, cols, DrawnAttr(r));
+        for (unsigned row = r.Row + 1; row < r.G.Rows; ++row) Erase(r.G, row, 0, cols, DrawnAttr(r));
         break;
     case 1:
-        for (unsigned row = 0; row < r.Row; ++row) Erase(r.G, row, 0, cols, r.Drawn);
-        Erase(r.G, r.Row, 0, r.Col + 1, r.Drawn);
+        for (unsigned row = 0; row < r.Row; ++row) Erase(r.G, row, 0, cols, DrawnAttr(r));
+        Erase(r.G, r.Row, 0, r.Col + 1, DrawnAttr(r));
         break;
     case 2:
         r.Pending = false;
@@ -485,9 +458,9 @@ static void EraseDisplay(Renderer& r, unsigned how) {
 // EL: 0 from the cursor to the row's end, 1 from its start, 2 the row.
 static void EraseLine(Renderer& r, unsigned how) {
     switch (how) {
-    case 0: Erase(r.G, r.Row, r.Col, r.G.Cols, r.Drawn); break;
-    case 1: Erase(r.G, r.Row, 0, r.Col + 1, r.Drawn); break;
-    case 2: Erase(r.G, r.Row, 0, r.G.Cols, r.Drawn); break;
+    case 0: Erase(r.G, r.Row, r.Col, r.G.Cols, DrawnAttr(r)); break;
+    case 1: Erase(r.G, r.Row, 0, r.Col + 1, DrawnAttr(r)); break;
+    case 2: Erase(r.G, r.Row, 0, r.G.Cols, DrawnAttr(r)); break;
     default: break;
     }
 }
@@ -523,11 +496,7 @@ static void RestorePlace(Renderer& r) {
 }
 
 // Where a cursor move or positioning left the cursor.
-static void NoteMove(Renderer& r) {
-    r.Moved = true;
-    r.MovedRow = r.Row;
-    r.MovedCol = r.Col;
-}
+static void NoteMove(Renderer& r) { NoteMove(r.Pictures, {r.Row, r.Col}); }
 
 // The sequence's final byte F: what was read of it is carried out.
 static void Dispatch(Renderer& r, unsigned char F) {
@@ -546,34 +515,35 @@ static void Dispatch(Renderer& r, unsigned char F) {
     if (F != 'm') DropSubParameters(r);
     const unsigned n = Count(r, 0);
     if ((F >= 'A' && F <= 'H') || F == 'd' || F == 'f') r.Pending = false;  // every move and positioning
-    if (F == 'A' || F == 'F' || F == 'H' || F == 'f' || F == 'd') EdgeBreakMoved(r);
+    if (F == 'A' || F == 'F' || F == 'H' || F == 'f' || F == 'd') EdgeBreakMoved(r.Edge);
     // The moves stop at the grid's edges: only a line feed scrolls, and
     // only a positioning past the last row grows the grid.
     switch (F) {
-    case 'A': r.Row -= std::min(n, r.Row); break;                                       // CUU
-    case 'B': r.Row = std::min(r.Row + n, r.G.Rows - 1); break;                         // CUD
-    case 'C': r.Col = std::min(r.Col + n, r.G.Cols - 1); break;                         // CUF
-    case 'D': r.Col -= std::min(n, r.Col); break;                                       // CUB
-    case 'E': r.Row = std::min(r.Row + n, r.G.Rows - 1), r.Col = 0; break;              // CNL
-    case 'F': r.Row -= std::min(n, r.Row), r.Col = 0; break;                            // CPL
-    case 'G': r.Col = std::min(n, r.G.Cols) - 1; break;                                 // CHA: the column, the row kept
-    case 'd': MoveTo(r, n - 1, r.Col); break;                                           // VPA: the row, the column kept
-    case 'H':                                                                           // CUP
-    case 'f': MoveTo(r, n - 1, Count(r, 1) - 1); break;                                 // HVP, the same
-    case 's': SavePlace(r); break;                                                      // SCOSC
-    case 'u': RestorePlace(r); break;                                                   // SCORC
-    case 'J': EraseDisplay(r, Value(r, 0)); break;                                      // ED
-    case 'K': EraseLine(r, Value(r, 0)); break;                                         // EL
-    case 'X': Erase(r.G, r.Row, r.Col, std::min(r.Col + n, r.G.Cols), r.Drawn); break;  // ECH: the cursor stays
-    case 'm': SetColor(r); break;                                                       // SGR
+    case 'A': r.Row -= std::min(n, r.Row); break;                           // CUU
+    case 'B': r.Row = std::min(r.Row + n, r.G.Rows - 1); break;             // CUD
+    case 'C': r.Col = std::min(r.Col + n, r.G.Cols - 1); break;             // CUF
+    case 'D': r.Col -= std::min(n, r.Col); break;                           // CUB
+    case 'E': r.Row = std::min(r.Row + n, r.G.Rows - 1), r.Col = 0; break;  // CNL
+    case 'F': r.Row -= std::min(n, r.Row), r.Col = 0; break;                // CPL
+    case 'G': r.Col = std::min(n, r.G.Cols) - 1; break;                     // CHA: the column, the row kept
+    case 'd': MoveTo(r, n - 1, r.Col); break;                               // VPA: the row, the column kept
+    case 'H':                                                               // CUP
+    case 'f': MoveTo(r, n - 1, Count(r, 1) - 1); break;                     // HVP, the same
+    case 's': SavePlace(r); break;                                          // SCOSC
+    case 'u': RestorePlace(r); break;                                       // SCORC
+    case 'J': EraseDisplay(r, Value(r, 0)); break;                          // ED
+    case 'K': EraseLine(r, Value(r, 0)); break;                             // EL
+    case 'X': Erase(r.G, r.Row, r.Col, std::min(r.Col + n, r.G.Cols), DrawnAttr(r)); break;  // ECH: the cursor stays
+    case 'm': SetColor(r); break;                                                            // SGR
     case 'h':  // SM and RM of the ANSI modes: none is followed
     case 'l': break;
     case 't':  // an art editor's 24-bit colour: 1 for the foreground, 0 for the background
         if (r.Seq.NumParams == 4 && Value(r, 0) <= 1) {
             const Param* p = r.Seq.Params;
             if (Byte255(p[0]) && Byte255(p[1]) && Byte255(p[2]) && Byte255(p[3])) {
-                SetRgb(r.Pen, r.Assigned, p[0].Val == 1, p[1].Val, p[2].Val, p[3].Val, r.Ice);
-                SetDrawn(r);
+                const ColorLayer layer = p[0].Val == 1 ? ColorLayer::Foreground : ColorLayer::Background;
+                SetRgb(r.Pen, r.Seq.Assigned, layer, {p[1].Val, p[2].Val, p[3].Val},
+                       r.Ice ? IceColor::On : IceColor::Off);
             }
             break;
         }
@@ -684,7 +654,7 @@ static void DrawByte(Renderer& r, unsigned char b) {
         }
         break;
     case DrawState::GlyphNext:
-        WatchByteAfter(r.Watch, IsDrawing(b));
+        WatchByteAfter(r.Pictures.Watch, IsDrawing(b));
         r.State = DrawState::Ground;
         DrawByte(r, b);
         break;
@@ -710,11 +680,11 @@ static std::uint64_t TextStops(std::uint64_t w) {
 }
 
 // The end of a run of bytes 0x20-0xFF from p, at most most bytes on;
-// with Ascii, of bytes 0x20-0x7F. fast: eight bytes at a time.
+// with Ascii, of bytes 0x20-0x7F; with Scan::Words eight bytes at a time.
 template <bool Ascii>
-static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most, bool fast) {
+static const unsigned char* TextEnd(const unsigned char* p, const unsigned char* end, std::size_t most, Scan scan) {
     const unsigned char* const stop = end - p > static_cast<std::ptrdiff_t>(most) ? p + most : end;
-    while (fast && stop - p >= 8) {
+    while (scan == Scan::Words && stop - p >= 8) {
         std::uint64_t w;
         std::memcpy(&w, p, 8);
         if (const std::uint64_t stops = TextStops<Ascii>(w)) return p + (__builtin_ctzll(stops) >> 3);
@@ -741,75 +711,16 @@ static const unsigned char* ParamEnd(const unsigned char* p, const unsigned char
     return p;
 }
 
-// The memo's set for a key, two entries from its first: the top bits of a
-// multiplicative hash, as many as the memo has sets.
-static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == 2 * DrawMemoSize,
-              "the memo's size and its hash's shift go together");
-static unsigned MemoSet(std::uint64_t key, std::uint64_t key2) {
-    return 2 * static_cast<unsigned>(((key ^ key2) * 0x9E3779B97F4A7C15ULL) >> DrawMemoShift);
-}
-
-// The entry of the set at m that holds the key, or null: the two are
-// compared with no branch between.
-static const DrawMemo* InSet(const DrawMemo* m, std::uint64_t key, std::uint64_t key2) {
-    const bool first = m[0].Key == key && m[0].Key2 == key2, second = m[1].Key == key && m[1].Key2 == key2;
-    const DrawMemo* const found = first ? m : m + 1;
-    return first || second ? found : nullptr;
-}
-
-// The memo for iCE off or on.
-static DrawMemo* MemoFor(const Renderer& r) { return r.Memos + (r.Ice ? DrawMemoSize : 0); }
-
-// What a remembered sequence does: a colour sequence sets its fields of
-// the colour state pen, a cursor forward (which sets none) moves from col
-// in a row of cols, no further than its last column. DrawLane applies
-// them to its locals, ApplyMemo to the renderer.
-static std::uint16_t PenAfter(const DrawMemo& m, std::uint16_t pen) {
-    return static_cast<std::uint16_t>((pen & ~m.Assigned) | m.Set);
-}
-static unsigned ColumnAfter(const DrawMemo& m, unsigned col, unsigned cols) {
-    return std::min(col + m.Forward, cols - 1);
-}
-
+// A remembered sequence carried out on the renderer (DrawLane carries
+// them out on its locals).
 static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     if (m.Forward == 0) {
         r.Pen = PenAfter(m, r.Pen);
-        SetDrawn(r);
     } else {
         r.Col = ColumnAfter(m, r.Col, r.G.Cols);
         NoteMove(r);
         r.Pending = false;
     }
-}
-
-// The memo's entry for what stands after an ESC [ at p, or null when it
-// holds none. The key is the bytes up to the first with bit 6 or 7 set
-// (every final byte has one, no parameter byte has): a key in the memo
-// ends in its final byte, with nothing but parameter bytes before it, so
-// a match is that sequence; *length is then the whole sequence's. Eighteen
-// bytes from p are in view.
-[[gnu::always_inline]] inline const DrawMemo* FindMemo(const DrawMemo* memo, const unsigned char* p,
-                                                       std::size_t* length) {
-    std::uint64_t w;
-    std::memcpy(&w, p + 2, 8);
-    // Bit 6 moved up to bit 7 within each byte; what leaves a byte's top is masked off.
-    std::uint64_t last = (w | w << 1) & (0x80 * Ones);
-    if (last != 0) {                                        // nearly every key: eight bytes or fewer
-        const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
-        // A key of sixteen has no final in its first eight: Key2 need not be looked at.
-        const DrawMemo* const m = memo + MemoSet(key, 0);
-        const bool first = m[0].Key == key, second = m[1].Key == key;
-        const DrawMemo* const found = first ? m : m + 1;
-        *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
-        return first || second ? found : nullptr;
-    }
-    std::uint64_t w2;  // the key goes on in the next eight bytes
-    std::memcpy(&w2, p + 10, 8);
-    last = (w2 | w2 << 1) & (0x80 * Ones);
-    if (last == 0) return nullptr;  // sixteen bytes and no final: longer than a key
-    const std::uint64_t key2 = w2 & (last ^ (last - 1));
-    *length = 11 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
-    return InSet(memo + MemoSet(w, key2), w, key2);
 }
 
 // Text, carriage returns, line feeds and sequences the memo holds, one
@@ -831,23 +742,22 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
     // they stand, once: what else the lane takes (line ends, remembered
     // sequences) is ASCII, which ends a character as a control byte does.
     const unsigned char* const start = p;
-    const DrawMemo* const memo = MemoFor(r);
+    const DrawMemo* const memo = MemoFor(r.Memos, r.Ice);
     unsigned char* row = RowCh(r.G, r.Row);
     unsigned char* rowEnd = row + r.G.Cols;
     const std::ptrdiff_t toAttr = RowAttr(r.G, r.Row) - row;  // from a cell's byte to its colour
     unsigned char* at = row + r.Col;                          // the cursor's cell
     // The colour state with the iCE bit, which no sequence here changes.
     std::uint16_t pen = static_cast<std::uint16_t>(r.Pen | (r.Ice ? IcePen : 0));
-    unsigned char drawn = r.Drawn;
+    unsigned char drawn = DrawnAttr(r);
     bool drew = false;
-    // r.AtEdge is read and set where it stands: it is seldom true.
+    // r.Edge.AtEdge is read and set where it stands: it is seldom true.
     const auto store = [&] {
         r.Col = static_cast<unsigned>(at - row);
         r.Pen = static_cast<std::uint16_t>(pen & ~IcePen);
-        r.Drawn = drawn;
         if (drew) {
             Touch(r.G, r.Row);
-            r.Drew = true;
+            r.Edge.Drew = true;
         }
     };
     while (p < safe) {
@@ -858,15 +768,15 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             const std::uint64_t stops = TextStops<Ascii>(w);
             std::size_t n = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) >> 3 : 8;
             if (n == 8 && room > 8) {  // eight bytes of text: the run goes on from there
-                n = 8 + static_cast<std::size_t>(TextEnd<Ascii>(p + 8, end, room - 8, true) - (p + 8));
+                n = 8 + static_cast<std::size_t>(TextEnd<Ascii>(p + 8, end, room - 8, Scan::Words) - (p + 8));
             } else if (n >= room || room < 8) {
-                n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, true) - p);
+                n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, Scan::Words) - p);
             }
-            r.AtEdge = false;
+            r.Edge.AtEdge = false;
             if (n == room && (!r.Wrap || r.Late)) {  // to the row's end, where the cursor stays
                 store();
                 Probe(r, start, p);
-                DrawText(r, p, n, static_cast<std::size_t>(end - p), true);
+                DrawText(r, p, n, end, Scan::Words);
                 return p + n;
             }
             if (n < 8 && room >= 8) {
@@ -884,7 +794,7 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             p += n;
             drew = true;
             if (n == room) {  // it wraps: the next row, which may scroll one out
-                r.AtEdge = true;
+                r.Edge.AtEdge = true;
                 store();
                 drew = false;
                 LineFeed(r);
@@ -907,23 +817,23 @@ static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const 
             } else {  // a cursor forward moves
                 const auto col = static_cast<unsigned>(at - row);
                 r.Col = ColumnAfter(*m, col, r.G.Cols);
-                if (r.Col != col) r.AtEdge = false;
+                if (r.Col != col) r.Edge.AtEdge = false;
                 at = row + r.Col;
                 NoteMove(r);
             }
         } else if (*p == CR) {
             ++p;
             at = row;
-            r.Moved = false;
-            if (r.AtEdge) EdgeBreak(r);
-            r.AtEdge = false;
+            r.Pictures.MoveNoted = false;
+            if (r.Edge.AtEdge) EdgeBreak(r.Edge);
+            r.Edge.AtEdge = false;
         } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
             ++p;
-            if (r.AtEdge) EdgeBreak(r);
-            r.AtEdge = false;
+            if (r.Edge.AtEdge) EdgeBreak(r.Edge);
+            r.Edge.AtEdge = false;
             store();
             drew = false;
-            r.Moved = false;
+            r.Pictures.MoveNoted = false;
             LineFeed(r);
             if (Waiting(r)) {
                 Probe(r, start, p);
@@ -964,7 +874,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
             std::memcpy(&key2, h0 + 8, 8);
             key2 &= ~std::uint64_t{0} >> (64 - 8 * (size - 8));
         }
-        memo = MemoFor(r) + MemoSet(key, key2);
+        memo = r.Memos + (r.Ice ? DrawMemoSize : 0) + MemoSet(key, key2);
         if (const DrawMemo* const m = InSet(memo, key, key2)) {
             ApplyMemo(r, *m);
             return true;
@@ -979,12 +889,11 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
     for (; h < q; ++h) ParamByte(r.Seq.Params, begun, *h);
     r.Seq.NumParams = begun;
     const std::size_t warned = r.Msgs.Size;
-    r.Assigned = 0;
+    r.Seq.Assigned = 0;
     Dispatch(r, *q);
     if (memo != nullptr && (*q == 'm' || *q == 'C' || *q == 't') && r.Msgs.Size == warned) {
         const auto forward = static_cast<std::uint16_t>(*q == 'C' ? Count(r, 0) : 0);
-        memo[1] = memo[0];  // the older of the set goes
-        memo[0] = {key, key2, r.Assigned, static_cast<std::uint16_t>(r.Pen & r.Assigned), forward};
+        Remember(memo, {key, key2, r.Seq.Assigned, static_cast<std::uint16_t>(r.Pen & r.Seq.Assigned), forward});
     }
     return true;
 }
@@ -993,8 +902,9 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     const auto* const begin = reinterpret_cast<const unsigned char*>(in.data());
     const unsigned char* p = begin;
     const unsigned char* const end = begin + in.size();
-    if (r.Flushing == Flush::Clear && !FlushStep(r)) return 0;
+    if (r.W.Flushing == Flush::Clear && !FlushStep(r)) return 0;
     const bool fast = FastPaths(r), utf8 = r.Utf8;
+    const Scan scan = fast ? Scan::Words : Scan::ByteByByte;
     const bool fresh = r.Fresh;  // the first byte is the screen's first
     while (p < end && !Waiting(r)) {
         if (r.State == DrawState::Ground && fast) {
@@ -1015,42 +925,42 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
                     continue;
                 }
                 // Out may fill as rows scroll out: at most a row's worth at a time.
-                const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, fast)
-                                              : TextEnd<false>(p, end, r.G.Cols - r.Col, fast);
-                DrawText(r, p, static_cast<std::size_t>(q - p), static_cast<std::size_t>(end - p), fast);
+                const unsigned char* q = utf8 ? TextEnd<true>(p, end, r.G.Cols - r.Col, scan)
+                                              : TextEnd<false>(p, end, r.G.Cols - r.Col, scan);
+                DrawText(r, p, static_cast<std::size_t>(q - p), end, scan);
                 p = q;
                 continue;
             }
             if (*p == ESC) ProbeBreak(r.Probe);  // WholeCsi reads it past Control
-            if (fast && *p == ESC && !r.AtEdge && end - p > 2 && p[1] == CsiOpener && WholeCsi(r, p, end)) {
-                if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+            if (fast && *p == ESC && !r.Edge.AtEdge && end - p > 2 && p[1] == CsiOpener && WholeCsi(r, p, end)) {
+                if (r.W.Flushing == Flush::Clear && !FlushStep(r)) break;
                 continue;
             }
         }
         // What comes straight after a character in the last column: a
         // sequence that leaves the cursor where it was (a colour, an erase)
         // does not count as coming between.
-        if (r.AtEdge && r.State == DrawState::Ground && *p != ESC) {
-            if (*p == CR || *p == LF) EdgeBreak(r);
-            r.AtEdge = false;
-        } else if (r.AtEdge) {
+        if (r.Edge.AtEdge && r.State == DrawState::Ground && *p != ESC) {
+            if (*p == CR || *p == LF) EdgeBreak(r.Edge);
+            r.Edge.AtEdge = false;
+        } else if (r.Edge.AtEdge) {
             const unsigned row = r.Row, col = r.Col;
             const bool pending = r.Pending;
             DrawByte(r, *p++);
-            if (r.Row != row || r.Col != col || r.Pending != pending) r.AtEdge = false;
-            if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+            if (r.Row != row || r.Col != col || r.Pending != pending) r.Edge.AtEdge = false;
+            if (r.W.Flushing == Flush::Clear && !FlushStep(r)) break;
             continue;
         }
         DrawByte(r, *p++);
-        if (r.Flushing == Flush::Clear && !FlushStep(r)) break;
+        if (r.W.Flushing == Flush::Clear && !FlushStep(r)) break;
     }
     if (p != begin) r.Fresh = false;
     return static_cast<std::size_t>(p - begin);
 }
 
 bool EndRender(Renderer& r) {
-    if (r.Flushing == Flush::Clear && !FlushStep(r)) return false;
-    if (r.Flushing == Flush::None) {
+    if (r.W.Flushing == Flush::Clear && !FlushStep(r)) return false;
+    if (r.W.Flushing == Flush::None) {
         // What the last bytes left open.
         if (r.State == DrawState::Pair) PairCode(r, 0);  // the code byte past the end reads as NUL
         if (r.State == DrawState::PairCR) PairCode(r, CR);
@@ -1058,18 +968,18 @@ bool EndRender(Renderer& r) {
         r.State = DrawState::Ground;
         StartFlush(r, Flush::End);
     }
-    if (r.Flushing == Flush::Done) return true;
+    if (r.W.Flushing == Flush::Done) return true;
     if (!FlushStep(r)) return false;
     // The hints, after every warning.
-    if (r.Watch.MayBeGlyphs) PutHint(r.Msgs, GlyphsHint);
-    if (!r.Late && r.EdgeBreaks + (r.EdgeBreakWaits ? 1 : 0) >= 3) PutHint(r.Msgs, LateWrapHint);
+    if (r.Pictures.Watch.MayBeGlyphs) PutHint(r.Msgs, GlyphsHint);
+    if (!r.Late && WrapsLate(r.Edge)) PutHint(r.Msgs, LateWrapHint);
     if (LooksUtf8(r.Probe)) PutHint(r.Msgs, LooksUtf8Hint);
     return true;
 }
 
-Conversion RenderText(std::string_view text, const RenderSize& size) {
+Conversion RenderText(std::string_view text, const ConvertOptions& opts) {
     Renderer r;
-    StartRender(r, size);
+    StartRender(r, opts);
     Conversion got;
     auto take = [&got](std::string_view display, std::string_view warnings) {
         got.Display += display;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "display.h"
+#include "render.h"
 #include "renderout.h"
 #include "textfile.h"
 #include "warnings.h"
@@ -31,6 +32,15 @@ inline constexpr unsigned WrapColumns = 80;
 
 // Whether a row written to the column end fills the terminal's row.
 static bool Fills(const Renderer& r, unsigned end) { return end == r.G.Cols && r.G.Cols >= WrapColumns; }
+
+void StartWriter(GridWriter& w, unsigned rows) {
+    w.Written = w.Blank = DefaultColor;
+    w.CodeLikeLen = 0;
+    w.Filled = false;
+    w.PageRows = w.Painted = rows;
+    w.Flushing = Flush::None;
+    w.FlushRow = w.FlushEnd = w.FlushReached = 0;
+}
 
 void RenderWarn(Renderer& r, std::string_view text, std::string_view about) { PutWarning(r.Msgs, text, about); }
 
@@ -82,7 +92,8 @@ static void Code(Emitter& e, unsigned char attr) {
     e.CodeLikeLen = 0;
 }
 
-static void TextByte(Renderer& r, unsigned char b) {
+// One byte of text written on its own, outside a row's cells.
+static void PutTextByte(Renderer& r, unsigned char b) {
     Emitter e = Begin(r);
     EmitText(e, b);
     Finish(r, e);
@@ -95,14 +106,20 @@ static void PutCode(Renderer& r, unsigned char attr) {
 }
 
 // The blank of a row: the page's, or 07 below the rows its clear painted.
-static unsigned char BlankOf(const Renderer& r, unsigned row) { return row < r.Painted ? r.W.Blank : DefaultColor; }
+static unsigned char BlankOf(const Renderer& r, unsigned row) { return row < r.W.Painted ? r.W.Blank : DefaultColor; }
 
 // n spaces in a blank.
-static void BlankSpaces(Renderer& r, unsigned n, unsigned char blank) {
+struct Spaces {
+    unsigned Count;
+    unsigned char Blank;
+};
+static void BlankSpaces(Renderer& r, Spaces s) {
+    const unsigned n = s.Count;
+    const unsigned char blank = s.Blank;
     if (n == 0) return;
     Reserve(r.Out, MaxCellOutput + n);
     if (((r.W.Written ^ blank) & 0xF0) != 0) PutCode(r, blank);
-    for (unsigned i = 0; i < n; ++i) TextByte(r, ' ');
+    for (unsigned i = 0; i < n; ++i) PutTextByte(r, ' ');
 }
 
 static bool IsBlank(unsigned char blank, unsigned char ch, unsigned char attr) {
@@ -155,6 +172,20 @@ static unsigned ContentEnd(Renderer& r, unsigned row) {
     return end;
 }
 
+// The cells of the row being written: its bytes and their colours, the
+// row's width, and the end of the cells' plane, which no load may pass.
+struct RowCells {
+    const unsigned char* Ch;
+    const unsigned char* Attr;
+    unsigned Cols;
+    const unsigned char* Limit;
+};
+
+// Cells From..Stop-1 of a row.
+struct CellRange {
+    unsigned From, Stop;
+};
+
 // Whether a cell needs a colour code when the written colour is w: its
 // colour is another, unless it is a space on the same background.
 static bool NeedsCode(unsigned char b, unsigned char a, unsigned char w) {
@@ -169,9 +200,11 @@ static std::uint64_t NonZeroBytes(std::uint64_t x) { return ZeroBytes(x) ^ (0x80
 // background), or is an at sign; stop when there is none. cols is the
 // row's width: eight cells are looked at together while they are all in
 // the row.
-static unsigned NextCode(const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop, unsigned cols,
-                         unsigned char w) {
-    unsigned i = c;
+static unsigned NextCode(const RowCells& row, CellRange cells, unsigned char w) {
+    const unsigned char* const ch = row.Ch;
+    const unsigned char* const attr = row.Attr;
+    const unsigned stop = cells.Stop, cols = row.Cols;
+    unsigned i = cells.From;
 #ifdef TINT_SSE2_SCAN
     while (i < stop && i + 16 <= cols) {  // sixteen at a time, as the words below
         const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ch + i));
@@ -247,8 +280,12 @@ static char* Stretch(char* d, const unsigned char* ch, unsigned n) {
 // sixteen cells are left in the row, or fewer than 32 before limit, the
 // end of the cells' plane (a stretch that begins in a block is read
 // sixteen cells at once).
-static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, const unsigned char* attr, unsigned c,
-                       unsigned stop, unsigned cols, const unsigned char* limit) {
+static unsigned Blocks(char*& d, unsigned char& w, const RowCells& row, CellRange cells) {
+    const unsigned char* const ch = row.Ch;
+    const unsigned char* const attr = row.Attr;
+    const unsigned char* const limit = row.Limit;
+    const unsigned stop = cells.Stop, cols = row.Cols;
+    unsigned c = cells.From;
     // The last column a block may begin at.
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(cols) - 16, limit - ch - 32);
     const unsigned first = c;
@@ -301,15 +338,18 @@ static unsigned Blocks(char*& d, unsigned char& w, const unsigned char* ch, cons
 // stretch that needs no colour code copied as it is, then the cell that
 // needs one after its code. Returns where it stopped: at stop or at an at
 // sign.
-static unsigned Runs(Emitter& e, const unsigned char* ch, const unsigned char* attr, unsigned c, unsigned stop,
-                     unsigned cols, [[maybe_unused]] const unsigned char* limit) {
+static unsigned Runs(Emitter& e, const RowCells& row, CellRange cells) {
+    const unsigned char* const ch = row.Ch;
+    const unsigned char* const attr = row.Attr;
+    const unsigned stop = cells.Stop, cols = row.Cols;
+    unsigned c = cells.From;
     char* d = e.D;
     unsigned char w = e.Written;
 #ifdef TINT_SSE2_SCAN
-    c = Blocks(d, w, ch, attr, c, stop, cols, limit);
+    c = Blocks(d, w, row, {c, stop});
 #endif
     while (c < stop && ch[c] != '@') {
-        const unsigned next = NextCode(ch, attr, c, stop, cols, w);
+        const unsigned next = NextCode(row, {c, stop}, w);
         d = CopyCells(d, ch, c, next, cols);
         c = next;
         if (c == stop || ch[c] == '@') break;
@@ -334,19 +374,20 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
     std::size_t room = end * MaxCellOutput + 16;  // CopyCells may store up to 15 bytes past what it writes
     for (std::uint16_t t = RowTokens(r.G, row); t != NoToken; t = tokens[t].Next) {
         unsigned k = n++;
-        for (; k > 0 && tokens[r.Order[k - 1]].Col > tokens[t].Col; --k) r.Order[k] = r.Order[k - 1];
-        r.Order[k] = t;
+        for (; k > 0 && tokens[r.W.Order[k - 1]].Col > tokens[t].Col; --k) r.W.Order[k] = r.W.Order[k - 1];
+        r.W.Order[k] = t;
         room += tokens[t].Len + MaxCellOutput;
     }
     Reserve(r.Out, room);
     const unsigned char* ch = RowCh(r.G, row);
     const unsigned char* attr = RowAttr(r.G, row);
+    const RowCells cells{ch, attr, r.G.Cols, r.G.Ch.data() + r.G.Ch.size()};
     Emitter e = Begin(r);
     unsigned k = 0;
     for (unsigned c = 0; c < end;) {
-        if (k < n && tokens[r.Order[k]].Col == c) {
-            for (; k < n && tokens[r.Order[k]].Col == c; ++k) {
-                const Token& t = tokens[r.Order[k]];
+        if (k < n && tokens[r.W.Order[k]].Col == c) {
+            for (; k < n && tokens[r.W.Order[k]].Col == c; ++k) {
+                const Token& t = tokens[r.W.Order[k]];
                 if (t.Attr != e.Written) Code(e, t.Attr);
                 for (unsigned i = 0; i < t.Len; ++i) EmitText(e, static_cast<unsigned char>(t.Text[i]));
             }
@@ -355,8 +396,8 @@ static unsigned WriteCells(Renderer& r, unsigned row, unsigned end) {
                 return c;
             }
         }
-        const unsigned stop = k < n ? tokens[r.Order[k]].Col : end;
-        if (e.CodeLikeLen == 0 && FastPaths(r)) c = Runs(e, ch, attr, c, stop, r.G.Cols, r.G.Ch.data() + r.G.Ch.size());
+        const unsigned stop = k < n ? tokens[r.W.Order[k]].Col : end;
+        if (e.CodeLikeLen == 0 && FastPaths(r)) c = Runs(e, cells, {c, stop});
         if (c == stop) continue;
         const unsigned char b = ch[c], a = attr[c];
         if (NeedsCode(b, a, e.Written)) Code(e, a);
@@ -375,9 +416,9 @@ static void EndRow(Renderer& r, unsigned row, unsigned end) {
         r.W.Filled = true;
         return;
     }
-    if (end == 0 && r.W.Filled) BlankSpaces(r, 1, BlankOf(r, row));
+    if (end == 0 && r.W.Filled) BlankSpaces(r, {1, BlankOf(r, row)});
     Reserve(r.Out, ColorCodeSize + LineEndSize);
-    if (row + 1 >= r.Painted && (r.W.Written & 0xF0) != 0) PutCode(r, DefaultColor);  // the next row scrolls in
+    if (row + 1 >= r.W.Painted && (r.W.Written & 0xF0) != 0) PutCode(r, DefaultColor);  // the next row scrolls in
     Put(r.Out, LineEnd);
     r.W.CodeLikeLen = 0;
     r.W.Filled = false;
@@ -388,7 +429,7 @@ static void EndRow(Renderer& r, unsigned row, unsigned end) {
 // there by some terminals, and in the default by others: where those
 // differ, every cell is written.
 static unsigned WrittenEnd(Renderer& r, unsigned row) {
-    if (r.W.Filled && row >= r.Painted && (r.W.Written & 0xF0) != 0) return r.G.Cols;
+    if (r.W.Filled && row >= r.W.Painted && (r.W.Written & 0xF0) != 0) return r.G.Cols;
     return ContentEnd(r, row);
 }
 
@@ -400,19 +441,19 @@ void WriteTopRow(Renderer& r) {
 
 void StartFlush(Renderer& r, Flush why) {
     CheckPicture(r);
-    r.Flushing = why;
-    r.FlushRow = 0;
-    r.FlushEnd = 0;
-    r.FlushReached = 0;
+    r.W.Flushing = why;
+    r.W.FlushRow = 0;
+    r.W.FlushEnd = 0;
+    r.W.FlushReached = 0;
     // Rows that came in past the page are written, blank or not, as an art
     // viewer shows the canvas grown by them.
-    if (r.Painted < r.G.Rows) {
-        r.FlushEnd = r.G.Rows;
+    if (r.W.Painted < r.G.Rows) {
+        r.W.FlushEnd = r.G.Rows;
         return;
     }
     for (int row = std::min(r.G.Touched, static_cast<int>(r.G.Rows) - 1); row >= 0; --row) {
         if (ContentEnd(r, static_cast<unsigned>(row)) > 0) {
-            r.FlushEnd = static_cast<unsigned>(row) + 1;
+            r.W.FlushEnd = static_cast<unsigned>(row) + 1;
             break;
         }
     }
@@ -422,13 +463,13 @@ void StartFlush(Renderer& r, Flush why) {
 // the last row written reached, or the start of the grid when it was blank.
 static void EndAtCursor(Renderer& r) {
     unsigned row = 0, col = 0;
-    const unsigned reached = r.FlushReached;
-    if (r.FlushEnd > 0) {
+    const unsigned reached = r.W.FlushReached;
+    if (r.W.FlushEnd > 0) {
         const bool filled = Fills(r, reached);  // the board's cursor is on the next row
-        row = filled ? r.FlushEnd : r.FlushEnd - 1;
+        row = filled ? r.W.FlushEnd : r.W.FlushEnd - 1;
         col = filled ? 0 : reached;
     }
-    if (r.Pending && r.Row + 1 == r.FlushEnd && reached == r.G.Cols) {
+    if (r.Pending && r.Row + 1 == r.W.FlushEnd && reached == r.G.Cols) {
         // A wrap pending after the last column written: the next character
         // goes to the next row on the board's terminal too.
     } else if (r.Row < row || (r.Row == row && r.Col < col)) {
@@ -437,37 +478,37 @@ static void EndAtCursor(Renderer& r) {
         RenderWarn(r, place, ") cannot be carried");
     } else {
         // Line breaks down to the cursor's row, then spaces to its column.
-        if (r.FlushEnd > 0 && r.Row >= r.FlushEnd) EndRow(r, r.FlushEnd - 1, reached);
-        for (unsigned rr = r.FlushEnd; rr < r.Row; ++rr) EndRow(r, rr, 0);
-        BlankSpaces(r, r.Row == row ? r.Col - col : r.Col, BlankOf(r, r.Row));
+        if (r.W.FlushEnd > 0 && r.Row >= r.W.FlushEnd) EndRow(r, r.W.FlushEnd - 1, reached);
+        for (unsigned rr = r.W.FlushEnd; rr < r.Row; ++rr) EndRow(r, rr, 0);
+        BlankSpaces(r, {r.Row == row ? r.Col - col : r.Col, BlankOf(r, r.Row)});
     }
     Reserve(r.Out, ColorCodeSize + 1);
-    if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
+    if (DrawnAttr(r) != r.W.Written) PutCode(r, DrawnAttr(r));
 }
 
 bool FlushStep(Renderer& r) {
-    while (r.FlushRow < r.FlushEnd) {
+    while (r.W.FlushRow < r.W.FlushEnd) {
         if (Ready(r) >= r.OutHighWater) return false;
-        const unsigned row = r.FlushRow++;
+        const unsigned row = r.W.FlushRow++;
         const unsigned end = WrittenEnd(r, row);
-        r.FlushReached = end > 0 ? WriteCells(r, row, end) : 0;
-        if (r.FlushRow < r.FlushEnd) EndRow(r, row, r.FlushReached);
+        r.W.FlushReached = end > 0 ? WriteCells(r, row, end) : 0;
+        if (r.W.FlushRow < r.W.FlushEnd) EndRow(r, row, r.W.FlushReached);
         FreeTokens(r.G, row);
     }
-    if (r.Flushing == Flush::Clear) {
+    if (r.W.Flushing == Flush::Clear) {
         Reserve(r.Out, 2 * ColorCodeSize + 8);
-        if (r.Drawn != r.W.Written) PutCode(r, r.Drawn);
-        for (const char b : std::string_view("@CLS@")) TextByte(r, static_cast<unsigned char>(b));
-        Clear(r.G, r.PageRows, r.Drawn, r.W.Blank, r.Painted < r.PageRows);
-        r.W.Blank = r.Drawn;
-        r.Painted = r.PageRows;
+        if (DrawnAttr(r) != r.W.Written) PutCode(r, DrawnAttr(r));
+        for (const char b : std::string_view("@CLS@")) PutTextByte(r, static_cast<unsigned char>(b));
+        Clear(r.G, r.W.PageRows, {DrawnAttr(r), r.W.Blank, r.W.Painted < r.W.PageRows});
+        r.W.Blank = DrawnAttr(r);
+        r.W.Painted = r.W.PageRows;
         r.W.Filled = false;
-        r.Drew = r.PageDrawn = false;  // a new page
+        NewPage(r.Edge);
         r.Row = r.Col = 0;
-        r.Flushing = Flush::None;
-    } else if (r.Flushing == Flush::End) {
+        r.W.Flushing = Flush::None;
+    } else if (r.W.Flushing == Flush::End) {
         EndAtCursor(r);
-        r.Flushing = Flush::Done;
+        r.W.Flushing = Flush::Done;
     }
     return true;
 }

@@ -30,7 +30,7 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
     }
 
     const bool unknown = !known();  // drawn before the record could be known
-    const RenderSize size = SizeFor(opts, src.Record);
+    const ConvertOptions size = SizeFor(opts, src.Record);
     Renderer r;
     StartRender(r, size);
     auto take = [&](std::string_view text, std::string_view warnings) {
@@ -51,7 +51,7 @@ ReadStatus RenderStream(TextReader& src, TextWriter& display, MessageSink& messa
     if (status == ReadStatus::Block) status = ReadBlocks(src, display, draw);
     // What the record would have changed: the size, and iCE colour, which
     // only the record's flag can have turned on.
-    if (const RenderSize would = SizeFor(opts, src.Record); unknown && src.Record.Present) {
+    if (const ConvertOptions would = SizeFor(opts, src.Record); unknown && src.Record.Present) {
         const bool sized = would.Columns != size.Columns || would.Rows != size.Rows, ice = would.Ice != size.Ice;
         if (sized || ice) {
             RenderWarn(r, "the SAUCE record came after 1 MiB of screen; drawn ",

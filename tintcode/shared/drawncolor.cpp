@@ -7,7 +7,9 @@
 
 namespace tint {
 
-unsigned DrawnColor(const unsigned char* h, std::size_t n, unsigned color, bool bold) {
+unsigned DrawnColor(const unsigned char* h, std::size_t n, ColorBefore from) {
+    const unsigned color = from.Attr;
+    const bool bold = from.Bold;
     Param params[MaxParams];
     unsigned begun = 0;  // parameters begun, kept or not
     for (std::size_t i = 0; i < n; ++i) {
@@ -29,7 +31,7 @@ unsigned DrawnColor(const unsigned char* h, std::size_t n, unsigned color, bool 
     if (bold && (color & BrightBit) == 0) pen |= NearestFgBit;
     auto fields = static_cast<std::uint16_t>(pen);
     std::uint16_t assigned = 0;
-    SetColors(fields, assigned, params, begun, false);
+    SetColors(fields, assigned, params, begun, IceColor::Off);
     return DrawnOf.Attr[fields];
 }
 

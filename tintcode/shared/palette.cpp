@@ -14,11 +14,11 @@ static constexpr unsigned char Vga[16][3] = {
 
 // With the count known to the compiler the loop is unrolled.
 template <unsigned Count>
-static unsigned NearestOf(unsigned r, unsigned g, unsigned b) {
+static unsigned NearestOf(Rgb c) {
     unsigned best = 0, bestDist = ~0u;
     for (unsigned i = 0; i < Count; ++i) {
-        const int dr = static_cast<int>(r) - Vga[i][0], dg = static_cast<int>(g) - Vga[i][1],
-                  db = static_cast<int>(b) - Vga[i][2];
+        const int dr = static_cast<int>(c.R) - Vga[i][0], dg = static_cast<int>(c.G) - Vga[i][1],
+                  db = static_cast<int>(c.B) - Vga[i][2];
         const auto dist = static_cast<unsigned>(dr * dr + dg * dg + db * db);
         if (dist < bestDist) best = i, bestDist = dist;
     }
@@ -26,7 +26,7 @@ static unsigned NearestOf(unsigned r, unsigned g, unsigned b) {
 }
 
 unsigned Nearest(unsigned r, unsigned g, unsigned b, unsigned count) {
-    return count == 16 ? NearestOf<16>(r, g, b) : NearestOf<8>(r, g, b);
+    return count == 16 ? NearestOf<16>({r, g, b}) : NearestOf<8>({r, g, b});
 }
 
 unsigned PaletteIndex(unsigned n, unsigned count) {

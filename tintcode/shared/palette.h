@@ -4,6 +4,11 @@
 
 namespace tint {
 
+// A 24-bit colour, each part 0-255.
+struct Rgb {
+    unsigned R, G, B;
+};
+
 // Attribute colour index of the VGA colour nearest to r, g, b among the
 // first count (8 or 16); a tie goes to the lower index.
 unsigned Nearest(unsigned r, unsigned g, unsigned b, unsigned count);

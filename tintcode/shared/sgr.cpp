@@ -51,7 +51,7 @@ struct Sgr {
     // Without iCE a background is one of the eight dark colours.
     unsigned Count(bool fg) const { return fg || Ice ? 16 : 8; }
     void Palette(bool fg, unsigned n) { Ext(fg, PaletteIndex(n, Count(fg))); }
-    void Rgb(bool fg, unsigned r, unsigned g, unsigned b) { Ext(fg, Nearest(r, g, b, Count(fg))); }
+    void Rgb24(bool fg, Rgb c) { Ext(fg, Nearest(c.R, c.G, c.B, Count(fg))); }
 
     static bool Byte255(const Param& p) { return p.Digits && p.Val <= 255; }
     // The parameter at k as a plain argument, 0-255: there, with digits,
@@ -74,7 +74,7 @@ struct Sgr {
         if (a[0].Val != 2 || (n != 4 && n != 5)) return false;
         const Param* c = a + (n - 3);
         if (!Byte255(c[0]) || !Byte255(c[1]) || !Byte255(c[2])) return false;
-        Rgb(fg, c[0].Val, c[1].Val, c[2].Val);
+        Rgb24(fg, {c[0].Val, c[1].Val, c[2].Val});
         return true;
     }
 
@@ -99,7 +99,7 @@ struct Sgr {
             return a2;
         case 2:
             if (ByteArg(a1) && ByteArg(a2) && ByteArg(a3)) {
-                Rgb(fg, P[a1].Val, P[a2].Val, P[a3].Val);
+                Rgb24(fg, {P[a1].Val, P[a2].Val, P[a3].Val});
             } else {
                 Warn(i);
             }
@@ -154,18 +154,18 @@ struct Sgr {
 
 }  // namespace
 
-std::uint32_t SetColors(std::uint16_t& pen, std::uint16_t& assigned, Param* params, unsigned begun, bool ice) {
+std::uint32_t SetColors(std::uint16_t& pen, std::uint16_t& assigned, Param* params, unsigned begun, IceColor ice) {
     if (begun == 0) params[0] = {0, 'm', false, false};  // ESC[m: the omitted 0
-    Sgr s{pen, assigned, params, std::min(std::max(begun, 1u), MaxParams), ice, 0};
+    Sgr s{pen, assigned, params, std::min(std::max(begun, 1u), MaxParams), ice == IceColor::On, 0};
     s.Apply();
     pen = s.Pen;
     assigned = s.Assigned;
     return s.Bad;
 }
 
-void SetRgb(std::uint16_t& pen, std::uint16_t& assigned, bool fg, unsigned r, unsigned g, unsigned b, bool ice) {
-    Sgr s{pen, assigned, nullptr, 0, ice, 0};
-    s.Rgb(fg, r, g, b);
+void SetRgb(std::uint16_t& pen, std::uint16_t& assigned, ColorLayer layer, Rgb c, IceColor ice) {
+    Sgr s{pen, assigned, nullptr, 0, ice == IceColor::On, 0};
+    s.Rgb24(layer == ColorLayer::Foreground, c);
     pen = s.Pen;
     assigned = s.Assigned;
 }

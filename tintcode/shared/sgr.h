@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "palette.h"
+
 namespace tint {
 
 // The parameters of a sequence: at most MaxParams are kept, each
@@ -52,14 +54,21 @@ struct DrawnTable {
 };
 extern const DrawnTable DrawnOf;
 
+// Whether iCE colour is on: blink is a bright background, and a
+// background may be any of the sixteen colours.
+enum class IceColor : bool { Off, On };
+
+// The colour that a palette or 24-bit colour sets.
+enum class ColorLayer : bool { Background, Foreground };
+
 // The colour state pen after the m sequence of begun parameters (none is
 // the omitted 0) in params, iCE on or off; assigned gains the fields it
 // set. Returns the parameters not carried out, a bit for each by its
 // index, for their warnings.
-std::uint32_t SetColors(std::uint16_t& pen, std::uint16_t& assigned, Param* params, unsigned begun, bool ice);
+std::uint32_t SetColors(std::uint16_t& pen, std::uint16_t& assigned, Param* params, unsigned begun, IceColor ice);
 
-// The colour state pen with the foreground (fg) or background set to the
-// nearest of the 24-bit colour r, g, b, as an art editor's t sequence sets it.
-void SetRgb(std::uint16_t& pen, std::uint16_t& assigned, bool fg, unsigned r, unsigned g, unsigned b, bool ice);
+// The colour state pen with the layer's colour set to the nearest of the
+// 24-bit colour c, as an art editor's t sequence sets it.
+void SetRgb(std::uint16_t& pen, std::uint16_t& assigned, ColorLayer layer, Rgb c, IceColor ice);
 
 }  // namespace tint
