@@ -118,4 +118,38 @@ inline void CopyUntil(const char*& src, const char* end, char*& dst) {
     CopyUntil<Stop>(src, end, reinterpret_cast<std::uintptr_t>(end) - 16, dst);
 }
 
+// A block of StopBlock bytes seen at once: the stops among them as bits,
+// one a byte, the first byte lowest. Stop::Mask gives them sixteen at a
+// time with SSE2; elsewhere Stop::Exact(w) flags, in the top bit of each
+// byte of a little-endian word, exactly the bytes that stop (no byte
+// flagged wrongly, unlike Stop::Word), and the flags of eight words are
+// gathered into the bits.
+inline constexpr std::size_t StopBlock = 64;
+// The top bit of each byte of w, byte i to bit i.
+inline unsigned WordTopBits(unsigned long long w) {
+    return static_cast<unsigned>(((w & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL >> 56);
+}
+template <typename Stop>
+inline std::uint64_t BlockStopBits(const char* src) {
+    std::uint64_t bits = 0;
+#ifdef TINT_SSE2_SCAN
+    for (std::size_t i = 0; i < StopBlock / 16; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i));
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask(v)) & 0xFFFFu) << (16 * i);
+    }
+#else
+    for (std::size_t i = 0; i < StopBlock / 8; ++i) {
+        unsigned long long w;
+        std::memcpy(&w, src + 8 * i, 8);
+        bits |= static_cast<std::uint64_t>(WordTopBits(Stop::Exact(w))) << (8 * i);
+    }
+#endif
+    return bits;
+}
+
+// Thirty-two bytes from src to dst, whatever of them is wanted: a run of
+// text copied with no branch on its length, the caller making room for
+// the whole stores.
+inline void Copy32(const char* src, char* dst) { std::memcpy(dst, src, 32); }
+
 }  // namespace tint

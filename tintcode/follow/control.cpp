@@ -21,7 +21,7 @@ static bool OnlyCodesSince(const Converter& c, std::uint64_t mark) {
 // which makes a picture when another follows.
 static void WatchMacroByte(Converter& c) {
     const char last = c.Pend.Out.Size > 0 ? c.Pend.Out.Data[c.Pend.Out.Size - 1] : c.Pend.LastHanded;
-    WatchMacroByte(c.Watch, OnlyCodesSince(c, c.Moved), IsDrawing(static_cast<unsigned char>(last)));
+    WatchMacroByte(c.Watch, OnlyCodesSince(c, c.MovedAt), IsDrawing(static_cast<unsigned char>(last)));
 }
 
 // The offset of the first output byte from at on that is not in a colour

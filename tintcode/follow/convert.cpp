@@ -32,7 +32,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Glyphs = glyphs;
     c.Watch = {};
     c.RenderColors = false;
-    c.Moved = ~std::uint64_t{0};  // no move yet
+    c.MovedAt = ~std::uint64_t{0};  // no move yet
     c.PageDrawn = false;
     c.PictureEnd = NoPicture;
     c.Scan = {};

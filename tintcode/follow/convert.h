@@ -105,7 +105,7 @@ inline constexpr std::size_t MemoKeyBytes = 16;
 inline constexpr unsigned MemoWarnings = 2;
 enum class MemoKind : unsigned char {
     Color,    // a colour sequence that gave no warning: Keep and Set
-    Forward,  // a cursor forward: Set[0] is its count (as std::int16_t)
+    Forward,  // a cursor forward: Spaces its spaces, the colour kept
     Warned,   // a sequence the colour parser read, with its warnings
 };
 struct SeqMemo {
@@ -119,7 +119,15 @@ struct SeqMemo {
     // colour code; and each warning as SeqWarns has it.
     unsigned char Warns;
     unsigned char Warn[MemoWarnings];
+    // What a Color or Forward one writes, as lengths rather than a kind:
+    // Lead bytes (a forward's code of the default colour, none for a
+    // colour), Spaces spaces, then the code of the colour after it; Codes
+    // of them noted (1 or 2). A forward keeps the whole colour.
+    unsigned char Lead;
+    std::uint16_t Spaces;
+    unsigned char Codes;
 };
+static_assert(sizeof(SeqMemo) == 32, "two ways of a set in one cache line");
 inline constexpr unsigned char MemoWroteCode = 0x80;
 struct SeqMemoSet {
     SeqMemo Way[MemoWays];  // the one found or made last first
@@ -192,7 +200,7 @@ struct Converter {
     // stood where art draws a picture.
     bool Glyphs;
     GlyphWatch Watch;
-    std::uint64_t Moved;  // the end of the output after the last cursor move or positioning
+    std::uint64_t MovedAt;  // the end of the output after the last cursor move or positioning
     // A row with a character on it has ended since the page began; and the
     // end of the last Ctrl-B or Ctrl-C token written after a character, while
     // what follows it may still make it a picture among characters (NoPicture

@@ -273,7 +273,7 @@ void SeqEnded(Converter& c, unsigned char F, const unsigned char* h, unsigned n)
         return;
     }
     if (c.WarnedInSeq) c.Unfollowed = true;
-    if (IsMoveFinal(F)) c.Moved = c.Pend.Handed + c.Pend.Out.Size;
+    if (IsMoveFinal(F)) c.MovedAt = c.Pend.Handed + c.Pend.Out.Size;
 }
 
 // An m sequence that warned, of the n bytes h after its bracket, from the

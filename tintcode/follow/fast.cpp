@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "scan.h"
 
@@ -115,9 +116,8 @@ static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
         // branch: which way a sequence is in follows no pattern.
         static_assert(MemoWays == 2, "two ways");
         const SeqMemoSet& set = SetOf(c, {key, 0});
-        const bool first = set.Way[0].Key[0] == key;
-        if (!first && set.Way[1].Key[0] != key) return nullptr;
-        return &set.Way[first ? 0 : 1];
+        const SeqMemo& way = set.Way[set.Way[0].Key[0] != key ? 1 : 0];
+        return way.Key[0] == key ? &way : nullptr;
     }
     return FindLongMemo(c, h);
 }
@@ -142,6 +142,20 @@ static SeqMemo ColorMemo(const ColorParser& p, unsigned length) {
     m.Set[1] = static_cast<std::uint16_t>(set | fromBold);
     m.Length = static_cast<unsigned char>(length);
     m.Kind = MemoKind::Color;
+    m.Codes = 1;
+    return m;
+}
+
+// A cursor forward by num, as CursorForward writes it, as its memo: the
+// colour kept whole, spaces only for a positive count.
+static SeqMemo ForwardMemo(int num, unsigned length) {
+    SeqMemo m{};
+    m.Keep = 0xFF | BoldAttr;
+    m.Length = static_cast<unsigned char>(length);
+    m.Kind = MemoKind::Forward;
+    m.Lead = ColorCodeSize;
+    m.Spaces = static_cast<std::uint16_t>(num > 0 ? num : 0);
+    m.Codes = 2;
     return m;
 }
 
@@ -154,8 +168,8 @@ static std::size_t Room(const char* Src, const char* end) {
 }
 
 // The converter's fields that text, line ends and remembered sequences
-// change are held in locals while the fast route runs: the pen, the
-// colour with Bold as BoldAttr, and whether the row is fresh. Stores of bytes through the pen could
+// change are held in locals while the fast route runs: the write position, the
+// colour with Bold as BoldAttr, and whether the row is fresh. Stores of bytes through it could
 // otherwise alias the fields and force them to be reloaded at every step.
 // Everything else the route does goes through the scanner's own functions,
 // with the fields stored first and loaded again after.
@@ -169,9 +183,9 @@ static void PutAttr(Converter& c, unsigned attr) {
 // are in view: its first step needs no check. The run may be empty, a stop
 // at src: its sixteen bytes are stored all the same, past the end of the
 // output (the room has them), and the step is a length, with no branch on
-// whether text follows a sequence. Returns whether it copied any.
+// whether text follows a sequence.
 template <typename Stop>
-[[gnu::always_inline]] inline bool CopyRun(const char*& src, const char* end, char*& dst) {
+[[gnu::always_inline]] inline void CopyRun(const char*& src, const char* end, char*& dst) {
 #ifdef TINT_SSE2_SCAN
     static_assert(RunView == 16, "one step of sixteen bytes");
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
@@ -180,16 +194,13 @@ template <typename Stop>
         const auto n = static_cast<unsigned>(__builtin_ctz(hit));
         src += n;
         dst += n;
-        return n != 0;
+        return;
     }
     src += 16;  // a long run: on as CopyUntil goes
     dst += 16;
     CopyUntil<Stop>(src, end, dst);
-    return true;
 #else
-    const char* const from = src;
     CopyWordsUntil<Stop>(src, end, dst);
-    return src != from;
 #endif
 }
 
@@ -240,20 +251,77 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
     return true;
 }
 
+// A remembered colour or cursor forward, written by its lengths whatever
+// it is: a forward's code of the default colour and sixteen spaces are
+// stored for either (a colour writes over them), then the code of the
+// colour after it, as AppendColorCode and CursorForward write them, each
+// code noted. Which of the two a sequence is follows no pattern, so
+// nothing here branches on it; a forward of more than sixteen spaces is
+// rare. The memo's fields are read before the first store, which could
+// otherwise alias them.
+[[gnu::always_inline]] inline void PutRemembered(WritePos& p, const SeqMemo& m, unsigned& attr, std::size_t& drawn,
+                                                 std::uint64_t* moved) {
+    const unsigned lead = m.Lead, spaces = m.Spaces, codes = m.Codes;
+    attr = (attr & m.Keep) | m.Set[attr >> 8];
+    FormatColorCode(DefaultColor, p.Dst);
+    char* const at = p.Dst + lead;
+    std::memset(at, ' ', 16);
+    if (spaces > 16) [[unlikely]]
+        for (unsigned i = 16; i < spaces; i += 16) std::memset(at + i, ' ', 16);
+    char* const code = at + spaces;
+    const std::uint64_t start = static_cast<std::uint64_t>(p.Dst - p.Base);
+    const std::uint64_t codeAt = start + lead + spaces;
+    p.Slot[0] = start;
+    p.Slot[1] = codeAt;
+    p.Slot += codes;
+    FormatColorCode(attr & 0xFF, code);
+    p.Dst = code + ColorCodeSize;
+    drawn |= spaces;
+    moved[codes] = codeAt + ColorCodeSize;  // as the scanner notes a move
+}
+
+// The text from src up to stop (no stop byte among it) to dst, as
+// CopyUntil copies it: thirty-two bytes stored whatever its length, the
+// rest, rare, sixteen at a time.
+[[gnu::always_inline]] inline void CopyText(const char* src, const char* stop, char*& dst) {
+    const auto n = static_cast<std::size_t>(stop - src);
+    Copy32(src, dst);
+    if (n > 32) [[unlikely]]
+        for (std::size_t i = 32; i < n; i += 16) std::memcpy(dst + i, src + i, 16);
+    dst += n;
+}
+
 // The fast route's steps from Src, each starting before stop, with the
 // bytes up to StepView past stop in view: no step needs a check of its own.
 // Text copies stop there at the latest. Kept out of its caller, so that its
 // locals get the registers. c.LineStart is as the scanner had it at Src,
 // which StepsFrom keeps.
+//
+// While a block of StopBlock bytes lies before stop, the stops of the
+// block (ESC and the bytes below 0x20, and with UTF-8 those of 0x80-0xFF)
+// are found at once, and the steps go from stop to stop by their bits:
+// the text before each is copied, and a remembered colour or cursor
+// forward, a line feed or a carriage return is taken there. None of these
+// holds a stop after its first byte, so the next bit is the next stop.
+// Any other stop, and the bytes left before stop, are taken one step at a
+// time by the steps after the blocks.
 template <bool Utf8>
 [[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
+    using Stop = std::conditional_t<Utf8, ControlOrHighBytes, ControlBytes>;
     c.StepsFrom = Src;
     const char* const end = stop + StepView;
     if (c.Pend.CodeCount > CodeCap - CodeRoom) TrimCodes(c.Pend);  // room for CodeRoom more
     Reserve(c.Pend.Out, Room(Src, end));
-    Pen p = PenOf(c.Pend);
+    WritePos p = WritePosOf(c.Pend);
     unsigned Attr = AttrOf(c);
     bool rowFresh = c.RowFresh;
+    // Whether a character has been written since rowFresh was last read
+    // from the converter (nonzero), and where the output ended after the
+    // last cursor forward, in moved[2]. A colour notes its end in moved[1],
+    // which nothing reads: the index is the memo's count of codes, so that
+    // neither note is a branch.
+    std::size_t drawn = 0;
+    std::uint64_t moved[3] = {0, 0, c.MovedAt};
     // Past this, after a cursor forward, the output needs more room or has
     // to wait: Room for the input left counted from where the room was last
     // made, which only shrinks as the input goes.
@@ -261,12 +329,80 @@ template <bool Utf8>
         return c.Pend.Out.Data + std::min(c.Pend.Out.Cap - Room(Src, end), c.OutHighWater > 0 ? c.OutHighWater - 1 : 0);
     };
     const char* limit = limitOf();
+    // The locals into the converter, for the scanner's functions, and back.
+    auto store = [&] {
+        PutWritePos(c.Pend, p);
+        PutAttr(c, Attr);
+        c.RowFresh = rowFresh && drawn == 0;
+        c.MovedAt = moved[2];
+    };
+    auto load = [&] {
+        p = WritePosOf(c.Pend);
+        Attr = AttrOf(c);
+        rowFresh = c.RowFresh;
+        drawn = 0;
+        moved[2] = c.MovedAt;
+    };
     bool stopped = true;
     for (;;) {
+        bool waits = false;
+        while (stop - Src >= static_cast<std::ptrdiff_t>(StopBlock)) {
+            const char* const base = Src;
+            bool other = false;
+            for (std::uint64_t stops = BlockStopBits<Stop>(base); stops != 0; stops &= stops - 1) {
+                const char* const s = base + __builtin_ctzll(stops);
+                CopyText(Src, s, p.Dst);
+                drawn |= static_cast<std::size_t>(s - Src);
+                Src = s;
+                if (OpensSeq(s)) {
+                    const SeqMemo* const m = FindMemo(c, s + 2);
+                    if (m == nullptr || m->Kind == MemoKind::Warned) [[unlikely]] {
+                        other = true;
+                        break;
+                    }
+                    PutRemembered(p, *m, Attr, drawn, moved);
+                    Src += m->Length;
+                    if (p.Dst > limit) [[unlikely]] {
+                        PutWritePos(c.Pend, p);
+                        if (c.Pend.Out.Size >= c.OutHighWater) {
+                            waits = true;
+                            break;
+                        }
+                        Reserve(c.Pend.Out, Room(Src, end));
+                        p = WritePosOf(c.Pend);
+                        limit = limitOf();
+                    }
+                } else if (*s == LF) {  // as the scanner has it in Text (no ESC ends the output here)
+                    p.Dst = PutLineEnd(p.Dst);
+                    c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
+                    c.RowFresh = rowFresh && drawn == 0;
+                    EndOfLine(c);
+                    rowFresh = c.RowFresh;
+                    drawn = 0;
+                    ++Src;
+                } else if (*s == CR) {
+                    ++Src;  // dropped, as in every state
+                } else {
+                    other = true;
+                    break;
+                }
+            }
+            if (other || waits) break;
+            // No stop is left in the block: its text up to the block's end,
+            // unless a sequence reached past it.
+            const char* const blockEnd = base + StopBlock;
+            if (Src < blockEnd) {
+                CopyText(Src, blockEnd, p.Dst);
+                drawn |= static_cast<std::size_t>(blockEnd - Src);
+                Src = blockEnd;
+            }
+        }
+        if (waits) break;
         if (Src >= stop) {
             stopped = false;
             break;
         }
+        // One step at Src, whatever stands there.
         if (OpensSeq(Src)) {
             const char* const h = Src + 2;
             const auto* head = reinterpret_cast<const unsigned char*>(h);
@@ -274,114 +410,94 @@ template <bool Utf8>
             // and have the same effect, and give the same warnings, as only
             // such sequences are kept.
             if (const SeqMemo* const m = FindMemo(c, h)) {
-                Src += m->Length;
-                if (m->Kind == MemoKind::Color) [[likely]] {
-                    // the colour, then its code, as AppendColorCode writes it
-                    Attr = (Attr & m->Keep) | m->Set[Attr >> 8];
-                    PutColorCode(p, Attr & 0xFF);
-                } else if (m->Kind == MemoKind::Forward) {  // as CursorForward writes it, of the count its bytes give
-                    PutCursorForward(p, static_cast<std::int16_t>(m->Set[0]), Attr & 0xFF, rowFresh);
-                    c.Moved = static_cast<std::uint64_t>(p.Dst - p.Base);  // as the scanner notes a move
+                if (m->Kind != MemoKind::Warned) {
+                    PutRemembered(p, *m, Attr, drawn, moved);
+                    Src += m->Length;
                     if (p.Dst > limit) {
-                        PutPen(c.Pend, p);
+                        PutWritePos(c.Pend, p);
                         if (c.Pend.Out.Size >= c.OutHighWater) break;
                         Reserve(c.Pend.Out, Room(Src, end));
-                        p = PenOf(c.Pend);
+                        p = WritePosOf(c.Pend);
                         limit = limitOf();
                     }
                 } else {
-                    PutPen(c.Pend, p);
-                    PutAttr(c, Attr);
-                    c.RowFresh = rowFresh;
+                    Src += m->Length;
+                    store();
                     WarnedAgain(c, *m, head);
-                    p = PenOf(c.Pend);
-                    Attr = AttrOf(c);
-                    rowFresh = c.RowFresh;
+                    load();
                     // It may leave a copied ESC at the end, and warnings may wait.
                     if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
                 }
-                // on to the text after it, if any
-            } else {
-                const unsigned n = FindFinal(h);
-                if (n == SeqView) break;
-                // The scanner holds these bytes (none a line feed or an ESC),
-                // meets the final byte and reads them with WholeSeq: done here
-                // too. Save cursor looks at the byte after it, which must be in
-                // view and no carriage return, which the scanner would drop
-                // first; restore cursor at whether its ESC began a line.
-                const unsigned char F = head[n];
-                const char* const next = h + n + 1;
-                if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
-                if (F == FinalRestore) {
-                    const char* q = Src;
-                    while (q > c.StepsFrom && q[-1] == CR) --q;
-                    c.Scan.EscAtLineStart = q == c.StepsFrom ? c.LineStart : q[-1] == LF;
-                }
-                PutPen(c.Pend, p);
-                PutAttr(c, Attr);
-                c.RowFresh = rowFresh;
-                c.WarnedInSeq = false;
-                c.SeqWarnCount = 0;
-                const std::size_t size = c.Pend.Out.Size;
-                const Fixed f = WholeSeq(c, head, n, F);
-                const auto length = static_cast<unsigned char>(2 + n + 1);
-                Src = next;
-                if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
-                    if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
-                } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
-                    MemoKey k;
-                    KeyOf(h, k);
-                    SeqMemo m{};
-                    if (f.Kind == FixedKind::Forward) {
-                        m.Set[0] = static_cast<std::uint16_t>(f.A);
-                        m.Length = length;
-                        m.Kind = MemoKind::Forward;
-                        Remember(c, k, m);
-                    } else if (!c.WarnedInSeq) {
-                        if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
-                    } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
-                        Remember(c, k, m);
-                    }
-                }
-                // After a step of the scanner's: room again, and output may
-                // wait. One that wrote nothing may leave a copied ESC at the
-                // end.
-                if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
-                p = PenOf(c.Pend);
-                Attr = AttrOf(c);
-                rowFresh = c.RowFresh;
-                limit = limitOf();
-                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
                 continue;
             }
-        } else if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
-            if (b == LF) {  // as the scanner has it in Text (no ESC ends the output here)
+            const unsigned n = FindFinal(h);
+            if (n == SeqView) break;
+            // The scanner holds these bytes (none a line feed or an ESC),
+            // meets the final byte and reads them with WholeSeq: done here
+            // too. Save cursor looks at the byte after it, which must be in
+            // view and no carriage return, which the scanner would drop
+            // first; restore cursor at whether its ESC began a line.
+            const unsigned char F = head[n];
+            const char* const next = h + n + 1;
+            if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
+            if (F == FinalRestore) {
+                const char* q = Src;
+                while (q > c.StepsFrom && q[-1] == CR) --q;
+                c.Scan.EscAtLineStart = q == c.StepsFrom ? c.LineStart : q[-1] == LF;
+            }
+            store();
+            c.WarnedInSeq = false;
+            c.SeqWarnCount = 0;
+            const std::size_t size = c.Pend.Out.Size;
+            const Fixed f = WholeSeq(c, head, n, F);
+            const auto length = static_cast<unsigned char>(2 + n + 1);
+            Src = next;
+            if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
+                if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
+            } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
+                MemoKey k;
+                KeyOf(h, k);
+                SeqMemo m{};
+                if (f.Kind == FixedKind::Forward) {
+                    Remember(c, k, ForwardMemo(f.A, length));
+                } else if (!c.WarnedInSeq) {
+                    if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
+                } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
+                    Remember(c, k, m);
+                }
+            }
+            // After a step of the scanner's: room again, and output may
+            // wait. One that wrote nothing may leave a copied ESC at the
+            // end.
+            if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
+            load();
+            limit = limitOf();
+            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
+            continue;
+        }
+        if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
+            if (b == LF) {
                 p.Dst = PutLineEnd(p.Dst);
-                c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
-                c.RowFresh = rowFresh;
+                c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);
+                c.RowFresh = rowFresh && drawn == 0;
                 EndOfLine(c);
                 rowFresh = c.RowFresh;
+                drawn = 0;
                 ++Src;
                 continue;
             }
             if (b != CR) break;
-            ++Src;  // dropped, as in every state
+            ++Src;
             continue;
         }
-        // Text, if any, the upper half included unless it is UTF-8: each
-        // byte a character, as AppendChar appends it (none of them acts
-        // after an ESC, and none is an ESC).
-        bool copied = false;
-        if constexpr (Utf8) {
-            copied = CopyRun<ControlOrHighBytes>(Src, end, p.Dst);
-        } else {
-            copied = CopyRun<ControlBytes>(Src, end, p.Dst);
-        }
-        rowFresh = rowFresh && !copied;
+        // Text, the upper half included unless it is UTF-8: each byte a
+        // character, as AppendChar appends it (none of them acts after an
+        // ESC, and none is an ESC).
+        const char* const from = Src;
+        CopyRun<Stop>(Src, end, p.Dst);
+        drawn |= static_cast<std::size_t>(Src - from);
     }
-    PutPen(c.Pend, p);
-    PutAttr(c, Attr);
-    c.RowFresh = rowFresh;
+    store();
     return {Src, stopped};
 }
 

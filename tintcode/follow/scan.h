@@ -71,19 +71,21 @@ void CursorBack(Converter& c, int num);
 // output and the next entry of the codes' list. The scanner makes one from
 // the pending line for each, and the fast route keeps one in its locals while
 // it runs; both write through the functions below.
-struct Pen {
+struct WritePos {
     char* Dst;            // Out.Data + Out.Size
     std::uint64_t* Slot;  // Codes + CodeCount
     const char* Base;     // where Dst counts from, as an offset of the whole output
 };
-inline Pen PenOf(PendingLine& l) { return {l.Out.Data + l.Out.Size, l.Codes + l.CodeCount, l.Out.Data - l.Handed}; }
-inline void PutPen(PendingLine& l, const Pen& p) {
+inline WritePos WritePosOf(PendingLine& l) {
+    return {l.Out.Data + l.Out.Size, l.Codes + l.CodeCount, l.Out.Data - l.Handed};
+}
+inline void PutWritePos(PendingLine& l, const WritePos& p) {
     l.Out.Size = static_cast<std::size_t>(p.Dst - l.Out.Data);
     l.CodeCount = static_cast<std::size_t>(p.Slot - l.Codes);
 }
 
 // A colour code, noted in the list.
-inline void PutColorCode(Pen& p, unsigned color) {
+inline void PutColorCode(WritePos& p, unsigned color) {
     *p.Slot++ = static_cast<std::uint64_t>(p.Dst - p.Base);
     FormatColorCode(color, p.Dst);
     p.Dst += ColorCodeSize;
@@ -92,7 +94,7 @@ inline void PutColorCode(Pen& p, unsigned color) {
 // A cursor forward by num: its spaces are characters, so the row has one
 // when num is positive.
 // Inlined into the fast route, whose pen then stays in registers.
-[[gnu::always_inline]] inline void PutCursorForward(Pen& p, int num, unsigned color, bool& rowFresh) {
+[[gnu::always_inline]] inline void PutCursorForward(WritePos& p, int num, unsigned color, bool& rowFresh) {
     PutColorCode(p, DefaultColor);
     for (int i = 0; i < num; i += 16) std::memset(p.Dst + i, ' ', 16);
     if (num > 0) {
@@ -111,23 +113,29 @@ inline void CodeRoomFor(Converter& c, std::size_t n) {
 inline void AppendColorCode(Converter& c) {
     assert(c.Pend.Out.Cap - c.Pend.Out.Size >= ColorCodeSize);
     CodeRoomFor(c, 1);
-    Pen p = PenOf(c.Pend);
+    WritePos p = WritePosOf(c.Pend);
     PutColorCode(p, c.Color);
-    PutPen(c.Pend, p);
+    PutWritePos(c.Pend, p);
 }
 
 // Appends a cursor forward by num in the colour Color.
 inline void CursorForward(Converter& c, int num) {
     assert(c.Pend.Out.Cap - c.Pend.Out.Size >= MaxForward);
     CodeRoomFor(c, 2);
-    Pen p = PenOf(c.Pend);
+    WritePos p = WritePosOf(c.Pend);
     PutCursorForward(p, num, c.Color, c.RowFresh);
-    PutPen(c.Pend, p);
+    PutWritePos(c.Pend, p);
 }
 
 // The bytes that end a run of text for the fast route: those below 0x20.
 struct ControlBytes {
     static unsigned long long Word(unsigned long long w) { return (w - 0x2020202020202020ULL) & ~w; }
+    // A byte below 0x20 has bits 5-7 clear: each other byte's are made
+    // nonzero below its top bit, and the top bit of what is not.
+    static unsigned long long Exact(unsigned long long w) {
+        const unsigned long long high = w & 0xE0E0E0E0E0E0E0E0ULL;
+        return ~(((high & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | high);
+    }
 #ifdef TINT_SSE2_SCAN
     static int Mask(__m128i v) {
         const __m128i top = _mm_set1_epi8(0x1F);
@@ -139,6 +147,7 @@ struct ControlBytes {
 // ... when the upper half is the UTF-8 decoder's: those of 0x80-0xFF too.
 struct ControlOrHighBytes {
     static unsigned long long Word(unsigned long long w) { return ControlBytes::Word(w) | w; }
+    static unsigned long long Exact(unsigned long long w) { return ControlBytes::Exact(w) | w; }
 #ifdef TINT_SSE2_SCAN
     static int Mask(__m128i v) { return ControlBytes::Mask(v) | _mm_movemask_epi8(v); }
 #endif
