@@ -112,8 +112,8 @@ static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
     const std::uint64_t lo = Word(h);
     if (const std::uint64_t flags = lo & Bit6) [[likely]] {
         const std::uint64_t key = UpTo(lo, flags);
-        // Both ways compared, and the one that holds it picked with no
-        // branch: which way a sequence is in follows no pattern.
+        // The way that holds it picked with no branch: which way a
+        // sequence is in follows no pattern.
         static_assert(MemoWays == 2, "two ways");
         const SeqMemoSet& set = SetOf(c, {key, 0});
         const SeqMemo& way = set.Way[set.Way[0].Key[0] != key ? 1 : 0];
@@ -303,8 +303,9 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // the text before each is copied, and a remembered colour or cursor
 // forward, a line feed or a carriage return is taken there. None of these
 // holds a stop after its first byte, so the next bit is the next stop.
-// Any other stop, and the bytes left before stop, are taken one step at a
-// time by the steps after the blocks.
+// Any other stop is taken by the general step below, after which the bits
+// of the bytes it consumed are cleared; the bytes after the last block
+// are taken by the general step alone.
 template <bool Utf8>
 [[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
     using Stop = std::conditional_t<Utf8, ControlOrHighBytes, ControlBytes>;
@@ -343,73 +344,88 @@ template <bool Utf8>
         drawn = 0;
         moved[2] = c.MovedAt;
     };
+    // The block being taken, and the stops in it not yet taken (none when
+    // there is no block).
+    const char* base = Src;
+    std::uint64_t stops = 0;
+    bool inBlock = false;
     bool stopped = true;
     for (;;) {
+        // A remembered sequence the block's loop found, for the general
+        // step: one that warned, or none (miss).
+        const SeqMemo* found = nullptr;
+        bool looked = false;
         bool waits = false;
-        while (stop - Src >= static_cast<std::ptrdiff_t>(StopBlock)) {
-            const char* const base = Src;
-            bool other = false;
-            for (std::uint64_t stops = BlockStopBits<Stop>(base); stops != 0; stops &= stops - 1) {
-                const char* const s = base + __builtin_ctzll(stops);
-                CopyText(Src, s, p.Dst);
-                drawn |= static_cast<std::size_t>(s - Src);
-                Src = s;
-                if (OpensSeq(s)) {
-                    const SeqMemo* const m = FindMemo(c, s + 2);
-                    if (m == nullptr || m->Kind == MemoKind::Warned) [[unlikely]] {
-                        other = true;
-                        break;
-                    }
-                    PutRemembered(p, *m, Attr, drawn, moved);
-                    Src += m->Length;
-                    if (p.Dst > limit) [[unlikely]] {
-                        PutWritePos(c.Pend, p);
-                        if (c.Pend.Out.Size >= c.OutHighWater) {
-                            waits = true;
-                            break;
-                        }
-                        Reserve(c.Pend.Out, Room(Src, end));
-                        p = WritePosOf(c.Pend);
-                        limit = limitOf();
-                    }
-                } else if (*s == LF) {  // as the scanner has it in Text (no ESC ends the output here)
-                    p.Dst = PutLineEnd(p.Dst);
-                    c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
-                    c.RowFresh = rowFresh && drawn == 0;
-                    EndOfLine(c);
-                    rowFresh = c.RowFresh;
-                    drawn = 0;
-                    ++Src;
-                } else if (*s == CR) {
-                    ++Src;  // dropped, as in every state
-                } else {
-                    other = true;
+        while (stops != 0) {
+            const char* const s = base + static_cast<unsigned>(__builtin_ctzll(stops));
+            CopyText(Src, s, p.Dst);
+            drawn |= static_cast<std::size_t>(s - Src);
+            Src = s;
+            if (OpensSeq(s)) {
+                const SeqMemo* const m = FindMemo(c, s + 2);
+                if (m == nullptr || m->Kind == MemoKind::Warned) [[unlikely]] {
+                    found = m;
+                    looked = true;
                     break;
                 }
+                PutRemembered(p, *m, Attr, drawn, moved);
+                Src += m->Length;
+                if (p.Dst > limit) [[unlikely]] {
+                    PutWritePos(c.Pend, p);
+                    if (c.Pend.Out.Size >= c.OutHighWater) {
+                        waits = true;
+                        break;
+                    }
+                    Reserve(c.Pend.Out, Room(Src, end));
+                    p = WritePosOf(c.Pend);
+                    limit = limitOf();
+                }
+            } else if (*s == LF) {  // as the scanner has it in Text (no ESC ends the output here)
+                p.Dst = PutLineEnd(p.Dst);
+                c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);  // all EndOfLine looks at
+                c.RowFresh = rowFresh && drawn == 0;
+                EndOfLine(c);
+                rowFresh = c.RowFresh;
+                drawn = 0;
+                ++Src;
+            } else if (*s == CR) {
+                ++Src;  // dropped, as in every state
+            } else {
+                break;
             }
-            if (other || waits) break;
-            // No stop is left in the block: its text up to the block's end,
-            // unless a sequence reached past it.
+            stops &= stops - 1;
+        }
+        if (waits) break;
+        if (stops == 0) {
+            // The block's stops are all taken: its text up to its end,
+            // unless a sequence reached past it; then the next block.
             const char* const blockEnd = base + StopBlock;
-            if (Src < blockEnd) {
+            if (inBlock && Src < blockEnd) {
                 CopyText(Src, blockEnd, p.Dst);
                 drawn |= static_cast<std::size_t>(blockEnd - Src);
                 Src = blockEnd;
             }
+            inBlock = stop - Src >= static_cast<std::ptrdiff_t>(StopBlock);
+            if (inBlock) {
+                base = Src;
+                stops = BlockStopBits<Stop>(base);
+                continue;
+            }
+            if (Src >= stop) {
+                stopped = false;
+                break;
+            }
         }
-        if (waits) break;
-        if (Src >= stop) {
-            stopped = false;
-            break;
-        }
-        // One step at Src, whatever stands there.
+        // One general step at Src: at a stop of the block, or anywhere
+        // after the last block. Each that goes on consumes a byte at least,
+        // and the block's bits for what it consumed are cleared after it.
         if (OpensSeq(Src)) {
             const char* const h = Src + 2;
             const auto* head = reinterpret_cast<const unsigned char*>(h);
             // A sequence met before: the scanner would read the same bytes
             // and have the same effect, and give the same warnings, as only
             // such sequences are kept.
-            if (const SeqMemo* const m = FindMemo(c, h)) {
+            if (const SeqMemo* const m = looked ? found : FindMemo(c, h)) {
                 if (m->Kind != MemoKind::Warned) {
                     PutRemembered(p, *m, Attr, drawn, moved);
                     Src += m->Length;
@@ -428,54 +444,53 @@ template <bool Utf8>
                     // It may leave a copied ESC at the end, and warnings may wait.
                     if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c)) break;
                 }
-                continue;
-            }
-            const unsigned n = FindFinal(h);
-            if (n == SeqView) break;
-            // The scanner holds these bytes (none a line feed or an ESC),
-            // meets the final byte and reads them with WholeSeq: done here
-            // too. Save cursor looks at the byte after it, which must be in
-            // view and no carriage return, which the scanner would drop
-            // first; restore cursor at whether its ESC began a line.
-            const unsigned char F = head[n];
-            const char* const next = h + n + 1;
-            if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
-            if (F == FinalRestore) {
-                const char* q = Src;
-                while (q > c.StepsFrom && q[-1] == CR) --q;
-                c.Scan.EscAtLineStart = q == c.StepsFrom ? c.LineStart : q[-1] == LF;
-            }
-            store();
-            c.WarnedInSeq = false;
-            c.SeqWarnCount = 0;
-            const std::size_t size = c.Pend.Out.Size;
-            const Fixed f = WholeSeq(c, head, n, F);
-            const auto length = static_cast<unsigned char>(2 + n + 1);
-            Src = next;
-            if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
-                if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
-            } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
-                MemoKey k;
-                KeyOf(h, k);
-                SeqMemo m{};
-                if (f.Kind == FixedKind::Forward) {
-                    Remember(c, k, ForwardMemo(f.A, length));
-                } else if (!c.WarnedInSeq) {
-                    if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
-                } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
-                    Remember(c, k, m);
+            } else {
+                const unsigned n = FindFinal(h);
+                if (n == SeqView) break;
+                // The scanner holds these bytes (none a line feed or an
+                // ESC), meets the final byte and reads them with WholeSeq:
+                // done here too. Save cursor looks at the byte after it,
+                // which must be in view and no carriage return, which the
+                // scanner would drop first; restore cursor at whether its
+                // ESC began a line.
+                const unsigned char F = head[n];
+                const char* const next = h + n + 1;
+                if (F == FinalSave && n == 0 && (next >= stop || *next == CR)) break;
+                if (F == FinalRestore) {
+                    const char* q = Src;
+                    while (q > c.StepsFrom && q[-1] == CR) --q;
+                    c.Scan.EscAtLineStart = q == c.StepsFrom ? c.LineStart : q[-1] == LF;
                 }
+                store();
+                c.WarnedInSeq = false;
+                c.SeqWarnCount = 0;
+                const std::size_t size = c.Pend.Out.Size;
+                const Fixed f = WholeSeq(c, head, n, F);
+                const auto length = static_cast<unsigned char>(2 + n + 1);
+                Src = next;
+                if (c.Scan.State == ScanState::SaveCursor) {  // the byte after it, as the scanner reads it
+                    if (SaveCursorByte(c, static_cast<unsigned char>(*Src))) ++Src;
+                } else if (n < MemoKeyBytes && (f.Kind == FixedKind::None || f.Kind == FixedKind::Forward)) {
+                    MemoKey k;
+                    KeyOf(h, k);
+                    SeqMemo m{};
+                    if (f.Kind == FixedKind::Forward) {
+                        Remember(c, k, ForwardMemo(f.A, length));
+                    } else if (!c.WarnedInSeq) {
+                        if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
+                    } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
+                        Remember(c, k, m);
+                    }
+                }
+                // After a step of the scanner's: room again, and output may
+                // wait. One that wrote nothing may leave a copied ESC at the
+                // end.
+                if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
+                load();
+                limit = limitOf();
+                if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
             }
-            // After a step of the scanner's: room again, and output may
-            // wait. One that wrote nothing may leave a copied ESC at the
-            // end.
-            if (c.Pend.Out.Cap - c.Pend.Out.Size < Room(Src, end)) Reserve(c.Pend.Out, Room(Src, end));
-            load();
-            limit = limitOf();
-            if (c.Msgs.Size >= c.MsgHighWater || EndsInEsc(c) || c.Pend.Out.Size >= c.OutHighWater) break;
-            continue;
-        }
-        if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
+        } else if (const auto b = static_cast<unsigned char>(*Src); b < 0x20 || (Utf8 && b >= 0x80)) {
             if (b == LF) {
                 p.Dst = PutLineEnd(p.Dst);
                 c.Pend.Out.Size = static_cast<std::size_t>(p.Dst - c.Pend.Out.Data);
@@ -483,19 +498,22 @@ template <bool Utf8>
                 EndOfLine(c);
                 rowFresh = c.RowFresh;
                 drawn = 0;
-                ++Src;
-                continue;
+            } else if (b != CR) {
+                break;
             }
-            if (b != CR) break;
-            ++Src;
-            continue;
+            ++Src;  // a carriage return dropped, as in every state
+        } else {
+            // Text, the upper half included unless it is UTF-8: each byte
+            // a character, as AppendChar appends it (none of them acts
+            // after an ESC, and none is an ESC). Never at a block's stop.
+            const char* const from = Src;
+            CopyRun<Stop>(Src, end, p.Dst);
+            drawn |= static_cast<std::size_t>(Src - from);
         }
-        // Text, the upper half included unless it is UTF-8: each byte a
-        // character, as AppendChar appends it (none of them acts after an
-        // ESC, and none is an ESC).
-        const char* const from = Src;
-        CopyRun<Stop>(Src, end, p.Dst);
-        drawn |= static_cast<std::size_t>(Src - from);
+        if (inBlock) {
+            const auto taken = static_cast<std::size_t>(Src - base);
+            stops = taken < StopBlock ? stops & (~std::uint64_t{0} << taken) : 0;
+        }
     }
     store();
     return {Src, stopped};
