@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 
 #include "conversions.h"
@@ -768,6 +769,89 @@ TEST(EscSeq, SequencesMetAgainDoWhatTheyDidAndWarnAgain) {
         {"X\n\r" + E + "[uY" + E + "[uZ\r\r\n" + E + "[u", "X\nYZ\n", Param + "u\n" + Moves},
     };
     for (const auto& c : cases) Check(c);
+}
+
+// The fast route takes a screen in blocks of 64 bytes, from stop to stop;
+// the table rows above are too short to reach them. Screens made at random
+// of the pieces real art is made of, long enough for many blocks and for
+// every sequence to come again: the converter as the programs run it (and
+// with little room for waiting output) gives what the scanner alone gives.
+TEST(ConvertBlock, TheFastRouteGivesTheReferenceOnLongScreens) {
+    const std::string pieces[] = {
+        E + "[0m",
+        E + "[1;31m",
+        E + "[44m",
+        E + "[0;1;30;47m",
+        E + "[38;5;196m",
+        E + "[0;38;2;170;85;0m",
+        E + "[C",
+        E + "[5C",
+        E + "[0C",
+        E + "[12C",
+        E + "[;C",
+        E + "[40C",
+        E + "[3D",
+        E + "[D",
+        E + "[2J",
+        E + "[s",
+        E + "[s\n",
+        E + "[u",
+        E + "[3;5H",
+        E + "[7H",
+        E + "[1A",
+        E + "[99;32m",
+        E + "[1:31m",
+        E + "[7m",
+        E + "[1;255;0;0t",
+        E + "(B",
+        E,
+        "\n",
+        "\r\n",
+        "\r",
+        "\x02",
+        "\x03",
+        "\x13"
+        "A",
+        "\x15"
+        "B",
+        "\xe2\x94\x80",
+        "\xdb\xdb",
+        "@",
+        " ",
+        // a move along the first row of a new page: whether the row has a
+        // character yet decides what the positioning does
+        E + "[2J" + E + "[5C" + E + "[1;9H",
+        E + "[2J" + E + "[0C" + E + "[1;9H",
+    };
+    std::mt19937 rng(40);
+    for (int round = 0; round < 6; ++round) {
+        std::string screen;
+        while (screen.size() < 20000) {
+            const std::size_t text = rng() % 4 == 0 ? rng() % 70 : rng() % 6;
+            for (std::size_t i = 0; i < text; ++i)
+                screen += static_cast<char>(rng() % 2 ? 'a' + rng() % 26 : 0xB0 + rng() % 32);
+            screen += pieces[rng() % std::size(pieces)];
+        }
+        for (const bool utf8 : {false, true})
+            for (const bool glyphs : {false, true}) {
+                Feeding reference, tight;
+                reference.Reference = true;
+                reference.Utf8 = tight.Utf8 = utf8;
+                reference.Glyphs = tight.Glyphs = glyphs;
+                tight.OutHighWater = 100;
+                tight.MsgHighWater = 50;
+                const Conversion want = ConvertInPieces(screen, screen.size(), reference);
+                ConvertOptions opts;
+                opts.Utf8 = utf8;
+                opts.Glyphs = glyphs;
+                const Conversion got[] = {ConvertText(screen, opts), ConvertInPieces(screen, 3000, tight)};
+                for (const Conversion& g : got) {
+                    EXPECT_EQ(g.Display, want.Display)
+                        << "round " << round << (utf8 ? ", utf8" : "") << (glyphs ? ", glyphs" : "");
+                    EXPECT_EQ(g.Warnings, want.Warnings) << "round " << round;
+                }
+            }
+    }
 }
 
 TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
