@@ -2,8 +2,7 @@
 // opened, in the system's words or the refusal's own.
 #include "filename.h"
 
-#include <locale.h>
-#include <cstring>
+#include "system.h"
 
 namespace tint {
 
@@ -29,12 +28,6 @@ std::string SwapExt(std::string_view name, std::string_view ext) {
     return std::string(name.substr(0, ExtensionDot(name))).append(ext);
 }
 
-std::string Reason(const Failure& why) {
-    if (!why.Words.empty()) return std::string(why.Words);
-    // The programs never set a locale for their messages, but the words
-    // must not depend on that.
-    static const locale_t C = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return C != static_cast<locale_t>(nullptr) ? strerror_l(why.Errno, C) : "unknown error";
-}
+std::string Reason(const Failure& why) { return why.Words.empty() ? SystemReason(why.Errno) : std::string(why.Words); }
 
 }  // namespace tint

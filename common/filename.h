@@ -30,10 +30,13 @@ std::string SwapExt(std::string_view name, std::string_view ext);
 struct Failure {
     int Errno = 0;           // the system error, when Words is empty
     std::string_view Words;  // the refusal's reason, a fixed text
+    // Nothing failed.
+    bool Ok() const { return Errno == 0 && Words.empty(); }
 };
 
 // The line that says why: the system's words for the error as the C
-// locale has them ("No such file or directory"), or the refusal's own.
+// locale has them ("No such file or directory", SystemReason), or the
+// refusal's own.
 std::string Reason(const Failure& why);
 
 }  // namespace tint

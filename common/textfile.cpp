@@ -1,11 +1,8 @@
 #include "textfile.h"
 
-#include "lookup.h"
+#include "system.h"
 #include "termguard.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,71 +10,14 @@
 
 namespace tint {
 
-int OpenTextFile(std::string_view typed, std::string_view upper, Extension ext, Failure& why, bool* literal) {
-    // A file another run put in its place between the lookup and the open
-    // is looked up again.
-    // Opened without waiting, so that a pipe is checked before it can
-    // hold the run, which waits for a writer only on a pipe it may read.
-    int fd = -1;
-    Place p;
-    for (int tries = 0; tries < LookupTries; ++tries) {
-        p = Place{};
-        if (!FindFile(typed, upper, ext, p)) {
-            why = p.Failed;
-            return -1;
-        }
-        if (!p.Exists) {
-            why = p.Clash ? p.Failed : Failure{ENOENT, {}};
-            return -1;
-        }
-        fd = OpenPlace(p, O_RDONLY | O_NOCTTY | O_NONBLOCK);
-        if (literal != nullptr) *literal = p.Literal;
-        if (fd >= 0 || errno != ESTALE) break;
-    }
-    if (fd < 0) {
-        why = Failure{errno, {}};
-        return -1;
-    }
-    struct stat st;
-    const bool known = fstat(fd, &st) == 0;
-    if (!known || S_ISDIR(st.st_mode) || !MayRead(p, st, why)) {
-        if (!known || S_ISDIR(st.st_mode)) why = Failure{known ? EISDIR : errno, {}};
-        close(fd);
-        return -1;
-    }
-    if (S_ISREG(st.st_mode)) return fd;
-    // A pipe is opened again through the descriptor, to wait for its writer
-    // as an open that blocks does; a device reads as it is, its descriptor
-    // made to wait again.
-    if (S_ISFIFO(st.st_mode)) {
-        const int again = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        struct stat as;
-        if (again >= 0 && fstat(again, &as) == 0 && as.st_dev == st.st_dev && as.st_ino == st.st_ino) {
-            close(fd);
-            return again;
-        }
-        if (again >= 0) close(again);
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        why = Failure{errno, {}};
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 TextReader::TextReader(int fd, std::size_t blockSize) : FdNum(fd), ReadLimit(std::max<std::size_t>(blockSize, 1)) {
     Reserve(Bfr, ReadLimit);
 }
 
-// One read, EINTR retried: bytes read, 0 at the end, -1 on an error.
-static ssize_t ReadSome(TextReader& r, char* into, std::size_t most) {
-    ssize_t got;
-    do {
-        got = read(r.FdNum, into, most);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) r.Error = errno;
+// One read: bytes read, 0 at the end; an error is kept in r.Error.
+static Moved ReadBlock(TextReader& r, char* into, std::size_t most) {
+    const Moved got = ReadSome(r.FdNum, into, most);
+    if (got.Error != 0) r.Error = got.Error;
     return got;
 }
 
@@ -85,21 +25,21 @@ static ssize_t ReadSome(TextReader& r, char* into, std::size_t most) {
 static void StartReading(TextReader& r) {
     r.Started = true;
     if (!r.StripSauce) return;
-    struct stat st;
-    const off_t at = lseek(r.FdNum, 0, SEEK_CUR);
+    const FileQuery file = Identify(r.FdNum);
+    const Position at = Where(r.FdNum);
     // A file that says it is empty may not be (those of /proc): it is read
     // as a pipe is.
-    if (fstat(r.FdNum, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 || at < 0) {
+    if (!file.Why.Ok() || file.Info.Kind != FileKind::Regular || file.Info.Size == 0 || at.Error != 0) {
         Reserve(r.Bfr, SauceMaxSize + r.ReadLimit);  // held back from a pipe
         return;
     }
     r.Seekable = true;
-    const auto avail = static_cast<std::uint64_t>(st.st_size > at ? st.st_size - at : 0);
+    const std::uint64_t avail = file.Info.Size > at.At ? file.Info.Size - at.At : 0;
     const auto tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(avail, SauceMaxSize));
     std::string tail(tailSize, '\0');
-    const ssize_t got = pread(r.FdNum, tail.data(), tailSize, static_cast<off_t>(at + (avail - tailSize)));
+    const Moved got = ReadAt(r.FdNum, tail.data(), tailSize, at.At + (avail - tailSize));
     r.Left = avail;
-    if (got == static_cast<ssize_t>(tailSize)) r.Left -= FindSauce(tail, r.Record);
+    if (got.Error == 0 && got.Bytes == tailSize) r.Left -= FindSauce(tail, r.Record);
 }
 
 // Cuts the block at its first Ctrl-Z, which ends the input.
@@ -122,14 +62,14 @@ static ReadStatus ReadHeldBack(TextReader& r, std::string_view& block) {
         r.Released = 0;
     }
     for (;;) {
-        const ssize_t got = ReadSome(r, r.Bfr.Data + r.Bfr.Size, std::min(r.Bfr.Cap - r.Bfr.Size, r.ReadLimit));
-        if (got < 0) return ReadStatus::Error;
-        if (got == 0) {
+        const Moved got = ReadBlock(r, r.Bfr.Data + r.Bfr.Size, std::min(r.Bfr.Cap - r.Bfr.Size, r.ReadLimit));
+        if (got.Error != 0) return ReadStatus::Error;
+        if (got.Bytes == 0) {
             r.AtEnd = true;
             const std::size_t n = r.Bfr.Size - FindSauce(View(r.Bfr), r.Record);
             return Deliver(r, r.Bfr.Data, n, block);
         }
-        r.Bfr.Size += static_cast<std::size_t>(got);
+        r.Bfr.Size += got.Bytes;
         if (r.Bfr.Size > SauceMaxSize) {
             r.Released = r.Bfr.Size - SauceMaxSize;
             return Deliver(r, r.Bfr.Data, r.Released, block);
@@ -149,11 +89,11 @@ ReadStatus ReadText(TextReader& r, std::string_view& block) {
         }
         most = static_cast<std::size_t>(std::min<std::uint64_t>(most, r.Left));
     }
-    const ssize_t got = ReadSome(r, r.Bfr.Data, most);
-    if (got < 0) return ReadStatus::Error;
-    if (got == 0) r.AtEnd = true;
-    r.Left -= std::min<std::uint64_t>(r.Left, static_cast<std::uint64_t>(got));
-    return Deliver(r, r.Bfr.Data, static_cast<std::size_t>(got), block);
+    const Moved got = ReadBlock(r, r.Bfr.Data, most);
+    if (got.Error != 0) return ReadStatus::Error;
+    if (got.Bytes == 0) r.AtEnd = true;
+    r.Left -= std::min<std::uint64_t>(r.Left, got.Bytes);
+    return Deliver(r, r.Bfr.Data, got.Bytes, block);
 }
 
 TextWriter::TextWriter(int fd, std::size_t blockSize) : FdNum(fd), BlockSize(std::max<std::size_t>(blockSize, 1)) {}
@@ -166,10 +106,9 @@ static void Compare(SameCheck& c, const char* p, std::size_t n) {
         Reserve(c.Old, piece);
         std::size_t got = 0;
         while (got < piece) {
-            const ssize_t r = pread(c.FdNum, c.Old.Data + got, piece - got, static_cast<off_t>(c.Offset + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            got += static_cast<std::size_t>(r);
+            const Moved r = ReadAt(c.FdNum, c.Old.Data + got, piece - got, c.Offset + got);
+            if (r.Error != 0 || r.Bytes == 0) break;
+            got += r.Bytes;
         }
         c.Differs = got < piece || std::memcmp(c.Old.Data, p, piece) != 0;
         c.Offset += piece;
@@ -179,24 +118,25 @@ static void Compare(SameCheck& c, const char* p, std::size_t n) {
 }
 
 bool WroteTheSame(const SameCheck& c) {
-    struct stat st;
-    return c.FdNum >= 0 && !c.Differs && fstat(c.FdNum, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == c.Offset;
+    if (c.FdNum < 0 || c.Differs) return false;
+    const FileQuery file = Identify(c.FdNum);
+    return file.Why.Ok() && file.Info.Size == c.Offset;
 }
 
 static void WriteAll(TextWriter& w, const char* p, std::size_t n) {
     if (w.Same != nullptr && !w.Same->Differs && n > 0) Compare(*w.Same, p, n);
     while (n > 0 && w.Error == 0) {
-        const ssize_t put = write(w.FdNum, p, n);
-        if (put < 0) {
-            if (errno != EINTR) w.Error = errno;
-            continue;
+        const Moved put = WriteSome(w.FdNum, p, n);
+        if (put.Error != 0) {
+            w.Error = put.Error;
+            break;
         }
-        if (put == 0) {  // no progress and no error: give up rather than spin
+        if (put.Bytes == 0) {  // no progress and no error: give up rather than spin
             w.Error = EIO;
             break;
         }
-        p += put;
-        n -= static_cast<std::size_t>(put);
+        p += put.Bytes;
+        n -= put.Bytes;
     }
 }
 

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "bytebuf.h"
-#include "lookup.h"
 #include "sauce.h"
 
 namespace tint {
@@ -29,15 +28,6 @@ inline char* PutLineEnd(char* dst) {
     dst[1] = LF;
     return dst + LineEndSize;
 }
-
-// Opens the file that typed (the name as typed, default extension
-// included) and upper (the same name upper-cased) stand for, to read as
-// text: found as FindFile finds it (ext: whether the extension was
-// typed), its links followed. A descriptor, or -1 when there is no such
-// file, the lookup is refused, it cannot be opened or it is a folder, with
-// why saying which. literal, when given, says whether the name's
-// backslashes were read as bytes of its parts' names (see Place).
-int OpenTextFile(std::string_view typed, std::string_view upper, Extension ext, Failure& why, bool* literal = nullptr);
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 

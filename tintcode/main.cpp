@@ -1,19 +1,16 @@
 // tintcode: converts a screen file (ANSI sequences and control-code macros)
 // into a display file of colour codes and macro tokens.
-#include <unistd.h>
 #include <cerrno>
-#include <csignal>
 #include <new>
 #include <string>
 
-#include "descriptor.h"
 #include "exitstatus.h"
 #include "filename.h"
 #include "options.h"
-#include "outfile.h"
 #include "pack.h"
 #include "program.h"
 #include "shown.h"
+#include "system.h"
 #include "textfile.h"
 #include "tint_version.h"
 
@@ -21,7 +18,7 @@ using namespace tint;
 
 // Ends the run with status, once the messages are out.
 static int Exit(int status) {
-    FlushText(Out);
+    FlushText(MessageOut);
     return status;
 }
 
@@ -144,48 +141,46 @@ static CommandLine ReadCommandLine(OptionReader args) {
 // source.
 static int ConvertOne(const CommandLine& cl, unsigned closed) {
     const std::size_t names = cl.Names.size();
-    const std::string_view SrcArg = cl.Names[0];
+    const std::string_view srcArg = cl.Names[0];
     FileJob j;
-    if (NoFilePart(SrcArg)) {
-        SayFailure("", "error opening file " + Shown(UpperName(SrcArg)), NoFile(SrcArg));
+    if (NoFilePart(srcArg)) {
+        SayFailure("", "error opening file " + Shown(UpperName(srcArg)), NoFile(srcArg));
         return CodeExit::Source;
     }
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk. - stays
     // as it is.
-    j.SrcTyped = IsDash(SrcArg) ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".SCR");
-    j.SrcFile = IsDash(SrcArg) ? j.SrcTyped : UpperName(j.SrcTyped);
-    j.SrcExt = j.SrcTyped != SrcArg ? Extension::Added : Extension::Typed;
+    j.SrcTyped = IsDash(srcArg) ? std::string(srcArg) : WithDefaultExt(srcArg, ".SCR");
+    j.SrcExt = j.SrcTyped != srcArg ? Extension::Added : Extension::Typed;
     if (names == 1) {
-        j.DstTyped = IsDash(SrcArg) ? j.SrcTyped : DisplayName(j.SrcTyped, NamingOf(cl));
-        j.DstBeside = !IsDash(SrcArg);
-    } else if (const std::string_view DstArg = cl.Names[1]; IsDash(DstArg)) {
-        j.DstTyped = DstArg;
+        j.DstTyped = IsDash(srcArg) ? j.SrcTyped : DisplayName(j.SrcTyped, NamingOf(cl));
+        j.DstBeside = !IsDash(srcArg);
+    } else if (const std::string_view dstArg = cl.Names[1]; IsDash(dstArg)) {
+        j.DstTyped = dstArg;
         j.DstExt = Extension::Typed;
-    } else if (NamesAFolder(DstArg)) {
+    } else if (NamesAFolder(dstArg)) {
         // A folder gets the display file that the source would get beside
         // itself. A source read from standard input has no name to give it.
-        if (IsDash(SrcArg)) {
+        if (IsDash(srcArg)) {
             Say("with - as the source, the display file needs a name, not a folder\n\n");
             Say(Usage);
             return CodeExit::Usage;
         }
-        Failure why;
-        const FolderUse use = DstArg.ends_with('/') ? FolderUse::Write : FolderUse::WriteIfFolder;
-        FolderLookup folder;
-        if (Fd(OpenFolder(DstArg, why, use, &folder)).Num < 0) {
-            SayFailure("", "error opening file " + Shown(UpperName(DstArg)), why);
+        const FolderUse use = dstArg.ends_with('/') ? FolderUse::Write : FolderUse::WriteIfFolder;
+        const FolderLookup folder = CheckFolder(dstArg, use);
+        if (!folder.Why.Ok()) {
+            SayFailure("", "error opening file " + Shown(UpperName(dstArg)), folder.Why);
             return CodeExit::Destination;
         }
         j.DstTyped = InFolder(folder.Name, j.SrcTyped, NamingOf(cl));
         j.DstHow = folder.How;
-        j.DstFile = UpperName(InFolder(DstArg, j.SrcTyped, NamingOf(cl)));
-    } else if (NoFilePart(DstArg)) {
-        SayFailure("", "error opening file " + Shown(UpperName(DstArg)), NoFile(DstArg));
+        j.DstFile = UpperName(InFolder(dstArg, j.SrcTyped, NamingOf(cl)));
+    } else if (NoFilePart(dstArg)) {
+        SayFailure("", "error opening file " + Shown(UpperName(dstArg)), NoFile(dstArg));
         return CodeExit::Destination;
     } else {
-        j.DstTyped = WithDefaultExt(DstArg, ".BBS");
-        j.DstExt = j.DstTyped != DstArg ? Extension::Added : Extension::Typed;
+        j.DstTyped = WithDefaultExt(dstArg, ".BBS");
+        j.DstExt = j.DstTyped != dstArg ? Extension::Added : Extension::Typed;
         j.KeepScreens = true;
     }
     if (j.DstFile.empty()) j.DstFile = IsDash(j.DstTyped) ? j.DstTyped : UpperName(j.DstTyped);
@@ -193,33 +188,32 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
 }
 
 int main(int argc, char** argv) try {
-    const unsigned closed = OpenStandardDescriptors();
+    const unsigned closed = OpenStandardStreams();
     // A display file past a file-size limit, or on a pipe whose reader has
     // gone, is a write that fails and is reported, not a silent death; a
     // closed pipe on standard output just loses the messages.
-    (void)signal(SIGPIPE, SIG_IGN);
-    (void)signal(SIGXFSZ, SIG_IGN);
-    RemoveTmpOnSignals();
+    WritesFail();
+    RemoveTmpOnEndingEvents();
 
     const CommandLine cl = ReadCommandLine({argc, argv});
     if (cl.Action == CommandLine::Help || cl.Action == CommandLine::Version) {
         // The text is what standard output is for, as a display file
         // written to -: a reader that goes away ends the run, and a write
         // that fails is said on standard error.
-        (void)signal(SIGPIPE, SIG_DFL);
+        WritesEnd();
         if (cl.Action == CommandLine::Help) {
-            WriteRaw(Out, Usage);
-            WriteRaw(Out, Forms);
-            WriteRaw(Out, Options);
+            WriteRaw(MessageOut, Usage);
+            WriteRaw(MessageOut, Forms);
+            WriteRaw(MessageOut, Options);
         } else {
-            WriteRaw(Out, "tintcode " TINT_VERSION "\n");
+            WriteRaw(MessageOut, "tintcode " TINT_VERSION "\n");
         }
         // Into a closed descriptor it was written into nothing.
-        const bool written = FlushText(Out);
-        if (written && (closed & 1u << STDOUT_FILENO) == 0) return CodeExit::Success;
-        const Failure why{written ? EBADF : Out.Error, {}};
-        Out.FdNum = STDERR_FILENO;
-        Out.Error = 0;
+        const bool written = FlushText(MessageOut);
+        if (written && !WasClosed(closed, StdOut)) return CodeExit::Success;
+        const Failure why{written ? EBADF : MessageOut.Error, {}};
+        MessageOut.FdNum = StdErr;
+        MessageOut.Error = 0;
         SayFailure("", "error writing file -", why);
         return Exit(CodeExit::Destination);
     }
@@ -227,8 +221,8 @@ int main(int argc, char** argv) try {
     // The display text on standard output: the messages keep out of its
     // way, and a reader that goes away ends the run as it ends cat.
     if (cl.Error.empty() && !cl.Each && (names == 1 || names == 2) && IsDash(cl.Names[names - 1])) {
-        Out.FdNum = STDERR_FILENO;
-        (void)signal(SIGPIPE, SIG_DFL);
+        MessageOut.FdNum = StdErr;
+        WritesEnd();
     }
     if (!cl.Quiet) Say(Banner);
     if (!cl.Error.empty() || (!cl.Each && names != 1 && names != 2)) {
@@ -243,7 +237,7 @@ int main(int argc, char** argv) try {
     // temporary file. The message goes straight out: buffering it could
     // ask for memory again. Short of memory before a file was opened, it
     // names the first name the command line gives, in its shown form.
-    FlushText(Out);
+    FlushText(MessageOut);
     SayNow("not enough memory to convert ");
     if (!SrcShown.empty()) {
         SayNow(SrcShown);

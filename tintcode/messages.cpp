@@ -2,17 +2,17 @@
 // file's messages.
 #include "messages.h"
 
-#include <unistd.h>
+#include "system.h"
 
 namespace tint {
 
-TextWriter Out(STDOUT_FILENO, 4096);
+TextWriter MessageOut(StdOut, 4096);
 std::string SrcShown;
 
-void Say(std::string_view text) { WriteText(Out, text); }
+void Say(std::string_view text) { WriteText(MessageOut, text); }
 
 void SayNow(std::string_view text) {
-    if (write(Out.FdNum, text.data(), text.size()) < 0) {
+    if (!WriteNow(MessageOut.FdNum, text)) {
         // lost, as any message into a closed pipe is
     }
 }

@@ -12,7 +12,7 @@ namespace tint {
 
 // The messages: standard output, or standard error when the display file
 // goes to standard output. Under the same CR LF rule as files.
-extern TextWriter Out;
+extern TextWriter MessageOut;
 // The source being converted, in its shown form. It outlives the run's
 // locals: the out-of-memory message names it after they are gone.
 extern std::string SrcShown;

@@ -1,13 +1,7 @@
 // The names of tintcode's files and folders.
 #include "names.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <algorithm>
 #include <cerrno>
-
-#include "lookup.h"
 
 namespace tint {
 
@@ -41,40 +35,7 @@ bool NamesAScreen(std::string_view dst, std::string_view src) {
            (dot != std::string_view::npos && dot > 0 && EndsCaseless(LastPart(dst), part.substr(dot)));
 }
 
-bool NamesAFolder(std::string_view name) {
-    struct stat st;
-    return name.ends_with('/') || (stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-}
-
-// Opens the folder a name stands for, found the usual way, to read; -1,
-// with why, when there is no such folder. ".", ".." and the root are
-// spelt alike in every case, and opened as they are.
-int OpenFolder(std::string_view name, Failure& why, FolderUse use, FolderLookup* folder) {
-    if (folder != nullptr) *folder = FolderLookup{std::string(name), Backslashes::Either};
-    while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
-    const std::string_view last = LastPart(name);
-    if (name == "/" || last == "." || last == "..") {
-        const int fd = open(std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        why = Failure{errno, {}};
-        return fd;
-    }
-    Place p;
-    if (!FindFile(name, UpperName(name), Extension::Typed, p)) {
-        why = p.Failed;
-        return -1;
-    }
-    why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
-    if (why.Errno != 0) return -1;
-    if (use != FolderUse::Read && (p.Beneath || !EntryTrusted(p, p.St))) {
-        why = !p.Beneath && use == FolderUse::WriteIfFolder ? Failure{EISDIR, {}} : Failure{0, BelongsToAnother};
-        return -1;
-    }
-    if (folder != nullptr && p.Literal) folder->How = Backslashes::InNames;
-    if (folder != nullptr && !p.Literal) std::replace(folder->Name.begin(), folder->Name.end(), '\\', '/');
-    const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
-    why = Failure{errno, {}};
-    return fd;
-}
+bool NamesAFolder(std::string_view name) { return name.ends_with('/') || IsFolder(name); }
 
 // The name of the display file that the source src gets in the folder dir:
 // made from what follows the last '/' or '\' of src, so that no backslash of
@@ -100,10 +61,6 @@ std::string InFolder(std::string_view dir, std::string_view src, Naming how) {
 
 bool NoFilePart(std::string_view name) { return name.empty() || name.ends_with('/'); }
 
-Failure NoFile(std::string_view name) {
-    struct stat st;
-    return Failure{!name.empty() && stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? EISDIR : ENOENT,
-                   {}};
-}
+Failure NoFile(std::string_view name) { return Failure{!name.empty() && IsFolder(name) ? EISDIR : ENOENT, {}}; }
 
 }  // namespace tint

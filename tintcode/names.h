@@ -1,11 +1,11 @@
-// The names of tintcode's files and folders: a screen's name, a display
-// file's name made from it, a folder opened for reading or writing.
+// The names of tintcode's files and folders: a screen's name, and a display
+// file's name made from it.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "lookup.h"
+#include "system.h"
 
 namespace tint {
 
@@ -18,29 +18,6 @@ std::string_view LastPart(std::string_view name);
 bool IsScreenName(std::string_view name);
 // Whether the name, as typed, is a folder: it ends in '/', or it is one.
 bool NamesAFolder(std::string_view name);
-// What a folder is opened for: to read its screens; to make display files
-// in it, named as a folder (--to DIR, a name ending in '/'); or to make
-// them in it, named by a name that happens to be a folder's.
-enum class FolderUse { Read, Write, WriteIfFolder };
-// Opens the folder a name stands for, found the usual way, to read; -1,
-// with why, when there is no such folder. For writing, only a folder that
-// no other user can have put there: not beneath another user's folder in
-// a folder others may write to ("it belongs to another user"), nor
-// another user's entry in one, which a name that happens to be a folder's
-// does not take for one ("Is a directory", as a shell's > says).
-// folder, when given, is set to where display files made in it are looked
-// up (see FolderLookup).
-struct FolderLookup;
-int OpenFolder(std::string_view name, Failure& why, FolderUse use = FolderUse::Read, FolderLookup* folder = nullptr);
-
-// A folder named for display files (--to DIR, a folder destination) as its
-// lookup found it: its name with every backslash that ended a folder part
-// made a slash, and how the rest are read in the display files' names, so
-// that they are looked up in that folder and no other.
-struct FolderLookup {
-    std::string Name;
-    Backslashes How = Backslashes::Either;
-};
 // How a display file's name is made from its screen's: from the first
 // full stop of the last part on replaced by .BBS (the board's 8.3 names),
 // or Whole: only a last suffix that is a screen's (.ANS, .SCR, .ASC, .ICE,

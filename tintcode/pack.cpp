@@ -2,10 +2,6 @@
 // screens, every name checked for clashes before anything is written.
 #include "pack.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -16,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "descriptor.h"
 #include "exitstatus.h"
-#include "lookup.h"
 #include "shown.h"
+#include "system.h"
 
 namespace tint {
 
@@ -27,7 +22,7 @@ namespace tint {
 // decided for it.
 struct EachFile {
     std::string Typed;  // as typed or listed, default extension added
-    // The source and the display file as KeyOf has them: one key, one
+    // The source and the display file as PlaceKey has them: one key, one
     // file. Empty when not found.
     std::string SrcKey, DstKey;
     // The display file the other naming (--whole-names or not) gives it,
@@ -49,8 +44,7 @@ struct EachFile {
     bool Favoured = false;
     Extension Ext = Extension::Added;  // Added: not every byte of Typed was typed
     bool WritesDisplay = false;        // a .BBS that would be written onto itself, or get another .BBS
-    dev_t Dev = 0;
-    ino_t Ino = 0;
+    FileId Id;                         // the file listed, when Listed
     Failure Why;
 };
 
@@ -63,58 +57,29 @@ static EachFile FailedName(std::string_view name, const Failure& why) {
     return f;
 }
 
-// Whether an entry of that owner may be taken at its word in the folder.
-static bool TrustedIn(uid_t owner, const struct stat& dir) {
-    return (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 || owner == geteuid() || owner == 0 || owner == dir.st_uid;
-}
-
 // Adds the screen files of the folder named name to files: its regular
 // files with a screen extension, in byte order, hidden ones left out. In a
 // folder others may write to, a listed entry is not typed: one whose owner
 // is not trusted is passed over, and the file opened later must be the
 // one listed.
-static void ListFolder(std::string_view name, std::vector<EachFile>& files) {
-    Failure why;
-    Fd dir(OpenFolder(name, why));
-    struct stat ds;
-    DIR* d = dir.Num >= 0 && fstat(dir.Num, &ds) == 0 ? fdopendir(dir.Num) : nullptr;
-    if (d == nullptr) {
-        if (dir.Num >= 0) why = Failure{errno, {}};
-        files.push_back(FailedName(name, why));
+static void ListScreens(std::string_view name, std::vector<EachFile>& files) {
+    const Listing listing = ListFolder(name);
+    if (!listing.Why.Ok()) {
+        files.push_back(FailedName(name, listing.Why));
         return;
     }
-    dir.Num = -1;  // the stream owns it now
-    const bool shared = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     const std::size_t first = files.size();
     const std::string folder = name.ends_with('/') ? std::string(name) : std::string(name) + '/';
-    while (const dirent* e = readdir(d)) {
-        const std::string_view entry = e->d_name;
-        struct stat st, ls;
-        if (entry.starts_with('.') || !IsScreenName(entry) || fstatat(dirfd(d), e->d_name, &st, 0) != 0 ||
-            !S_ISREG(st.st_mode))
-            continue;
-        if (shared && (fstatat(dirfd(d), e->d_name, &ls, AT_SYMLINK_NOFOLLOW) != 0 || !TrustedIn(ls.st_uid, ds)))
-            continue;
+    for (const Listed& entry : listing.Entries) {
+        if (!IsScreenName(entry.Name)) continue;
         EachFile f;
-        f.Typed = folder + e->d_name;
-        f.Listed = shared;
-        f.Dev = st.st_dev;
-        f.Ino = st.st_ino;
+        f.Typed = folder + entry.Name;
+        f.Listed = listing.Shared;
+        f.Id = entry.Id;
         files.push_back(std::move(f));
     }
-    closedir(d);
     std::sort(files.begin() + static_cast<std::ptrdiff_t>(first), files.end(),
               [](const EachFile& a, const EachFile& b) { return a.Typed < b.Typed; });
-}
-
-// The key of the file a lookup found, or would make: the file itself (its
-// device and inode), or its folder and its name, upper-cased.
-static std::string KeyOf(const Place& p) {
-    if (p.OnProc) return {};
-    if (p.Exists) return "file " + std::to_string(p.St.st_dev) + ':' + std::to_string(p.St.st_ino);
-    struct stat ds;
-    if (fstat(p.Dir.Num, &ds) != 0) return {};
-    return "new " + std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
 }
 
 static std::string EachDisplay(const CommandLine& cl, std::string_view src, Naming how) {
@@ -129,12 +94,6 @@ static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
 // the folder's name as its own lookup found it (to).
 static std::string DisplayLookup(const CommandLine& cl, const FolderLookup& to, std::string_view src, Naming how) {
     return cl.To.empty() ? DisplayName(src, how) : InFolder(to.Name, src, how);
-}
-
-// Whether the folder of the place is one others may write to.
-static bool InSharedFolder(const Place& p) {
-    struct stat ds;
-    return fstat(p.Dir.Num, &ds) == 0 && (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 // The sources that would write one display file: the first two, and the
@@ -164,7 +123,7 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         const bool looked = FindFile(f.Typed, UpperName(f.Typed), f.Ext, p);
         const bool found = looked && p.Exists;
         if (found) {
-            f.SrcKey = KeyOf(p);
+            f.SrcKey = PlaceKey(p);
             f.InShared = InSharedFolder(p);
         }
         // A source that is not there makes no display file (one passed over
@@ -181,30 +140,25 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         }
         // A pipe or a device would hold up every file after it, waiting
         // for a writer or reading for ever: only files are converted.
-        struct stat st;
-        if (const Fd at(p.Exists ? OpenPlace(p, O_PATH) : -1);
-            at.Num >= 0 && fstat(at.Num, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        if (const FileQuery q = KindOf(p);
+            q.Why.Ok() && q.Info.Kind != FileKind::Regular && q.Info.Kind != FileKind::Folder) {
             f.Fate = EachFile::Fate::Failed;
             f.Why = Failure{0, "it is no regular file"};
             continue;
         }
         const std::string dst = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
         Place q;
-        if (FindFile(dst, UpperName(dst), Extension::Added, q, to.How)) f.DstKey = KeyOf(q);
+        if (FindFile(dst, UpperName(dst), Extension::Added, q, to.How)) f.DstKey = PlaceKey(q);
         const std::string other = DisplayLookup(cl, to, f.Typed, cl.WholeNames ? Naming::Short : Naming::Whole);
         if (Place o; UpperName(other) != UpperName(dst) &&
                      FindFile(other, UpperName(other), Extension::Added, o, to.How) && o.Exists)
-            f.OtherKey = KeyOf(o);
+            f.OtherKey = PlaceKey(o);
         // A display file whose screen is not among the names (made by hand,
         // or its screen gone) is no screen either: converted, it would be
         // written onto itself, or with --whole-names into a NAME.BBS.BBS.
         f.WritesDisplay = UpperName(LastPart(f.Typed)).ends_with(".BBS") &&
                           (cl.WholeNames || (!f.DstKey.empty() && f.DstKey == f.SrcKey));
-        // A new display file is the user's. A screen with another hard link
-        // in a folder others may write to is no one's: the name listed may
-        // be a member's link to a file of the user's that she may write.
-        f.Favoured = found && !(f.InShared && p.St.st_nlink > 1) &&
-                     (p.St.st_uid == geteuid() || (q.Exists && p.St.st_uid == q.St.st_uid));
+        f.Favoured = found && SourceFavoured(p, q);
     }
     std::unordered_map<std::string_view, std::uint32_t> sources;
     for (std::uint32_t i = 0; i < files.size(); ++i) {
@@ -289,9 +243,9 @@ static std::pair<std::string, std::string> ShownApart(std::string_view a, std::s
 // The folder --to names, opened for writing; Success when none is named.
 static int OpenToFolder(const CommandLine& cl, FolderLookup& to) {
     if (cl.To.empty()) return CodeExit::Success;
-    Failure why;
-    if (Fd(OpenFolder(cl.To, why, FolderUse::Write, &to)).Num >= 0) return CodeExit::Success;
-    SayFailure("", "error opening file " + Shown(UpperName(cl.To)), why);
+    to = CheckFolder(cl.To, FolderUse::Write);
+    if (to.Why.Ok()) return CodeExit::Success;
+    SayFailure("", "error opening file " + Shown(UpperName(cl.To)), to.Why);
     return CodeExit::Destination;
 }
 
@@ -300,7 +254,7 @@ static std::vector<EachFile> GatherNames(const CommandLine& cl) {
     std::vector<EachFile> files;
     for (const std::string_view name : cl.Names) {
         if (NamesAFolder(name)) {
-            ListFolder(name, files);
+            ListScreens(name, files);
         } else if (name.empty()) {
             files.push_back(FailedName(name, NoFile(name)));
         } else {
@@ -350,7 +304,6 @@ static int SayClash(const CommandLine& cl, const EachFile& f, const std::vector<
 static FileJob EachJob(const CommandLine& cl, const FolderLookup& to, const EachFile& f, const std::string& prefix) {
     FileJob j;
     j.SrcTyped = f.Typed;
-    j.SrcFile = UpperName(f.Typed);
     j.SrcExt = f.Ext;
     j.DstTyped = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
     j.DstBeside = cl.To.empty();
@@ -358,8 +311,7 @@ static FileJob EachJob(const CommandLine& cl, const FolderLookup& to, const Each
     j.DstFile = UpperName(EachDisplay(cl, f.Typed));
     j.Prefix = prefix;
     j.Listed = f.Listed;
-    j.Dev = f.Dev;
-    j.Ino = f.Ino;
+    j.Id = f.Id;
     return j;
 }
 
@@ -380,7 +332,7 @@ static FileResult ConvertScreen(const CommandLine& cl, const FolderLookup& to, c
     try {
         return ConvertFile(j, cl, closed);
     } catch (const std::bad_alloc&) {
-        FlushText(Out);
+        FlushText(MessageOut);
         for (const std::string_view part : {std::string_view(prefix), std::string_view("not enough memory to convert "),
                                             std::string_view(shown), std::string_view("\r\n")})
             SayNow(part);

@@ -1,18 +1,13 @@
 // One file converted, as the one-file form and --each alike do it.
 #include "program.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 
 #include "conversions.h"
-#include "descriptor.h"
 #include "exitstatus.h"
-#include "lookup.h"
-#include "outfile.h"
 #include "shown.h"
+#include "system.h"
 #include "termguard.h"
 
 namespace tint {
@@ -42,7 +37,7 @@ struct DstName {
 // input or output can still be the other file, which the run would then
 // write over while reading it: that is checked on the open files.
 int CheckNames(const FileJob& j) {
-    if (IsDash(j.DstFile) || j.SrcFile != j.DstFile) return CodeExit::Success;
+    if (IsDash(j.DstFile) || SrcName(j) != j.DstFile) return CodeExit::Success;
     SayLines(j.Prefix, Equal);
     return CodeExit::Destination;
 }
@@ -51,17 +46,22 @@ int CheckNames(const FileJob& j) {
 // or writing into nothing, is no success.
 int OpenSource(const FileJob& j, unsigned closed, Source& src) {
     Failure why{EBADF, {}};
-    if (IsDash(j.SrcFile)) {
-        src.Num = (closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO;
+    if (IsDash(j.SrcTyped)) {
+        src.Num = WasClosed(closed, StdIn) ? -1 : StdIn;
     } else {
-        src.File = Fd(OpenTextFile(j.SrcTyped, j.SrcFile, j.SrcExt, why, &src.Literal));
+        Opened o = OpenTextFile(j.SrcTyped, SrcName(j), j.SrcExt);
+        why = o.Why;
+        src.Literal = o.Literal;
+        src.File = std::move(o.File);
         src.Num = src.File.Num;
     }
-    struct stat st;
-    const bool replaced =
-        src.Num >= 0 && j.Listed && (fstat(src.Num, &st) != 0 || st.st_dev != j.Dev || st.st_ino != j.Ino);
-    if (src.Num >= 0 && !replaced) return CodeExit::Success;
-    if (replaced) why = Failure{0, "it was replaced after the folder was read"};
+    const auto replaced = [&] {
+        const FileQuery q = Identify(src.Num);
+        return !q.Why.Ok() || q.Info.Id != j.Id;
+    };
+    const bool listedReplaced = src.Num >= 0 && j.Listed && replaced();
+    if (src.Num >= 0 && !listedReplaced) return CodeExit::Success;
+    if (listedReplaced) why = Failure{0, "it was replaced after the folder was read"};
     SayFailure(j.Prefix, "error opening file " + SrcShown, why);
     return CodeExit::Source;
 }
@@ -83,22 +83,22 @@ DstName DestinationName(const FileJob& j, const Source& src) {
 // given where --each was meant (tintcode *.ans) keep the second. So is
 // one that a link named as a display file leads to, in every form.
 int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFile& dst) {
-    const std::string DstShown = Shown(j.DstFile);
+    const std::string dstShown = Shown(j.DstFile);
     if (IsDash(j.DstFile)) {
-        if ((closed & 1u << STDOUT_FILENO) != 0) {
-            SayFailure(j.Prefix, "error opening file " + DstShown, Failure{EBADF, {}});
+        if (WasClosed(closed, StdOut)) {
+            SayFailure(j.Prefix, "error opening file " + dstShown, Failure{EBADF, {}});
             return CodeExit::Destination;
         }
-        if (!SameRegularFile(src.Num, STDOUT_FILENO)) return CodeExit::Success;
+        if (!SameRegularFile(src.Num, StdOut)) return CodeExit::Success;
         SayLines(j.Prefix, Equal);
         return CodeExit::Destination;
     }
     const DstName name = DestinationName(j, src);
-    if (!OpenOutFile(dst, name.Typed, name.File, j.DstExt, src.Num, name.How)) {
-        if (dst.IsSource) {
+    if (const Failure why = OpenOutFile(dst, name.Typed, name.File, j.DstExt, src.Num, name.How); !why.Ok()) {
+        if (why.Words == IsTheSource) {
             SayLines(j.Prefix, Equal);
         } else {
-            SayFailure(j.Prefix, "error opening file " + DstShown, dst.Failed);
+            SayFailure(j.Prefix, "error opening file " + dstShown, why);
         }
         return CodeExit::Destination;
     }
@@ -106,11 +106,11 @@ int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFil
     if (j.KeepScreens && dst.Replaces &&
         (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(dst.Where.Name, j.SrcTyped))) {
         SayLines(j.Prefix,
-                 DstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
+                 dstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
         return CodeExit::Destination;
     }
     if (linked && dst.Replaces && NamesAScreen(dst.Where.Name, j.SrcTyped)) {
-        SayLines(j.Prefix, DstShown + " is a link to a screen file, not replaced\n");
+        SayLines(j.Prefix, dstShown + " is a link to a screen file, not replaced\n");
         return CodeExit::Destination;
     }
     return CodeExit::Success;
@@ -118,7 +118,7 @@ int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFil
 
 // On a terminal a person reads the display text: it may not command it.
 void GuardTerminal(const CommandLine& cl, TextWriter& display, TermFilter& guard) {
-    if (cl.Raw || isatty(display.FdNum) == 0) return;
+    if (cl.Raw || !IsTerminal(display.FdNum)) return;
     StartFilter(guard, {.Screen = true});
     display.Guard = &guard;
 }
@@ -126,7 +126,7 @@ void GuardTerminal(const CommandLine& cl, TextWriter& display, TermFilter& guard
 FileResult Convert(const FileJob& j, const CommandLine& cl, const Source& src, TextWriter& display) {
     TextReader screen(src.Num);
     screen.StripSauce = true;  // the record describes the file; it is no part of the screen
-    MessageSink messages{&Out, j.Prefix, cl.Quiet};
+    MessageSink messages{&MessageOut, j.Prefix, cl.Quiet};
     const ReadStatus status = ConvertStream(screen, display, messages, cl.Opts);
     EndMessages(messages);
     FileResult result;
@@ -141,20 +141,22 @@ FileResult Convert(const FileJob& j, const CommandLine& cl, const Source& src, T
 
 // The display text ended, and the display file put in place whole.
 int Commit(const FileJob& j, const CommandLine& cl, TextWriter& display, OutFile& dst) {
-    const std::string DstShown = Shown(j.DstFile);
-    if (!EndText(display) || (!IsDash(j.DstFile) && !CommitOutFile(dst))) {
-        SayFailure(j.Prefix, "error writing file " + DstShown,
-                   display.Error != 0 ? Failure{display.Error, {}} : dst.Failed);
+    const std::string dstShown = Shown(j.DstFile);
+    Failure why;
+    if (!EndText(display)) why = Failure{display.Error, {}};
+    if (why.Ok() && !IsDash(j.DstFile)) why = CommitOutFile(dst);
+    if (!why.Ok()) {
+        SayFailure(j.Prefix, "error writing file " + dstShown, why);
         return CodeExit::Destination;
     }
-    if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + DstShown + "\n");
+    if (!cl.Quiet) Say("\n" + SrcShown + " successfully converted to " + dstShown + "\n");
     return CodeExit::Success;
 }
 
 }  // namespace
 
 FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed) {
-    SrcShown = Shown(j.SrcFile);
+    SrcShown = Shown(SrcName(j));
     Source src;
     OutFile dst;
     int status = CheckNames(j);
@@ -164,8 +166,8 @@ FileResult ConvertFile(const FileJob& j, const CommandLine& cl, unsigned closed)
 
     // The messages so far go out first, in case the display file is
     // standard output too.
-    FlushText(Out);
-    TextWriter display(IsDash(j.DstFile) ? STDOUT_FILENO : dst.File.Num);
+    FlushText(MessageOut);
+    TextWriter display(IsDash(j.DstFile) ? StdOut : dst.File.Num);
     if (!IsDash(j.DstFile) && !dst.Tmp.empty() && dst.Same.FdNum >= 0) display.Same = &dst.Same;
     TermFilter guard;
     GuardTerminal(cl, display, guard);

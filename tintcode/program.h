@@ -2,16 +2,15 @@
 // command line read and one file converted.
 #pragma once
 
-#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversion.h"
 #include "exitstatus.h"
-#include "lookup.h"
 #include "messages.h"
 #include "names.h"
+#include "system.h"
 #include "textfile.h"
 
 namespace tint {
@@ -32,10 +31,11 @@ struct CommandLine {
 // How the command line names display files.
 inline Naming NamingOf(const CommandLine& cl) { return cl.WholeNames ? Naming::Whole : Naming::Short; }
 
-// One file to convert: its names as typed (default extensions added) and
-// as shown, upper-cased; - as it is.
+// One file to convert: its names as typed (default extensions added), and
+// the display file's as shown, upper-cased (SrcName gives the source's);
+// - as it is.
 struct FileJob {
-    std::string SrcTyped, SrcFile;
+    std::string SrcTyped;
     std::string DstTyped, DstFile;
     // Only the bytes typed count as typed: not an extension added or
     // swapped, nor a name a folder's listing gave.
@@ -52,9 +52,12 @@ struct FileJob {
     // A source listed from a folder others may write to: the file listed,
     // which the file opened must be.
     bool Listed = false;
-    dev_t Dev = 0;
-    ino_t Ino = 0;
+    FileId Id;
 };
+
+// The source's name as messages show it and the same-name check compares
+// it: upper-cased; - as it is.
+inline std::string SrcName(const FileJob& j) { return UpperName(j.SrcTyped); }
 
 // What became of a file.
 struct FileResult {

@@ -1,11 +1,7 @@
 // tintview: writes a display file to standard output with every colour code
 // expanded into an ANSI colour sequence.
-#include <langinfo.h>
-#include <strings.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -13,22 +9,22 @@
 #include <vector>
 
 #include "callerstream.h"
-#include "descriptor.h"
 #include "exitstatus.h"
 #include "filename.h"
 #include "html.h"
-#include "keys.h"
 #include "options.h"
+#include "pace.h"
 #include "reset.h"
 #include "show.h"
 #include "shown.h"
+#include "system.h"
 #include "textfile.h"
 #include "tint_version.h"
 #include "values.h"
 
 using namespace tint;
 
-static TextWriter Out(STDOUT_FILENO);
+static TextWriter Out(StdOut);
 // Outlives main's locals: the out-of-memory message names it after they are
 // gone. Already in its shown form.
 static std::string SrcShown;
@@ -42,7 +38,7 @@ static bool ToPage = false;
 
 // What only standard error can carry: the trouble is with standard output.
 static void Complain(std::string_view text) {
-    if (write(STDERR_FILENO, text.data(), text.size()) < 0) {
+    if (!WriteNow(StdErr, text)) {
         // nothing is left to tell
     }
 }
@@ -119,13 +115,6 @@ static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 // The character set the text goes out in.
 enum class Charset { Auto, Cp437, Utf8 };
 
-// UTF-8 for a terminal whose locale says UTF-8.
-static bool WantsUtf8() {
-    if (isatty(STDOUT_FILENO) == 0 || std::setlocale(LC_CTYPE, "") == nullptr) return false;
-    const char* set = nl_langinfo(CODESET);
-    return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0;
-}
-
 // Opens the display file named SrcArg (the default extension added; -,
 // standard input, unless it was closed at the start) into Source, and sets
 // SrcShown: the descriptor to read, or -1 with why.
@@ -135,10 +124,12 @@ static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Fail
     const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
     SrcShown = Shown(SrcFile);
     why = Failure{EBADF, {}};
+    if (SrcDash) return WasClosed(closed, StdIn) ? -1 : StdIn;
     // The extension added is no byte the user typed.
-    Source.Reset(
-        SrcDash ? -1 : OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg ? Extension::Added : Extension::Typed, why));
-    return SrcDash ? ((closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO) : Source.Num;
+    Opened o = OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg ? Extension::Added : Extension::Typed);
+    why = o.Why;
+    Source = std::move(o.File);
+    return Source.Num;
 }
 
 // The page of the files named: one section each, in the order named. A
@@ -172,7 +163,7 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
             status = ViewExit::File;
             continue;
         }
-        if (SameRegularFile(SrcFd, STDOUT_FILENO)) {
+        if (SameRegularFile(SrcFd, StdOut)) {
             Complain("input file " + SrcShown + " is standard output\n");
             status = ViewExit::File;
             continue;
@@ -252,11 +243,11 @@ static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, unsi
         const std::string name = Shown(s.Text);
         // Opened as the display file is: another user's pipe or link in a
         // folder others may write to is refused, not read or waited on.
-        Fd file;
-        Failure refused{EBADF, {}};
         const bool dash = s.Text == "-";
-        if (!dash) file.Reset(OpenTextFile(s.Text, UpperName(s.Text), Extension::Typed, refused));
-        const int fd = !dash ? file.Num : (closed & 1u << STDIN_FILENO) != 0 ? -1 : STDIN_FILENO;
+        Opened file =
+            dash ? Opened{Fd(), Failure{EBADF, {}}, false} : OpenTextFile(s.Text, UpperName(s.Text), Extension::Typed);
+        const Failure refused = file.Why;
+        const int fd = !dash ? file.File.Num : WasClosed(closed, StdIn) ? -1 : StdIn;
         TextReader r(fd);
         std::string text;
         std::string_view block;
@@ -294,6 +285,7 @@ static bool LineWrite(void*, std::string_view bytes) {
     return FlushText(Out);
 }
 static std::uint64_t LineNow(void*) { return MonotonicNs(); }
+static_assert(Forever == NoDeadline, "the pacing's wait for a key is the room's wait with no end");
 static bool LineWait(void* ctx, std::uint64_t until) { return WaitForKey(static_cast<CallerEdge*>(ctx)->Keys, until); }
 
 // The caller's view of the display file on SrcFd, or the plain view with
@@ -301,7 +293,7 @@ static bool LineWait(void* ctx, std::uint64_t until) { return WaitForKey(static_
 static int ShowCaller(int SrcFd, const CallerRun& options, bool wait, bool screen) {
     CallerRun run = options;
     CallerEdge edge{-1};
-    if (wait && isatty(STDOUT_FILENO) != 0) edge.Keys = Keys = OpenKeys();
+    if (wait && IsTerminal(StdOut)) edge.Keys = Keys = OpenKeys();
     run.Keys = edge.Keys >= 0;
     const Line line{&edge, LineWrite, LineNow, LineWait};
     TextReader Display(SrcFd, 2 * TextBlockSize);
@@ -445,7 +437,7 @@ static int OpenView(std::string_view name, unsigned closed, Fd& source, int& Src
         WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
         return Exit(ViewExit::File);
     }
-    if (SameRegularFile(SrcFd, STDOUT_FILENO)) {
+    if (SameRegularFile(SrcFd, StdOut)) {
         Complain("input file " + SrcShown + " is standard output\n");
         return Exit(ViewExit::File);
     }
@@ -455,12 +447,12 @@ static int OpenView(std::string_view name, unsigned closed, Fd& source, int& Src
 // The display file on SrcFd shown: the caller's view, or the plain one.
 static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& values) {
     ShowOptions show;
-    show.Screen = !v.Raw && isatty(STDOUT_FILENO) != 0;
+    show.Screen = !v.Raw && IsTerminal(StdOut);
     show.Utf8 = utf8;
     show.Cp437Terminal = v.Chars == Charset::Cp437;
     show.Ice = v.Ice;
     Reset = show.Screen;
-    if (Reset) ResetColoursOnSignals(STDOUT_FILENO);
+    if (Reset) ResetColoursOnSignals(StdOut);
     if (v.Caller || v.BaudGiven || !v.Settings.empty()) {
         const CallerRun run{.Actions = v.Caller, .Show = show, .Values = &values, .Baud = v.Baud, .Keys = false};
         return ShowCaller(SrcFd, run, !v.NoWait && (v.Caller || v.Baud > 0), v.Screen);
@@ -484,7 +476,7 @@ static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& valu
 }
 
 int main(int argc, char** argv) try {
-    const unsigned closed = OpenStandardDescriptors();
+    const unsigned closed = OpenStandardStreams();
     ViewLine v;
     if (const int status = ReadCommandLine(argc, argv, v); status != GoOn) return status;
     const unsigned columns = v.ColumnsArg != nullptr ? OptionNumber(v.ColumnsArg, 255) : HtmlColumns;
@@ -496,7 +488,7 @@ int main(int argc, char** argv) try {
     }
     if (const int status = CheckNames(v); status != GoOn) return status;
 
-    const bool utf8 = v.Chars == Charset::Utf8 || (v.Chars == Charset::Auto && WantsUtf8());
+    const bool utf8 = v.Chars == Charset::Utf8 || (v.Chars == Charset::Auto && TerminalTakesUtf8(StdOut));
     if (const int failed = TakeSettings(v.Settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, closed, values);
         failed >= 0)
         return failed;
@@ -512,7 +504,7 @@ int main(int argc, char** argv) try {
         for (std::string_view text :
              {Reset ? ResetColours : std::string_view(), std::string_view("not enough memory to show "),
               std::string_view(SrcShown), std::string_view("\r\n")})
-            if (write(ToPage ? STDERR_FILENO : STDOUT_FILENO, text.data(), text.size()) < 0) break;
+            if (!WriteNow(ToPage ? StdErr : StdOut, text)) break;
     }
     return Exit(ViewExit::NoMemory);
 }

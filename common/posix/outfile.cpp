@@ -1,5 +1,6 @@
-#include "outfile.h"
-
+// The display file written to a temporary file beside it, which replaces
+// it only once it is complete, with the replaced file's owner, mode and
+// access ACL, on a POSIX system.
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -12,14 +13,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "signals.h"
+#include "lookup.h"
 
 namespace tint {
-
-#ifndef TINT_SANITIZED
-// Room for the handler when a crash comes of an overflowing stack.
-alignas(16) static char AltStack[1 << 16];
-#endif
 
 // The extended attribute that holds a file's access ACL.
 static constexpr char AclName[] = "system.posix_acl_access";
@@ -34,33 +30,12 @@ static constexpr std::size_t TmpRandom = 6;
 static volatile sig_atomic_t TmpDir = -1;
 static char TmpName[sizeof TmpPrefix + TmpRandom];
 
-static void RemoveTmpAndDie(int sig) {
+static void RemoveTmp() {
     if (TmpDir >= 0) unlinkat(TmpDir, TmpName, 0);
-    // Die of the same signal, so the shell sees what stopped the run: it
-    // is blocked in here and arrives, with its default action, on return.
-    (void)signal(sig, SIG_DFL);
-    (void)raise(sig);
 }
 
-void RemoveTmpOnSignals() {
-    bool crashes = false;
-#ifndef TINT_SANITIZED
-    stack_t ss = {};
-    ss.ss_sp = AltStack;
-    ss.ss_size = sizeof AltStack;
-    crashes = sigaltstack(&ss, nullptr) == 0;
-#endif
-    // main decides on SIGPIPE and SIGXFSZ.
-    CatchEndingSignals(RemoveTmpAndDie, SA_ONSTACK, crashes, {SIGPIPE, SIGXFSZ});
-}
-
-static void BlockSignals(sigset_t& old) {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &old);
-}
-
-static void Unblock(const sigset_t& old) { sigprocmask(SIG_SETMASK, &old, nullptr); }
+// main decides on SIGPIPE and SIGXFSZ.
+void RemoveTmpOnEndingEvents() { TidyOnEndingEvents(RemoveTmp, WriteEvents::Left); }
 
 static bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -93,15 +68,15 @@ static constexpr int TmpNameTries = 100;
 // file is made as a shell's > makes one, with mode 0666 for the umask or
 // the folder's default ACL to narrow, and keeps what that gives it: those
 // who may read the display file may read it while it is written.
-static bool MakeTmp(OutFile& d) {
+static Failure MakeTmp(OutFile& d) {
     const mode_t mode = d.Replaces && !d.AsNew ? 0600 : 0666;
     char name[sizeof TmpName];
     std::memcpy(name, TmpPrefix, sizeof TmpPrefix - 1);
     name[sizeof name - 1] = '\0';
     for (int tries = 0; tries < TmpNameTries; ++tries) {
         RandomPart(name + sizeof TmpPrefix - 1);
-        sigset_t old;
-        BlockSignals(old);
+        EventMask old;
+        BlockEvents(old);
         const int fd =
             openat(d.Where.Dir.Num, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
         const int err = errno;
@@ -111,15 +86,11 @@ static bool MakeTmp(OutFile& d) {
             std::memcpy(TmpName, name, sizeof name);
             TmpDir = d.Where.Dir.Num;
         }
-        Unblock(old);
-        if (fd >= 0) return true;
-        if (err != EEXIST) {
-            d.Failed = Failure{err, {}};
-            return false;
-        }
+        UnblockEvents(old);
+        if (fd >= 0) return {};
+        if (err != EEXIST) return Failure{err, {}};
     }
-    d.Failed = Failure{EEXIST, {}};
-    return false;
+    return Failure{EEXIST, {}};
 }
 
 // The access ACL of the file open at fd, as its attribute holds it. False
@@ -167,53 +138,43 @@ static int OwnDescriptor(const Place& p) {
     return p.Name.empty() ? -2 : n;
 }
 
-// Fails the open with the system error that stopped it; 0 when the file
-// is the source under another name.
-static bool Fail(OutFile& d, int err) {
-    d.IsSource = err == 0;
-    d.Failed = Failure{err, {}};
-    return false;
-}
+// The open failed with the system error err; 0: the file is the source
+// under another name.
+static Failure Fail(int err) { return err == 0 ? Failure{0, IsTheSource} : Failure{err, {}}; }
 
 // A destination reached through a link of /proc, written in place.
-static bool OpenProcLink(OutFile& d, int source, const struct stat& src) {
+static Failure OpenProcLink(OutFile& d, int source, const struct stat& src) {
     const int own = OwnDescriptor(d.Where);
     struct stat st;
     // Another process's descriptor would be opened anew, from its start and
     // without truncating: an append would write over, an old tail stay.
-    if (own == -1) {
-        d.Failed = Failure{0, OtherProcess};
-        return false;
-    }
-    if (own < 0) return Fail(d, ENOENT);
-    if (own == source) return Fail(d, 0);
+    if (own == -1) return Failure{0, OtherProcess};
+    if (own < 0) return Fail(ENOENT);
+    if (own == source) return Fail(0);
     const int flags = fcntl(own, F_GETFL);
-    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return Fail(d, EBADF);
-    if (fstat(own, &st) != 0) return Fail(d, errno);
-    if (SameFile(st, src)) return Fail(d, 0);
+    if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return Fail(EBADF);
+    if (fstat(own, &st) != 0) return Fail(errno);
+    if (SameFile(st, src)) return Fail(0);
     // A copy shares the descriptor's offset and flags, and closing it
     // leaves the descriptor open.
     d.File.Reset(fcntl(own, F_DUPFD_CLOEXEC, 3));
-    return d.File.Num >= 0 || Fail(d, errno);
+    return d.File.Num >= 0 ? Failure{} : Fail(errno);
 }
 
-bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Extension ext, int source,
-                 Backslashes how) {
+Failure OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Extension ext, int source,
+                    Backslashes how) {
     struct stat src;
-    if (fstat(source, &src) != 0) return Fail(d, errno);
+    if (fstat(source, &src) != 0) return Fail(errno);
     // A file another run put in its place between the lookup and the open
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, ext, d.Where, how)) {
-            d.Failed = d.Where.Failed;
-            return false;
-        }
+        if (!FindFile(typed, upper, ext, d.Where, how)) return d.Where.Failed;
         if (d.Where.OnProc) return OpenProcLink(d, source, src);
         if (!d.Where.Exists) break;
         // Checked before the open, which would wait for a pipe's reader:
         // the open must find this same file.
-        if (!MayWrite(d.Where, d.Where.St, d.Failed)) return false;
+        if (const Failure no = MayWrite(d.Where, d.Where.St); !no.Ok()) return no;
         // Opened without truncating it, without following a link and
         // without waiting: what was opened decides, so a swap after the
         // lookup cannot win, nor a pipe swapped in hold the run. A pipe of
@@ -228,16 +189,13 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Ext
         if (f.Num < 0 && (errno == ESTALE || (errno == ENXIO && !S_ISFIFO(d.Where.St.st_mode))) && tries < LookupTries)
             continue;
         struct stat st;
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(d, errno);
-        if (SameFile(st, src)) {
-            d.IsSource = true;
-            return false;
-        }
+        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(errno);
+        if (SameFile(st, src)) return Fail(0);
         if (!S_ISREG(st.st_mode)) {  // a device, a pipe, a terminal: written in place, its writes waiting
             const int flags = fcntl(f.Num, F_GETFL);
-            if (flags < 0 || fcntl(f.Num, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(d, errno);
+            if (flags < 0 || fcntl(f.Num, F_SETFL, flags & ~O_NONBLOCK) != 0) return Fail(errno);
             d.File = std::move(f);
-            return true;
+            return {};
         }
         d.Mode = st.st_mode & 07777;
         d.Replaces = true;
@@ -260,14 +218,12 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Ext
     // Beneath another user's folder in a folder others may write to, that
     // user can take what is made there (a default ACL, a folder swapped in):
     // no new file is made.
-    if (d.Where.Clash || d.Where.Beneath) {
-        d.Failed = d.Where.Failed.Words.empty() ? Failure{0, BelongsToAnother} : d.Where.Failed;
-        return false;
-    }
+    if (d.Where.Clash || d.Where.Beneath)
+        return d.Where.Failed.Words.empty() ? Failure{0, BelongsToAnother} : d.Where.Failed;
     // A name made never holds a backslash: one read in the names of a
     // source's parts (Backslashes::InNames) gives no new file.
-    if (d.Where.Name.find('\\') != std::string::npos) return Fail(d, ENOENT);
-    if (NameTooLong(d.Where)) return Fail(d, ENAMETOOLONG);  // else found out only by the rename, after all the reading
+    if (d.Where.Name.find('\\') != std::string::npos) return Fail(ENOENT);
+    if (NameTooLong(d.Where)) return Fail(ENAMETOOLONG);  // else found out only by the rename, after all the reading
     return MakeTmp(d);
 }
 
@@ -275,20 +231,20 @@ bool OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, Ext
 static void Discard(OutFile& d) {
     d.File.Reset();
     if (d.Tmp.empty()) return;
-    sigset_t old;
-    BlockSignals(old);
+    EventMask old;
+    BlockEvents(old);
     unlinkat(d.Where.Dir.Num, d.Tmp.c_str(), 0);
     TmpDir = -1;
     d.Tmp.clear();
-    Unblock(old);
+    UnblockEvents(old);
 }
 
 OutFile::~OutFile() { Discard(*this); }
 
-bool CommitOutFile(OutFile& d) {
+Failure CommitOutFile(OutFile& d) {
     if (!d.Tmp.empty() && d.Replaces && !d.AsNew && WroteTheSame(d.Same)) {
         Discard(d);
-        return true;
+        return {};
     }
     if (!d.Tmp.empty() && d.Replaces && !d.AsNew) {
         // A replaced file keeps its owner where the user may give it away
@@ -316,22 +272,21 @@ bool CommitOutFile(OutFile& d) {
         if (!known || now.st_gid != d.Gid) mode &= ~static_cast<mode_t>(S_ISGID);
         fchmod(d.File.Num, mode);
     }
-    const bool closed = close(d.File.Num) == 0;
-    if (!closed) d.Failed = Failure{errno, {}};
-    d.File.Num = -1;
-    if (d.Tmp.empty()) return closed;
-    sigset_t old;
-    BlockSignals(old);
+    const Failure closing = CloseChecked(d.File.Release());
+    if (d.Tmp.empty()) return closing;
+    const bool closed = closing.Ok();
+    EventMask old;
+    BlockEvents(old);
     const int dir = d.Where.Dir.Num;
     const bool renamed = closed && renameat(dir, d.Tmp.c_str(), dir, d.Where.Name.c_str()) == 0;
-    if (closed && !renamed) d.Failed = Failure{errno, {}};
+    const Failure why = !closed ? closing : renamed ? Failure{} : Failure{errno, {}};
     if (renamed) {
         TmpDir = -1;
         d.Tmp.clear();
     }
-    Unblock(old);
+    UnblockEvents(old);
     if (!renamed) Discard(d);
-    return renamed;
+    return why;
 }
 
 }  // namespace tint

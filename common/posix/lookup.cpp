@@ -25,16 +25,6 @@ constexpr int MaxLinks = 40;
 // Untrusted: refused for an entry's owner, which no system error says.
 enum class Step { Found, Missing, Refused, Untrusted };
 
-// Whether others than the owner may make entries in a folder.
-bool Shared(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
-
-// The user or root.
-bool Own(uid_t owner) { return owner == geteuid() || owner == 0; }
-
-// Whether an entry of that owner may be taken at its word in a shared
-// folder.
-bool OwnerTrusted(uid_t owner, const struct stat& dir) { return Own(owner) || owner == dir.st_uid; }
-
 // A folder the walk went through on its way to the one it is in, and how
 // far the walk trusted what it met there.
 struct Came {
@@ -476,6 +466,8 @@ Step Find(std::string_view typed, std::string_view upper, bool extAdded, Backsla
 
 }  // namespace
 
+bool Own(uid_t owner) { return owner == geteuid() || owner == 0; }
+
 void KeepFolderListings() { Keeping = true; }
 
 bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes how) {
@@ -494,12 +486,9 @@ bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Pla
     return false;
 }
 
-bool MayWrite(const Place& p, const struct stat& st, Failure& why) {
+Failure MayWrite(const Place& p, const struct stat& st) {
     struct stat ds;
-    if (fstat(p.Dir.Num, &ds) != 0) {
-        why = Failure{errno, {}};
-        return false;
-    }
+    if (fstat(p.Dir.Num, &ds) != 0) return Failure{errno, {}};
     bool ok = true;
     std::string_view no = BelongsToAnother;
     if (p.Beneath) {
@@ -511,20 +500,15 @@ bool MayWrite(const Place& p, const struct stat& st, Failure& why) {
         ok = Own(st.st_uid) && (!shared || (p.Typed && !p.SharedLink));
         if (Own(st.st_uid)) no = NoRegularFile;
     }
-    if (!ok) why = Failure{0, no};
-    return ok;
+    return ok ? Failure{} : Failure{0, no};
 }
 
-bool MayRead(const Place& p, const struct stat& st, Failure& why) {
+Failure MayRead(const Place& p, const struct stat& st) {
     struct stat ds;
-    if (fstat(p.Dir.Num, &ds) != 0) {
-        why = Failure{errno, {}};
-        return false;
-    }
+    if (fstat(p.Dir.Num, &ds) != 0) return Failure{errno, {}};
     const bool shared = Shared(ds) || p.SharedLink || p.Beneath;
-    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || !shared || Own(st.st_uid)) return true;
-    why = Failure{0, BelongsToAnother};
-    return false;
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || !shared || Own(st.st_uid)) return {};
+    return Failure{0, BelongsToAnother};
 }
 
 bool EntryTrusted(const Place& p, const struct stat& st) {
@@ -542,6 +526,33 @@ int OpenPlace(const Place& p, int flags) {
         return -1;
     }
     return fd;
+}
+
+FileQuery KindOf(const Place& p) {
+    const Fd at(p.Exists ? OpenPlace(p, O_PATH) : -1);
+    if (at.Num < 0) return FileQuery{{}, Failure{p.Exists ? errno : ENOENT, {}}};
+    return Identify(at.Num);
+}
+
+std::string PlaceKey(const Place& p) {
+    if (p.OnProc) return {};
+    if (p.Exists) return "file " + std::to_string(p.St.st_dev) + ':' + std::to_string(p.St.st_ino);
+    struct stat ds;
+    if (fstat(p.Dir.Num, &ds) != 0) return {};
+    return "new " + std::to_string(ds.st_dev) + ':' + std::to_string(ds.st_ino) + '/' + UpperName(p.Name);
+}
+
+bool InSharedFolder(const Place& p) {
+    struct stat ds;
+    return fstat(p.Dir.Num, &ds) == 0 && Shared(ds);
+}
+
+bool SourceFavoured(const Place& src, const Place& dst) {
+    // A new display file is the user's. A screen with another hard link
+    // in a folder others may write to is no one's: the name listed may
+    // be a member's link to a file of the user's that she may write.
+    return src.Exists && !(InSharedFolder(src) && src.St.st_nlink > 1) &&
+           (src.St.st_uid == geteuid() || (dst.Exists && src.St.st_uid == dst.St.st_uid));
 }
 
 }  // namespace tint
