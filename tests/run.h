@@ -1,9 +1,10 @@
 // Runs the real programs for the command-line tests, each in a folder of
-// its own.
+// its own. Starting a program and collecting what it wrote are the
+// system's (tests/posix/run.cpp); a cross build's programs are started
+// through its emulator, as the build names them (TINTCODE_PATH).
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,10 +29,24 @@ struct RunOptions {
 enum class CloseOut { Yes, No };
 void ReadToEnd(int out, int err, std::string& outText, std::string& errText, CloseOut closeOut);
 
-// Reads the child pid's standard output and error from out and err to
-// their end, closing them, and waits for it.
-RunResult Collect(pid_t pid, int out, int err);
+// A program started: the system's id of it (a process id) and the read
+// ends of its standard output and error.
+struct Started {
+    std::intptr_t Process = -1;
+    int Out = -1, Err = -1;
+};
 
+// Starts program with args in the folder cwd, its standard output and
+// error on pipes (standard output on options.Stdout when given); Process
+// -1 when it could not be started.
+Started StartProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const RunOptions& options = {});
+
+// Reads the program's standard output and error to their end, closing
+// them, and waits for it.
+RunResult Collect(const Started& s);
+
+// Starts the program and collects it.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      const RunOptions& options = {});
 

@@ -59,7 +59,7 @@ RunResult RunOnTerminal(const std::string& program, const std::vector<std::strin
     }
     close(slave), close(err[1]);
     // The terminal's side reads EIO once the program has closed its end.
-    return Collect(pid, master, err[0]);
+    return Collect(Started{pid, master, err[0]});
 }
 
 TerminalRun StartOnTerminal(const std::string& program, const std::vector<std::string>& args,
