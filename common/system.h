@@ -81,6 +81,12 @@ unsigned OpenStandardStreams();
 // Whether the descriptor was found closed at the start (see above).
 inline bool WasClosed(unsigned closed, int fd) { return (closed & 1u << fd) != 0; }
 
+// Makes argc and argv the command line's words in UTF-8 for the rest of
+// the run: on Windows read again from its UTF-16 command line (the C
+// runtime's words are in the console's code page, where a name of other
+// characters is lost); elsewhere left as they are.
+void TakeCommandLine(int& argc, char**& argv);
+
 // ---- What a file is -----------------------------------------------------
 
 enum class FileKind : unsigned char { Regular, Folder, Pipe, Terminal, Device, Other };
@@ -142,6 +148,19 @@ std::string SystemReason(int err);
 
 // Whether the descriptor is a terminal (a console).
 bool IsTerminal(int fd);
+
+// What a run sends a terminal: UTF-8, or the CP437 bytes themselves.
+enum class TerminalText : bool { Utf8, Cp437 };
+
+// Readies the terminal on fd for the run's text, until RestoreTerminal,
+// the end of the run, or an event that ends it: on Windows the console's
+// output code page becomes the text's (65001 or 437) and its handling of
+// sequences is turned on. False when the terminal takes no sequences (a
+// console older than Windows 10): what is sent must then hold none. A
+// POSIX terminal needs nothing: true.
+bool PrepareTerminal(int fd, TerminalText text);
+// Puts back the mode and code page PrepareTerminal found.
+void RestoreTerminal();
 
 // Whether the terminal on fd takes UTF-8: its locale (or console) says so.
 // False when fd is no terminal.

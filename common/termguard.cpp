@@ -149,9 +149,11 @@ void FilterBlock(TermFilter& f, std::string_view in, ByteBuf& out) {
             break;
         case EscEvent::Final:
             if (IsScreenFinal(b) && !IsWithheld(f, b)) {
-                *Dst++ = static_cast<char>(ESC);
-                for (unsigned i = 0; i < f.HeldLen; ++i) *Dst++ = f.Held[i];
-                *Dst++ = static_cast<char>(b);
+                if (!f.Opts.NoSequences) {
+                    *Dst++ = static_cast<char>(ESC);
+                    for (unsigned i = 0; i < f.HeldLen; ++i) *Dst++ = f.Held[i];
+                    *Dst++ = static_cast<char>(b);
+                }
                 f.HeldLen = 0;
                 ++Src;
             } else {

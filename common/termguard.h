@@ -29,6 +29,10 @@ struct ShowOptions {
     bool Utf8 = false;           // write UTF-8 rather than the bytes themselves
     bool Cp437Terminal = false;  // the terminal is said to show CP437
     bool Ice = false;            // iCE colours: the blink bit is a bright background
+    // The terminal acts on no sequence (a Windows console older than
+    // Windows 10): the screen sequences are dropped too, the text alone
+    // goes out.
+    bool NoSequences = false;
 };
 
 // Most bytes after the ESC of a screen sequence that are held: the bracket

@@ -145,6 +145,17 @@ TEST(TermFilter, Utf8WritesEachByteAsItsCharacter) {
     for (const auto& c : cases) ExpectFiltered(c.in, c.out, c.opts);
 }
 
+TEST(TermFilter, AConsoleWithoutSequencesGetsTheTextAlone) {
+    // The screen sequences are dropped; what is shown of any other stays.
+    const ShowOptions none{.Screen = true, .Utf8 = false, .Cp437Terminal = true, .NoSequences = true};
+    ExpectFiltered("\x1b[1;33mLOGO\x1b[0m\x1b[2J\x1b[5;10Hx\r\n", "LOGOx\r\n", none);
+    ExpectFiltered(
+        "a\x1b"
+        "7b\x1b]0;title\ac\x1b[3Jd",
+        "a^[7bc^[[3Jd", none);
+    ExpectFiltered("\x1b[1m\xC9\xCD", "\xE2\x95\x94\xE2\x95\x90", {.Screen = true, .Utf8 = true, .NoSequences = true});
+}
+
 TEST(TermFilter, NeitherLeavesTheBytesAsTheyAre) {
     std::string all;
     for (int b = 0; b < 256; ++b) all += static_cast<char>(b);

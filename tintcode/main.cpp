@@ -189,6 +189,9 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
 
 int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardStreams();
+    TakeCommandLine(argc, argv);
+    // The names in the messages are UTF-8: a console shows them so.
+    if (IsTerminal(StdOut)) (void)PrepareTerminal(StdOut, TerminalText::Utf8);
     // A display file past a file-size limit, or on a pipe whose reader has
     // gone, is a write that fails and is reported, not a silent death; a
     // closed pipe on standard output just loses the messages.

@@ -45,8 +45,14 @@ static void Complain(std::string_view text) {
 
 // Standard output is where the text goes; when writing it fails, standard
 // error is the only place left to say so. A closed pipe ends quietly.
+// Said on a console that takes no sequences, before the text.
+static constexpr std::string_view NoSequencesNote =
+    "this console takes no ANSI sequences: the text follows without its colours\n";
+
 static int Exit(int status) {
-    if (!FlushText(Out)) {
+    const bool flushed = FlushText(Out);
+    RestoreTerminal();  // after the text, which the console shows in its code page
+    if (!flushed) {
         if (Out.Error != EPIPE) {
             Complain("error writing standard output\n" + Reason({Out.Error, {}}) + "\n");
         }
@@ -451,7 +457,12 @@ static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& valu
     show.Utf8 = utf8;
     show.Cp437Terminal = v.Chars == Charset::Cp437;
     show.Ice = v.Ice;
-    Reset = show.Screen;
+    // A console that takes no sequences gets the text alone, and says so.
+    if (show.Screen && !PrepareTerminal(StdOut, utf8 ? TerminalText::Utf8 : TerminalText::Cp437)) {
+        show.NoSequences = true;
+        WriteText(Out, NoSequencesNote);
+    }
+    Reset = show.Screen && !show.NoSequences;
     if (Reset) ResetColoursOnSignals(StdOut);
     if (v.Caller || v.BaudGiven || !v.Settings.empty()) {
         const CallerRun run{.Actions = v.Caller, .Show = show, .Values = &values, .Baud = v.Baud, .Keys = false};
@@ -477,6 +488,7 @@ static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& valu
 
 int main(int argc, char** argv) try {
     const unsigned closed = OpenStandardStreams();
+    TakeCommandLine(argc, argv);
     ViewLine v;
     if (const int status = ReadCommandLine(argc, argv, v); status != GoOn) return status;
     const unsigned columns = v.ColumnsArg != nullptr ? OptionNumber(v.ColumnsArg, 255) : HtmlColumns;

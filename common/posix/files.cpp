@@ -40,6 +40,8 @@ static FileKind KindOfMode(mode_t mode, int fd) {
     return FileKind::Other;
 }
 
+void TakeCommandLine(int&, char**&) {}  // the words are bytes, as they came
+
 FileQuery Identify(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return FileQuery{{}, Failure{errno, {}}};

@@ -71,6 +71,10 @@ static void RestoreModeOnSignals(int tty) {
     (void)sigaction(SIGCONT, &sa, nullptr);
 }
 
+// A terminal here takes the sequences and whatever bytes it is sent.
+bool PrepareTerminal(int, TerminalText) { return true; }
+void RestoreTerminal() {}
+
 int OpenKeys() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return -1;

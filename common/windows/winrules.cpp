@@ -3,46 +3,90 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
 namespace tint::win {
 
-std::string_view MappedReason(unsigned long code) {
+int ErrnoOf(unsigned long code) {
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_MOD_NOT_FOUND: return "No such file or directory";
+    case ERROR_MOD_NOT_FOUND: return ENOENT;
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_ACCESS:
-    case ERROR_NETWORK_ACCESS_DENIED: return "Permission denied";
-    case ERROR_PRIVILEGE_NOT_HELD: return "Operation not permitted";
+    case ERROR_NETWORK_ACCESS_DENIED: return EACCES;
+    case ERROR_PRIVILEGE_NOT_HELD: return EPERM;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return "File exists";
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
-    case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
-    case ERROR_INVALID_HANDLE: return "Bad file descriptor";
-    case ERROR_DIRECTORY: return "Not a directory";
-    case ERROR_DIR_NOT_EMPTY: return "Directory not empty";
-    case ERROR_FILENAME_EXCED_RANGE: return "File name too long";
-    case ERROR_CANT_RESOLVE_FILENAME: return "Too many levels of symbolic links";
-    case ERROR_NOT_SAME_DEVICE: return "Invalid cross-device link";
-    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_OUTOFMEMORY: return ENOMEM;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_INVALID_HANDLE: return EBADF;
+    case ERROR_DIRECTORY: return ENOTDIR;
+    case ERROR_DIR_NOT_EMPTY: return ENOTEMPTY;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_CANT_RESOLVE_FILENAME: return ELOOP;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return "Broken pipe";
-    case ERROR_BUSY: return "Device or resource busy";
-    case ERROR_INVALID_PARAMETER: return "Invalid argument";
-    case ERROR_NOT_SUPPORTED: return "Operation not supported";
-    case ERROR_CALL_NOT_IMPLEMENTED: return "Function not implemented";
+    case ERROR_NO_DATA: return EPIPE;
+    case ERROR_BUSY: return EBUSY;
+    case ERROR_INVALID_PARAMETER: return EINVAL;
+    case ERROR_NOT_SUPPORTED: return EOPNOTSUPP;
+    case ERROR_CALL_NOT_IMPLEMENTED: return ENOSYS;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
-    case ERROR_IO_DEVICE: return "Input/output error";
+    case ERROR_IO_DEVICE: return EIO;
+    default: return 0;
+    }
+}
+
+std::string_view ErrnoWords(int err) {
+    switch (err) {
+    case EPERM: return "Operation not permitted";
+    case ENOENT: return "No such file or directory";
+    case EIO: return "Input/output error";
+    case EBADF: return "Bad file descriptor";
+    case ENOMEM: return "Cannot allocate memory";
+    case EACCES: return "Permission denied";
+    case EBUSY: return "Device or resource busy";
+    case EEXIST: return "File exists";
+    case EXDEV: return "Invalid cross-device link";
+    case ENOTDIR: return "Not a directory";
+    case EISDIR: return "Is a directory";
+    case EINVAL: return "Invalid argument";
+    case EMFILE: return "Too many open files";
+    case EFBIG: return "File too large";
+    case ENOSPC: return "No space left on device";
+    case ESPIPE: return "Illegal seek";
+    case EROFS: return "Read-only file system";
+    case EPIPE: return "Broken pipe";
+    case ENAMETOOLONG: return "File name too long";
+    case ENOSYS: return "Function not implemented";
+    case ENOTEMPTY: return "Directory not empty";
+    case ELOOP: return "Too many levels of symbolic links";
+    case EOPNOTSUPP: return "Operation not supported";
     default: return {};
     }
+}
+
+std::string_view MappedReason(unsigned long code) { return ErrnoWords(ErrnoOf(code)); }
+
+int ErrorCode(unsigned long code) {
+    const int err = ErrnoOf(code);
+    return err != 0 ? err : WindowsErrors + static_cast<int>(code & 0xFFFFF);
+}
+
+std::string Reason(int err) {
+    if (err >= WindowsErrors) return ErrorReason(static_cast<unsigned long>(err - WindowsErrors));
+    if (const std::string_view words = ErrnoWords(err); !words.empty()) return std::string(words);
+    return "Unknown error " + std::to_string(err);
 }
 
 std::string ErrorReason(unsigned long code) {

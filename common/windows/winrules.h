@@ -10,14 +10,31 @@
 
 namespace tint::win {
 
-// The words of the C library's error that a Windows error code means
-// ("No such file or directory" for ERROR_FILE_NOT_FOUND), so that a reason
-// reads as it does on Linux; empty when none matches.
+// The C library's error (errno) that a Windows error code means (ENOENT
+// for ERROR_FILE_NOT_FOUND), 0 when none matches.
+int ErrnoOf(unsigned long code);
+
+// The words of a C library error as the C locale of Linux has them ("No
+// such file or directory"); empty for one not known here. Windows' C
+// library has words of its own for some ("Not enough space").
+std::string_view ErrnoWords(int err);
+
+// The words of the C library's error that a Windows error code means, so
+// that a reason reads as it does on Linux; empty when none matches.
 std::string_view MappedReason(unsigned long code);
 
 // The reason line for a Windows error code: its mapped words, else the
 // system's English message, without its full stop and line end.
 std::string ErrorReason(unsigned long code);
+
+// A Windows error code as the programs keep a system error (Failure's
+// Errno): the errno it means, else the code above WindowsErrors.
+inline constexpr int WindowsErrors = 1 << 20;
+int ErrorCode(unsigned long code);
+
+// The reason line for a system error the programs keep: an errno's words,
+// or a Windows error's (see ErrorCode).
+std::string Reason(int err);
 
 // Why Windows cannot give a file the name: one of its parts is a device
 // name Windows keeps (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any
