@@ -12,6 +12,8 @@
 #include "display.h"
 #include "dostext.h"
 #include "pieces.h"
+#include "system.h"
+#include "testfiles.h"
 #include "textfile.h"
 #include "warnings.h"
 
@@ -931,8 +933,9 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
     for (const auto& screen : screens) {
         const Conversion whole = ConvertText(screen.substr(0, screen.find('\x1A')));
         for (std::size_t limit : {1u, 2u, 7u, 1u << 20}) {
-            char in[] = "/tmp/tint-in-XXXXXX", out[] = "/tmp/tint-out-XXXXXX", msg[] = "/tmp/tint-msg-XXXXXX";
-            const int fi = mkstemp(in), fo = mkstemp(out), fm = mkstemp(msg);
+            std::string in, out, msg;
+            const int fi = MakeTempFile("tint-in-", in), fo = MakeTempFile("tint-out-", out),
+                      fm = MakeTempFile("tint-msg-", msg);
             ASSERT_EQ(write(fi, screen.data(), screen.size()), static_cast<ssize_t>(screen.size()));
             lseek(fi, 0, SEEK_SET);
             TextReader r(fi, 3);
@@ -942,20 +945,20 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
             EXPECT_TRUE(FlushText(display) && FlushText(messages));
             auto contents = [](int fd) {
                 std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-                EXPECT_EQ(pread(fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+                EXPECT_EQ(ReadAt(fd, s.data(), s.size(), 0).Bytes, s.size());
                 return s;
             };
             EXPECT_EQ(contents(fo), whole.Display) << limit;
             EXPECT_EQ(contents(fm), whole.Warnings) << limit;
             for (int fd : {fi, fo, fm}) close(fd);
-            for (const char* p : {in, out, msg}) unlink(p);
+            for (const std::string* p : {&in, &out, &msg}) unlink(p->c_str());
         }
     }
 }
 
 TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
-    char in[] = "/tmp/tint-in-XXXXXX";
-    const int fi = mkstemp(in);
+    std::string in;
+    const int fi = MakeTempFile("tint-in-", in);
     const std::string lines = [] {
         std::string s;
         for (int i = 0; i < 200000; ++i) s += "a line of text\r\n";
@@ -971,7 +974,7 @@ TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
     EXPECT_EQ(display.Error, ENOSPC);
     EXPECT_LT(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(lines.size()) / 10);  // gave up early
     for (int fd : {fi, full, null}) close(fd);
-    unlink(in);
+    unlink(in.c_str());
 }
 
 // A conversion gives each message as a record of its kind and text; the
@@ -1000,19 +1003,19 @@ TEST(Messages, RecordsBecomeLinesWhereTheyAreWritten) {
         {"A: ", true, "A: " + std::string(GlyphsHint) + "\r\n"},
     };
     for (const auto& s : sinks) {
-        char path[] = "/tmp/tint-msg-XXXXXX";
-        const int fd = mkstemp(path);
+        std::string path;
+        const int fd = MakeTempFile("tint-msg-", path);
         TextWriter out(fd);
         MessageSink sink{&out, s.Prefix, s.Quiet};
         PutMessages(sink, View(msgs));
         EndMessages(sink);
         ASSERT_TRUE(FlushText(out));
         std::string got(4096, '\0');
-        got.resize(static_cast<std::size_t>(pread(fd, got.data(), got.size(), 0)));
+        got.resize(ReadAt(fd, got.data(), got.size(), 0).Bytes);
         EXPECT_EQ(got, s.Want) << s.Prefix << s.Quiet;
         EXPECT_EQ(sink.Lines, 4u);
         EXPECT_EQ(sink.Hints, 1u);
         close(fd);
-        unlink(path);
+        unlink(path.c_str());
     }
 }

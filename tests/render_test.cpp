@@ -14,6 +14,8 @@
 #include "render.h"
 #include "render_pieces.h"
 #include "sauce.h"
+#include "system.h"
+#include "testfiles.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -831,20 +833,19 @@ std::string Record(unsigned width, unsigned lines, unsigned char flags) {
 
 std::string Contents(int fd) {
     std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(pread(fd, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+    EXPECT_EQ(ReadAt(fd, s.data(), s.size(), 0).Bytes, s.size());
     return s;
 }
 
 // Runs ConvertStream in render mode on bytes from a regular file, or from
 // a pipe when piped; returns display and warnings.
 Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool piped, std::size_t limit) {
-    char out[] = "/tmp/tint-out-XXXXXX", msg[] = "/tmp/tint-msg-XXXXXX";
-    const int fo = mkstemp(out), fm = mkstemp(msg);
+    std::string out, msg, in;
+    const int fo = MakeTempFile("tint-out-", out), fm = MakeTempFile("tint-msg-", msg);
     int fi = -1, p[2] = {-1, -1};
-    char in[] = "/tmp/tint-in-XXXXXX";
     std::thread writer;
     if (piped) {
-        EXPECT_EQ(pipe(p), 0);
+        EXPECT_TRUE(MakePipe(p));
         // Written while it is read: a screen may be more than the pipe holds.
         writer = std::thread([&bytes, fd = p[1]] {
             for (std::size_t at = 0; at < bytes.size();) {
@@ -856,7 +857,7 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
         });
         fi = p[0];
     } else {
-        fi = mkstemp(in);
+        fi = MakeTempFile("tint-in-", in);
         EXPECT_EQ(write(fi, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         lseek(fi, 0, SEEK_SET);
     }
@@ -872,8 +873,8 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
     }
     if (writer.joinable()) writer.join();
     for (int fd : {fi, fo, fm}) close(fd);
-    for (const char* name : {out, msg}) unlink(name);
-    if (!piped) unlink(in);
+    for (const std::string* name : {&out, &msg}) unlink(name->c_str());
+    if (!piped) unlink(in.c_str());
     return got;
 }
 

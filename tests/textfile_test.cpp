@@ -11,6 +11,8 @@
 #include "html.h"
 #include "sauce.h"
 #include "show.h"
+#include "system.h"
+#include "testfiles.h"
 #include "textfile.h"
 
 using namespace tint;
@@ -20,7 +22,7 @@ using namespace tint;
 static std::string ReadAll(const std::string& text, std::size_t blockSize, std::size_t writeSize,
                            ReadStatus* last = nullptr, Sauce* record = nullptr) {
     int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
+    EXPECT_TRUE(MakePipe(fds));
     std::thread writer([&] {
         for (std::size_t at = 0; at < text.size(); at += writeSize)
             EXPECT_GT(write(fds[1], text.data() + at, std::min(writeSize, text.size() - at)), 0);
@@ -118,8 +120,8 @@ TEST(TextReader, LeavesOutASauceRecord) {
                     EXPECT_EQ(rec.TInfo1, 132u);
                 }
             }
-            char name[] = "/tmp/tint-sauce-XXXXXX";
-            const int fd = mkstemp(name);
+            std::string name;
+            const int fd = MakeTempFile("tint-sauce-", name);
             ASSERT_EQ(write(fd, c.in.data(), c.in.size()), static_cast<ssize_t>(c.in.size()));
             lseek(fd, 0, SEEK_SET);
             TextReader r(fd, block);
@@ -135,7 +137,7 @@ TEST(TextReader, LeavesOutASauceRecord) {
                 EXPECT_EQ(r.Record.Flags, 1u);
             }
             close(fd);
-            unlink(name);
+            unlink(name.c_str());
         }
     }
 }
@@ -151,15 +153,15 @@ TEST(TextReader, ReportsAReadError) {
 }
 
 static std::string WriteAll(const std::vector<std::string>& pieces, std::size_t blockSize) {
-    char path[] = "/tmp/tint-writer-XXXXXX";
-    const int fd = mkstemp(path);
+    std::string path;
+    const int fd = MakeTempFile("tint-writer-", path);
     TextWriter w(fd, blockSize);
     for (const auto& p : pieces) WriteText(w, p);
     EXPECT_TRUE(FlushText(w));
     std::string got(1 << 16, '\0');
-    got.resize(static_cast<std::size_t>(pread(fd, got.data(), got.size(), 0)));
+    got.resize(ReadAt(fd, got.data(), got.size(), 0).Bytes);
     close(fd);
-    unlink(path);
+    unlink(path.c_str());
     return got;
 }
 
@@ -183,8 +185,8 @@ TEST(TextWriter, ReportsAFailedWrite) {
 // failed (here the first, to a device with no room, by a writer that
 // writes at once), no block is read after the one that made it.
 TEST(ReadBlocks, NoStreamReadsABlockAfterItsOutputFailed) {
-    char in[] = "/tmp/tint-in-XXXXXX";
-    const int fi = mkstemp(in);
+    std::string in;
+    const int fi = MakeTempFile("tint-in-", in);
     std::string lines;
     for (int i = 0; i < 20000; ++i) lines += "a line of @0E@text\r\n";
     ASSERT_EQ(write(fi, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
@@ -222,5 +224,5 @@ TEST(ReadBlocks, NoStreamReadsABlockAfterItsOutputFailed) {
         EXPECT_EQ(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(Block)) << s.Name;
     }
     for (int fd : {fi, full, null}) close(fd);
-    unlink(in);
+    unlink(in.c_str());
 }

@@ -64,9 +64,10 @@ void TidyAndEnd(UINT status) {
 void TidyOnEndingEvents(void (*tidy)(), WriteEvents writes) {
     (void)writes;  // a write that cannot be made fails on Windows; WritesEnd decides
     (void)TheGate();
-    if (MainThread == nullptr)
+    if (MainThread == nullptr) {
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0, FALSE,
                         DUPLICATE_SAME_ACCESS);
+    }
     if (TidyCount == MostTidies) return;
     Tidies[TidyCount] = tidy;
     InterlockedIncrement(&TidyCount);

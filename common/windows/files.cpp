@@ -18,7 +18,10 @@ namespace win {
 
 HANDLE HandleOf(int fd) {
     const intptr_t h = _get_osfhandle(fd);
-    return h == -1 || h == -2 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(h);
+    // The C runtime keeps a handle as an integer: -1 for none, -2 for a
+    // standard stream that has none.
+    return h == -1 || h == -2 ? INVALID_HANDLE_VALUE
+                              : reinterpret_cast<HANDLE>(h);  // NOLINT(performance-no-int-to-ptr)
 }
 
 int DescriptorOf(HANDLE h) {

@@ -17,10 +17,11 @@ FolderLookup CheckFolder(std::string_view name, FolderUse use) {
     }
     const std::wstring path = win::LongPath(name);
     const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES)
+    if (a == INVALID_FILE_ATTRIBUTES) {
         folder.Why = win::LastFailure();
-    else if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    } else if ((a & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         folder.Why = Failure{ENOTDIR, {}};
+    }
     return folder;
 }
 
@@ -50,7 +51,7 @@ Listing ListFolder(std::string_view name) {
             (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
             continue;
         l.Entries.push_back(Listed{win::Utf8(found.cFileName), {}});
-    } while (FindNextFileW(find, &found));
+    } while (FindNextFileW(find, &found) != 0);
     const DWORD err = GetLastError();
     FindClose(find);
     if (err != ERROR_NO_MORE_FILES) l.Why = Failure{win::ErrorCode(err), {}};

@@ -33,8 +33,9 @@ static bool LinkTrusted(const std::wstring& path) {
     const bool known = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                                        &sd) == ERROR_SUCCESS;
     CloseHandle(h);
-    bool trusted = known && owner != nullptr &&
-                   (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid));
+    bool trusted =
+        known && owner != nullptr &&
+        (IsWellKnownSid(owner, WinBuiltinAdministratorsSid) != 0 || IsWellKnownSid(owner, WinLocalSystemSid) != 0);
     HANDLE token = nullptr;
     if (known && !trusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         alignas(TOKEN_USER) unsigned char buf[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];

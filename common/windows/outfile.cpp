@@ -143,9 +143,8 @@ Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool repl
                 : MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
         const DWORD err = done ? 0 : GetLastError();
         if (done) {
-            if (replaces)
-                (void)SetFileAttributesW(
-                    target.c_str(), attributes & KeptAttributes ? attributes & KeptAttributes : FILE_ATTRIBUTE_NORMAL);
+            const DWORD kept = attributes & KeptAttributes;
+            if (replaces) (void)SetFileAttributesW(target.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
             return {};
         }
         // Another program holds the display file open, not letting it be
