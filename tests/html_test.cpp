@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "html.h"
@@ -122,6 +124,56 @@ TEST(HtmlPage, RowsWrapAtTheLastColumn) {
         EXPECT_EQ(Screens(c.in, false, 0, c.columns), c.out) << c.columns << " " << c.in;
         for (std::size_t piece = 1; piece <= 3; ++piece)
             EXPECT_EQ(Screens(c.in, false, piece, c.columns), c.out) << piece << " " << c.columns << " " << c.in;
+    }
+}
+
+// The fast route takes 64 bytes at a time when 80 are in view: long
+// files of every kind of step it takes (colour codes alone, two and three
+// together, runs that begin with spaces on black or on a colour, 0xFF and
+// NUL, the glyphs put in a box, tabs, bells, carriage returns, line ends,
+// rows that fill, tokens, at signs that are text, a clear) at every
+// offset of its blocks, whole and in pieces that end anywhere, with and
+// without iCE colours, at several widths. Screens holds the reference's
+// page to the fast route's.
+TEST(HtmlPage, TheFastRouteWritesWhatTheReferenceWrites) {
+    static const std::string Steps[] = {
+        "@1F@",
+        "@07@",
+        "@40@",
+        "@9E@",
+        "@0F@@4E@",
+        "@07@@07@@1F@",
+        "a",
+        "xyz",
+        "\xdb\xb0\xb1",
+        "   ",
+        " ",
+        "\xff",
+        std::string(1, '\0'),
+        "\x01",
+        "\x7f\x9e\xa9\xf4\xf5",
+        "\t",
+        "\x07",
+        "\r",
+        "\r\n",
+        "\n",
+        "@USER@",
+        "@",
+        "@1",
+        "@1F",
+        "&<>\"'",
+        "@CLS@",
+        "@00@ \xdb",
+        "@70@  ab",
+    };
+    std::uint32_t seed = 40;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    const unsigned widths[] = {HtmlColumns, 7, 1, 255, 64};
+    for (unsigned round = 0; round < 60; ++round) {
+        std::string file;
+        while (file.size() < 900) file += Steps[next() % std::size(Steps)];
+        for (const std::size_t piece : {std::size_t{0}, std::size_t{81}, std::size_t{200} + round})
+            Screens(file, round % 2 == 1, piece, widths[round % std::size(widths)]);
     }
 }
 

@@ -5,9 +5,11 @@
 // A scan is a row: its Stop type and, written apart from it, its stop bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "blockscan.h"
 #include "bytebuf.h"
 #include "expand.h"
 #include "scan.h"
@@ -96,3 +98,29 @@ TYPED_TEST(SimdScan, StopsAtEachStopByteAtEveryOffset) {
 }
 
 }  // namespace
+
+// The page's stops and spaces, found 64 bytes at a time (BlockStops), each
+// exact: every byte value at every offset among bytes of the other kind.
+TEST(BlockScan, PageStopsAndSpacesAreExact) {
+    const auto stop = [](unsigned b) {
+        return b < 0x20 || b == '@' || b == 0x7F || b == 0x9E || b == 0xA9 || b == 0xF4 || b == 0xF5;
+    };
+    const auto space = [](unsigned b) { return b == ' ' || b == 0xFF; };
+    for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned at = 0; at < tint::BlockSize; ++at) {
+            // around it a byte that is neither, and one that is each
+            for (const unsigned other : {'x', '@', ' '}) {
+                std::string block(tint::BlockSize, static_cast<char>(other));
+                block[at] = static_cast<char>(b);
+                std::uint64_t stops = 0, spaces = 0;
+                for (unsigned i = 0; i < tint::BlockSize; ++i) {
+                    const auto c = static_cast<unsigned char>(block[i]);
+                    stops |= std::uint64_t{stop(c)} << i;
+                    spaces |= std::uint64_t{space(c)} << i;
+                }
+                EXPECT_EQ(tint::BlockStops<tint::PageStops>(block.data()), stops) << b << " at " << at;
+                EXPECT_EQ(tint::BlockStops<tint::PageSpaces>(block.data()), spaces) << b << " at " << at;
+            }
+        }
+    }
+}

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "blockscan.h"
 #include "cp437.h"
 #include "display.h"
 #include "textfile.h"
@@ -93,7 +94,7 @@ static char* PlainText(char c, char* Dst) {
 
 // A byte read as text: an at sign may begin a colour code and is held;
 // any other is plain text.
-static char* TextByte(Expander& e, char c, char* Dst) {
+static char* HoldAtOrWrite(Expander& e, char c, char* Dst) {
     if (c == '@') {
         e.Held[0] = c;
         e.HeldLen = 1;
@@ -109,7 +110,7 @@ static char* TextByte(Expander& e, char c, char* Dst) {
 static char* ExpandByte(Expander& e, char c, char* Dst) {
     const auto b = static_cast<unsigned char>(c);
     switch (e.HeldLen) {
-    case 0: return TextByte(e, c, Dst);
+    case 0: return HoldAtOrWrite(e, c, Dst);
     case 1:
     case 2:  // "@" or "@X": a digit may follow
         if (HexValue(b) >= 0) {
@@ -129,7 +130,7 @@ static char* ExpandByte(Expander& e, char c, char* Dst) {
     // held bytes are ASCII, their own character in UTF-8 too.
     Dst = static_cast<char*>(std::memcpy(Dst, e.Held, e.HeldLen)) + e.HeldLen;
     e.HeldLen = 0;
-    return TextByte(e, c, Dst);
+    return HoldAtOrWrite(e, c, Dst);
 }
 
 #ifndef TINT_REFERENCE_ONLY
@@ -160,16 +161,13 @@ static constexpr CodeTables Codes = [] {
 
 // A colour code at Src, wholly in view, taken: its sequence written to Dst
 // and Src past it; false, with nothing taken, for anything else. The at
-// signs at both its ends are looked at in one load of four bytes: Frame
-// keeps their bytes of the word, and FramedBy is what they are to be. seqs
-// is where the sequences of the expander's colours begin in Codes (its
-// iCE half, with iCE colours).
-constexpr std::uint32_t Frame = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{0xFF, 0, 0, 0xFF});
-constexpr std::uint32_t FramedBy = std::bit_cast<std::uint32_t>(std::array<unsigned char, 4>{'@', 0, 0, '@'});
+// signs at both its ends are looked at in one load of four bytes
+// (CodeFrame). seqs is where the sequences of the expander's colours begin
+// in Codes (its iCE half, with iCE colours).
 [[gnu::always_inline]] static inline bool TakeCode(const char* seqs, const char*& Src, char*& Dst) {
     std::uint32_t w;
     std::memcpy(&w, Src, sizeof w);
-    if ((w & Frame) != FramedBy) return false;
+    if ((w & CodeFrame) != CodeFramedBy) return false;
     const unsigned at = Codes.High[static_cast<unsigned char>(Src[1])] | Codes.Low[static_cast<unsigned char>(Src[2])];
     if (at >= NoDigit) return false;
     // at is a byte offset into the whole table, not into one entry
@@ -245,10 +243,6 @@ static StepBits StoreStep(const char* Src, char* Dst) {
 }
 #else
 constexpr std::ptrdiff_t StepSize = 8;
-// The top bit of each byte of w to bit i.
-static unsigned TopBits(unsigned long long w) {
-    return static_cast<unsigned>(((w & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL >> 56);
-}
 template <typename Stop>
 static StepBits StoreStep(const char* Src, char* Dst) {
     unsigned long long w;
@@ -257,37 +251,6 @@ static StepBits StoreStep(const char* Src, char* Dst) {
     const unsigned long long at = w ^ 0x4040404040404040ULL;  // at signs become zero bytes
     return {TopBits(Stop::Word(w)) | 1u << StepSize, TopBits((at - 0x0101010101010101ULL) & ~at) | 1u << StepSize};
 }
-#endif
-
-// The stops of BlockSize bytes from Src, one bit a byte, the first byte
-// lowest, from four looks at sixteen (eight at eight without SSE2). As in
-// StoreStep, bits above the lowest may be set for bytes that are no stop.
-constexpr std::ptrdiff_t BlockSize = 64;
-#ifdef TINT_SSE2_SCAN
-template <typename Stop>
-static std::uint64_t BlockStops(const char* Src) {
-    std::uint64_t m = 0;
-    for (std::ptrdiff_t i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + 16 * i));
-        m |= static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask(v))) << (16 * i);
-    }
-    return m;
-}
-static void Copy16(const char* Src, char* Dst) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src)));
-}
-#else
-template <typename Stop>
-static std::uint64_t BlockStops(const char* Src) {
-    std::uint64_t m = 0;
-    for (std::ptrdiff_t i = 0; i < 8; ++i) {
-        unsigned long long w;
-        std::memcpy(&w, Src + 8 * i, 8);
-        m |= static_cast<std::uint64_t>(TopBits(Stop::Word(w))) << (8 * i);
-    }
-    return m;
-}
-static void Copy16(const char* Src, char* Dst) { std::memcpy(Dst, Src, 16); }
 #endif
 
 // The bytes from 16 on of a run of n from Src to Dst, sixteen at a time

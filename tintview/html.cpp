@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
+#include "blockscan.h"
 #include "cp437.h"
 #include "display.h"
 #include "shown.h"
@@ -23,10 +26,10 @@ namespace tint {
 
 namespace {
 
-// Glyph and Space come first: the run loop takes every kind up to Space.
 enum class Kind : unsigned char { Glyph, Space, At, Lf, Cr, Tab, Bell };
 
-struct PageByte {
+// Sixteen bytes, aligned, so that a whole entry is copied in one move.
+struct alignas(16) PageByte {
     char Bytes[14];  // the glyph as UTF-8 or a reference; whole entries are copied
     unsigned char Size;
     Kind What;
@@ -81,8 +84,8 @@ constexpr std::array<PageByte, 256> PageBytes = [] {
 // token's span, which has more to say): a class for the foreground (f0 to
 // fF, the attribute's low digit), one for the background (b0 to b7, or to
 // bF in iCE colours) and k for blink.
-struct SpanTag {
-    char Bytes[23];      // whole entries are copied
+struct alignas(32) SpanTag {
+    char Bytes[31];      // whole entries are copied
     unsigned char Size;  // of the whole tag; two less without its end
 };
 
@@ -125,6 +128,14 @@ constexpr unsigned HeldRows = 64;
 
 unsigned BgOf(const HtmlWriter& w, unsigned attr) { return w.Ice ? attr >> 4 : attr >> 4 & 7; }
 
+// The background of what is written now, as the page shows it; before the
+// next cell (NoSpan) one that is no colour's.
+constexpr unsigned SpanBg(unsigned span, bool ice) { return span >> 4 & ((ice ? 0xF : 0x7) | 0x10); }
+unsigned SpanBg(const HtmlWriter& w) { return SpanBg(w.SpanColor, w.Ice); }
+
+// Whether a <span> is open: what is written now has a colour of its own.
+constexpr bool SpanOpen(unsigned span) { return (span & 0xFF) != DefaultColor; }
+
 char* PutStr(char* Dst, std::string_view s) {
     return static_cast<char*>(std::memcpy(Dst, s.data(), s.size())) + s.size();
 }
@@ -139,9 +150,8 @@ char* OpenPre(HtmlWriter& w, char* Dst) {
 }
 
 char* CloseSpan(HtmlWriter& w, char* Dst) {
-    if (w.SpanOpen) Dst = PutStr(Dst, "</span>");
-    w.SpanOpen = false;
-    w.SpanColor = w.SpanBg = NoSpan;
+    if (SpanOpen(w.SpanColor)) Dst = PutStr(Dst, "</span>");
+    w.SpanColor = NoSpan;
     return Dst;
 }
 
@@ -154,10 +164,8 @@ char* OpenRun(HtmlWriter& w, char* Dst, unsigned attr) {
         const SpanTag& s = SpanTags[w.Ice ? attr | 0x100 : attr];
         std::memcpy(Dst, s.Bytes, sizeof s.Bytes);
         Dst += s.Size;
-        w.SpanOpen = true;
     }
     w.SpanColor = attr;
-    w.SpanBg = BgOf(w, attr);
     return Dst;
 }
 
@@ -185,7 +193,7 @@ char* WrapRow(HtmlWriter& w, char* Dst) {
 char* NextCell(HtmlWriter& w, char* Dst) { return ++w.Col == w.Columns ? WrapRow(w, Dst) : Dst; }
 
 // A token's text, a cell a byte: each row's part of it a span of its own.
-char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view meaning) {
+char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, const MacroToken& token) {
     const SpanTag& s = SpanTags[w.Ice ? w.Color | 0x100 : w.Color];
     while (!text.empty()) {
         Dst = CloseSpan(w, Dst);
@@ -193,7 +201,7 @@ char* PutToken(HtmlWriter& w, char* Dst, std::string_view text, std::string_view
         const std::string_view part = text.substr(0, w.Columns - w.Col);
         Dst = PutStr(Dst, std::string_view(s.Bytes, s.Size - 2u));
         Dst = PutStr(Dst, " token\" title=\"");
-        Dst = PutStr(Dst, meaning);
+        Dst = PutStr(Dst, token.Meaning);
         Dst = PutStr(Dst, "\">");
         Dst = PutStr(Dst, part);
         Dst = PutStr(Dst, "</span>");
@@ -243,7 +251,7 @@ inline char* HtmlTextByte(HtmlWriter& w, char* Dst, unsigned char b) {
         std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
         return NextCell(w, Dst + p.Size);
     case Kind::Space:
-        if (w.SpanBg != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
+        if (SpanBg(w) != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
         std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
         return NextCell(w, Dst + p.Size);
     case Kind::At:
@@ -263,7 +271,7 @@ inline char* HtmlTextByte(HtmlWriter& w, char* Dst, unsigned char b) {
         // to the next multiple of 8, or the last column, where it stays
         const unsigned n = std::min(8 - w.Col % 8, w.Columns - 1 - w.Col);
         if (n == 0) return Dst;
-        if (w.SpanBg != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
+        if (SpanBg(w) != BgOf(w, w.Color)) Dst = OpenRun(w, Dst, SpaceColor(w));
         std::memset(Dst, ' ', n);
         w.Col += n;
         return Dst + n;
@@ -304,7 +312,7 @@ char* Settle(HtmlWriter& w, char* Dst, bool final) {
         if ((value != nullptr || token != nullptr) && !(codeAfter && after == 3)) {
             Dst = value != nullptr  ? PutValue(w, Dst, *value)
                   : text == "@CLS@" ? EndScreen(w, Dst)
-                                    : PutToken(w, Dst, text, token->Meaning);
+                                    : PutToken(w, Dst, text, *token);
             char rest[sizeof w.Held];
             std::memcpy(rest, a + 1, after);
             w.HeldLen = 0;
@@ -330,6 +338,284 @@ char* HtmlByte(HtmlWriter& w, char* Dst, unsigned char b) {
     w.Held[w.HeldLen++] = static_cast<char>(b);
     return Settle(w, Dst, false);
 }
+
+// The fast route. It takes a block of 64 bytes at a time: every byte of it
+// put into the page form of a cell first (Translate, whatever the byte),
+// then the runs of cells between the block's stops (PageStops: at signs,
+// the bytes below 0x20, and the glyphs put in a box, whose form is long)
+// copied out of that whole, with the span switched where HtmlTextByte
+// would switch it: within a run, before the first space only when its
+// background is not the colour's, and then before the first glyph only
+// when its colour is not the colour in force. A switch is written whether
+// it is made or not, and kept by its length, so that it costs no branch.
+// A row that fills in a run ends there, as WrapRow ends it. A colour code
+// (and one straight after it), a carriage return, a line feed and a stop
+// that is a cell are taken where they stop a run; any other stop, and what
+// is not wholly in view, goes back to the reference.
+struct PageEnds {
+    const char* Src;
+    char* Dst;
+};
+#ifdef TINT_REFERENCE_ONLY
+PageEnds HtmlFast(HtmlWriter&, const char* Src, const char*, char* Dst) { return {Src, Dst}; }
+#else
+// The page form of the bytes that no stop ends a run at: each is a cell of
+// at most eight bytes, its entry copied whole in one move. A stop's is
+// empty: the stops are taken one by one.
+struct alignas(8) ShortPageByte {
+    char Bytes[8];
+};
+struct ShortPageBytes {
+    ShortPageByte Of[256];
+    unsigned char Size[256];
+};
+constexpr ShortPageBytes RunBytes = [] {
+    ShortPageBytes t{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if ((PageStops::Word(b) & 0x80) != 0) continue;
+        for (unsigned i = 0; i < PageBytes[b].Size; ++i) t.Of[b].Bytes[i] = PageBytes[b].Bytes[i];
+        t.Size[b] = PageBytes[b].Size;
+    }
+    return t;
+}();
+// The stops are the bytes that are no cell, or a cell of more than eight
+// bytes, or a space the fast route does not know (NUL), and no others.
+static_assert([] {
+    for (unsigned b = 0; b < 256; ++b) {
+        const PageByte& p = PageBytes[b];
+        const bool cell = p.What == Kind::Glyph || p.What == Kind::Space;
+        const bool stop = (PageStops::Word(b) & 0x80) != 0, space = (PageSpaces::Word(b) & 0x80) != 0;
+        if (stop != (!cell || p.Size > sizeof(ShortPageByte) || (p.What == Kind::Space && !space))) return false;
+        if (space && (stop || p.What != Kind::Space)) return false;
+    }
+    return true;
+}());
+
+// A block in its page form: the bytes of each byte's cell one after the
+// other, and where each byte's begin; with room behind for whole entries
+// and for the copies of 32 bytes that take runs out of it.
+struct PageBlock {
+    char Page[BlockSize * sizeof(ShortPageByte) + 64];
+    std::uint16_t At[BlockSize + 1];
+    std::uint64_t Spaces;  // the block's PageSpaces
+};
+
+void Translate(PageBlock& b, const char* Src) {
+    unsigned at = 0;
+    b.At[0] = 0;
+#pragma GCC unroll 64
+    for (std::ptrdiff_t i = 0; i < BlockSize - 1; ++i) {
+        const auto c = static_cast<unsigned char>(Src[i]);
+        const unsigned next = at + RunBytes.Size[c];
+        std::memcpy(b.Page + at, &RunBytes.Of[c], sizeof(ShortPageByte));
+        b.At[i + 1] = static_cast<std::uint16_t>(next);
+        at = next;
+    }
+}
+
+// The bytes from 32 on of a copy of n. Out of line: runs so long are rare.
+[[gnu::noinline]] void CopyRest(const char* Src, std::size_t n, char* Dst) {
+    for (std::size_t i = 32; i < n; i += 16) Copy16(Src + i, Dst + i);
+}
+
+char* CopyPage(const PageBlock& b, unsigned from, unsigned to, char* Dst) {
+    const char* const Src = b.Page + b.At[from];
+    const unsigned n = b.At[to] - b.At[from];
+    Copy16(Src, Dst);
+    Copy16(Src + 16, Dst + 16);
+    if (n > 32) [[unlikely]]
+        CopyRest(Src, n, Dst);
+    return Dst + n;
+}
+
+// A byte as a colour code's high and low digit: its part of the
+// attribute, or all bits set for a byte that is no digit.
+struct CodeDigits {
+    int High[256], Low[256];
+};
+constexpr CodeDigits Digits = [] {
+    CodeDigits t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const int v = HexValue(static_cast<unsigned char>(c));
+        t.High[c] = v < 0 ? -1 : v << 4;
+        t.Low[c] = v;
+    }
+    return t;
+}();
+
+// The attribute of a colour code at at, wholly in view, or -1 for none.
+int CodeAt(const char* at) {
+    std::uint32_t frame;
+    std::memcpy(&frame, at, sizeof frame);
+    const std::int64_t off = (frame ^ CodeFramedBy) & CodeFrame;  // none but in the frame of a code
+    return Digits.High[static_cast<unsigned char>(at[1])] | Digits.Low[static_cast<unsigned char>(at[2])] |
+           static_cast<int>(-off >> 63);
+}
+
+// What the fast route keeps in registers of the writer's state: the
+// cells left in the row for its column.
+struct PageState {
+    unsigned Color, SpanColor, Room;
+    unsigned Columns;
+};
+
+// A switch of span for each attribute, and for each in iCE colours: the
+// closing of a span, then the opening of the attribute's (none for 07).
+// From its start when a span is open, from Open when none is.
+struct alignas(32) SpanSwitch {
+    char Bytes[31];
+    unsigned char Size;  // of the opening alone
+};
+constexpr unsigned Open = 7;
+// One entry more, so that a copy from the last but its closing stays in the
+// table.
+constexpr std::array<SpanSwitch, 513> SpanSwitches = [] {
+    std::array<SpanSwitch, 513> t{};
+    for (unsigned a = 0; a < 512; ++a) {
+        const std::string_view close = "</span>";
+        for (unsigned i = 0; i < Open; ++i) t[a].Bytes[i] = close[i];
+        for (unsigned i = 0; i < SpanTags[a].Size; ++i) t[a].Bytes[Open + i] = SpanTags[a].Bytes[i];
+        t[a].Size = (a & 0xFF) == DefaultColor ? 0 : SpanTags[a].Size;
+    }
+    return t;
+}();
+
+// The span of attr in place of the one written now when change is set:
+// written either way, and kept only then.
+template <bool Ice>
+[[gnu::always_inline]] inline char* SwitchSpan(PageState& s, unsigned attr, bool change, char* Dst) {
+    const SpanSwitch& t = SpanSwitches[attr | (Ice ? 0x100 : 0)];
+    const auto keep = -static_cast<unsigned>(change);
+    const unsigned skip = (static_cast<unsigned>(SpanOpen(s.SpanColor)) - 1) & Open;  // Open when none is open
+    Copy16(t.Bytes + skip, Dst);
+    Copy16(t.Bytes + skip + 16, Dst + 16);
+    Dst += (Open - skip + t.Size) & keep;
+    s.SpanColor ^= (s.SpanColor ^ attr) & keep;
+    return Dst;
+}
+
+// A row ends: its span closes, and the next cell opens one again.
+char* EndRow(PageState& s, char* Dst) {
+    std::memcpy(Dst, "</span>", 8);
+    Dst += std::size_t{Open} * static_cast<unsigned>(SpanOpen(s.SpanColor));
+    *Dst++ = '\n';
+    s.SpanColor = NoSpan;
+    s.Room = s.Columns;
+    return Dst;
+}
+
+// A stop that is a cell, as HtmlTextByte writes it.
+template <bool Ice>
+char* OneCell(PageState& s, unsigned char c, char* Dst) {
+    const PageByte& p = PageBytes[c];
+    if (p.What == Kind::Space) {
+        const unsigned bg = s.Color >> 4 & (Ice ? 0xF : 0x7);
+        Dst = SwitchSpan<Ice>(s, bg == 0 ? DefaultColor : s.Color, SpanBg(s.SpanColor, Ice) != bg, Dst);
+    } else {
+        Dst = SwitchSpan<Ice>(s, s.Color, s.SpanColor != s.Color, Dst);
+    }
+    std::memcpy(Dst, &p, sizeof p);
+    Dst += p.Size;
+    return --s.Room == 0 ? EndRow(s, Dst) : Dst;
+}
+
+// What a run of cells leaves: where the page goes on, and the span
+// written now.
+struct AfterCells {
+    char* Dst;
+    unsigned SpanColor;
+};
+
+// A run of cells from from to to that begins with spaces: they go in a
+// span of their background (the colour's own, or none on black), and the
+// span may change again before the first glyph after them.
+template <bool Ice>
+[[gnu::noinline]] AfterCells SpacesFirst(const PageBlock& b, unsigned from, unsigned to, PageState s, char* Dst) {
+    const unsigned lead = static_cast<unsigned>(__builtin_ctzll(~(b.Spaces >> from) | std::uint64_t{1} << 63));
+    const unsigned glyph = from + std::min(lead, to - from);
+    const unsigned bg = s.Color >> 4 & (Ice ? 0xF : 0x7);
+    Dst = SwitchSpan<Ice>(s, bg == 0 ? DefaultColor : s.Color, SpanBg(s.SpanColor, Ice) != bg, Dst);
+    Dst = CopyPage(b, from, glyph, Dst);
+    Dst = SwitchSpan<Ice>(s, s.Color, (glyph < to) & (s.SpanColor != s.Color), Dst);
+    return {CopyPage(b, glyph, to, Dst), s.SpanColor};
+}
+
+// The cells from to to of the block (one at least), all within the row.
+// When the first is a glyph, the span can change before it alone.
+template <bool Ice>
+[[gnu::always_inline]] inline char* Cells(const PageBlock& b, unsigned from, unsigned to, PageState& s, char* Dst) {
+    if ((b.Spaces >> from & 1) != 0) [[unlikely]] {
+        const AfterCells a = SpacesFirst<Ice>(b, from, to, s, Dst);
+        s.SpanColor = a.SpanColor;
+        return a.Dst;
+    }
+    Dst = SwitchSpan<Ice>(s, s.Color, s.SpanColor != s.Color, Dst);
+    s.SpanColor = s.Color;  // as it was, or made so
+    return CopyPage(b, from, to, Dst);
+}
+
+// Precondition: nothing held, the screen's <pre> written (HtmlTextByte
+// reads each byte as text then).
+template <bool Ice>
+[[gnu::noinline]] PageEnds HtmlFast(PageState& state, const char* Src, const char* end, char* Dst) {
+    PageState s = state;  // a copy no store through Dst can reach
+    PageBlock b;
+    // A colour code at the block's last stop but one ends at most 66 bytes
+    // in; the block's last byte is a stop, which ends the block's loop
+    // (but for a code that reaches past it) and is the next block's first.
+    constexpr unsigned Last = BlockSize - 1;
+    while (end - Src >= BlockSize + 16) {
+        Translate(b, Src);
+        std::uint64_t stops = BlockStops<PageStops>(Src) | std::uint64_t{1} << Last;
+        b.Spaces = BlockStops<PageSpaces>(Src);
+        unsigned i = 0;
+        while (stops != 0) {
+            auto k = static_cast<unsigned>(__builtin_ctzll(stops));
+            while (k >= s.Room) [[unlikely]] {
+                    const unsigned part = s.Room;  // one at least
+                    Dst = EndRow(s, Cells<Ice>(b, i, i + part, s, Dst));
+                    i += part, k -= part, stops >>= part;
+                }
+            if (k != 0) Dst = Cells<Ice>(b, i, i + k, s, Dst);
+            s.Room -= k;
+            i += k, stops >>= k;
+            if (i == Last) break;
+            const char* const at = Src + i;
+            if (const int attr = CodeAt(at); attr >= 0) {
+                // A code straight after it is taken with it, with no branch.
+                const int next = CodeAt(at + ColorCodeSize);
+                const auto none = static_cast<unsigned>(next >> 31);  // all ones when there is none
+                s.Color =
+                    static_cast<unsigned>(next) ^ ((static_cast<unsigned>(next) ^ static_cast<unsigned>(attr)) & none);
+                const unsigned n = 2 * ColorCodeSize - (ColorCodeSize & none);
+                i += n, stops >>= n;
+            } else if (*at == '\r' || *at == '\n') {
+                // a carriage return is dropped; the line feed after it, as a rule, taken with it
+                const unsigned n = *at == '\r' && at[1] == '\n' ? 2 : 1;
+                if (at[n - 1] == '\n') Dst = EndRow(s, Dst);
+                i += n, stops >>= n;
+            } else if (const Kind what = PageBytes[static_cast<unsigned char>(*at)].What;
+                       what == Kind::Glyph || what == Kind::Space) {
+                Dst = OneCell<Ice>(s, static_cast<unsigned char>(*at), Dst);
+                ++i, stops >>= 1;
+            } else {
+                state = s;
+                return {at, Dst};
+            }
+        }
+        Src += i;
+    }
+    state = s;
+    return {Src, Dst};
+}
+
+PageEnds HtmlFast(HtmlWriter& w, const char* Src, const char* end, char* Dst) {
+    PageState s{w.Color, w.SpanColor, w.Columns - w.Col, w.Columns};
+    const PageEnds e = w.Ice ? HtmlFast<true>(s, Src, end, Dst) : HtmlFast<false>(s, Src, end, Dst);
+    w.Color = s.Color, w.SpanColor = s.SpanColor, w.Col = w.Columns - s.Room;
+    return e;
+}
+#endif
 
 // Room for what one byte may give: a span closed and one opened, a glyph,
 // the span closed again and the row ended; what a token adds, a part of it
@@ -421,8 +707,8 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     w.Ice = ice;
     w.Columns = std::max(columns, 1u);
     w.Color = DefaultColor;
-    w.SpanColor = w.SpanBg = NoSpan;
-    w.SpanOpen = w.PreOpen = false;
+    w.SpanColor = NoSpan;
+    w.PreOpen = false;
     w.PendingRows = w.Col = w.HeldLen = 0;
     w.ReferenceOnly = false;
     const std::string i = HtmlText(id), n = HtmlText(name);
@@ -434,79 +720,23 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     Put(out, "</h2>\n");
 }
 
+// The page form of in, with room for room bytes more than its bytes may
+// take. The fast route takes what it may; every other byte goes to
+// HtmlByte, which alone is the whole behaviour: the reference.
 [[gnu::always_inline]] static inline void HtmlPiece(HtmlWriter& w, std::string_view in, ByteBuf& out,
                                                     std::size_t room) {
     Reserve(out, in.size() * PerByte + Slack + room);
     const char* Src = in.data();
     const char* const end = Src + in.size();
     char* Dst = out.Data + out.Size;
-    if (!HasHtmlFastRoute || w.ReferenceOnly) {
-        for (; Src < end; ++Src) {
-            const auto b = static_cast<unsigned char>(*Src);
-            Dst = w.HeldLen == 0 ? HtmlTextByte(w, Dst, b) : HtmlByte(w, Dst, b);
-        }
-        out.Size = static_cast<std::size_t>(Dst - out.Data);
-        return;
-    }
-    // The common steps (a glyph or space in the colour written, a colour
-    // code, a change of span) keep the state in locals, which the stores
-    // through Dst cannot touch; every other byte goes to HtmlTextByte or HtmlByte
-    // with the state back in w. Those two alone are the whole behaviour:
-    // the reference above takes every byte through them.
-    const unsigned bgMask = w.Ice ? 0xF : 0x7;
-    const unsigned tagBase = w.Ice ? 0x100 : 0;
-    const unsigned Columns = w.Columns;
-    unsigned Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col;
-    bool SpanOpen = w.SpanOpen;
-    bool Plain = w.HeldLen == 0 && w.PreOpen;  // nothing held, the screen's <pre> written
-    // The span of what is written now becomes attr's.
-    auto run = [&](unsigned attr) {
-        if (SpanOpen) Dst = PutStr(Dst, "</span>");
-        SpanOpen = attr != DefaultColor;
-        if (SpanOpen) {
-            const SpanTag& t = SpanTags[attr | tagBase];
-            std::memcpy(Dst, t.Bytes, sizeof t.Bytes);
-            Dst += t.Size;
-        }
-        SpanColor = attr;
-        SpanBg = attr >> 4 & bgMask;
-    };
     while (Src < end) {
-        if (Plain) {
-            const PageByte& p = PageBytes[static_cast<unsigned char>(*Src)];
-            if (p.What == Kind::Glyph || p.What == Kind::Space) {
-                if (p.What == Kind::Glyph) {
-                    if (SpanColor != Color) run(Color);
-                } else if (const unsigned bg = Color >> 4 & bgMask; SpanBg != bg) {
-                    run(bg == 0 ? DefaultColor : Color);
-                }
-                std::memcpy(Dst, p.Bytes, sizeof p.Bytes);
-                Dst += p.Size;
-                ++Src;
-                if (++Col == Columns) {  // the row wraps, as WrapRow ends it
-                    if (SpanOpen) Dst = PutStr(Dst, "</span>");
-                    SpanOpen = false;
-                    SpanColor = SpanBg = NoSpan;
-                    *Dst++ = '\n';
-                    Col = 0;
-                }
-                continue;
-            }
-            if (p.What == Kind::At && end - Src >= 4) {
-                if (const int attr = ColorCodeValue(std::string_view(Src, ColorCodeSize)); attr >= 0) {
-                    Color = static_cast<unsigned>(attr);  // as Settle takes it, a byte at a time
-                    Src += ColorCodeSize;
-                    continue;
-                }
-            }
+        if (HasHtmlFastRoute && !w.ReferenceOnly && w.HeldLen == 0 && w.PreOpen) {
+            const PageEnds e = HtmlFast(w, Src, end, Dst);
+            Src = e.Src, Dst = e.Dst;
+            if (Src == end) break;
         }
-        w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
-        const auto b = static_cast<unsigned char>(*Src++);
-        Dst = w.HeldLen == 0 ? HtmlTextByte(w, Dst, b) : HtmlByte(w, Dst, b);
-        Color = w.Color, SpanColor = w.SpanColor, SpanBg = w.SpanBg, Col = w.Col, SpanOpen = w.SpanOpen;
-        Plain = w.HeldLen == 0 && w.PreOpen;
+        Dst = HtmlByte(w, Dst, static_cast<unsigned char>(*Src++));
     }
-    w.Color = Color, w.SpanColor = SpanColor, w.SpanBg = SpanBg, w.Col = Col, w.SpanOpen = SpanOpen;
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 

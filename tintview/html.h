@@ -25,8 +25,10 @@ inline constexpr int HtmlRowHeight = 19;
 // wraps at its last column, as the terminal does.
 inline constexpr unsigned HtmlColumns = 80;
 
-// The colour of no span: text in the page's own colour 07 outside spans.
-inline constexpr unsigned NoSpan = 0x200;
+// The colour of no span, before the next cell: no colour's (above 0xFF),
+// with no background of a colour's (bit 4 of its high digit) and, as 07,
+// no span open (its low byte).
+inline constexpr unsigned NoSpan = 0x107;
 
 // A token's value as the page shows it: text, its markup characters as
 // references, a cell each character.
@@ -40,12 +42,12 @@ struct TokenValues;
 std::vector<HtmlValue> PageValues(const TokenValues& values);
 
 struct HtmlWriter {
-    bool Ice;            // iCE colours: the blink bit is a bright background
-    unsigned Color;      // the colour attribute in force
-    unsigned SpanColor;  // the colour of what is written now: an open span's, 0x07 in none, NoSpan before the next cell
-    unsigned SpanBg;     // its background as the page shows it; NoSpan when SpanColor is
-    bool SpanOpen;       // a <span> is open
-    bool PreOpen;        // the screen's <pre> is written
+    bool Ice;        // iCE colours: the blink bit is a bright background
+    unsigned Color;  // the colour attribute in force
+    // The colour of what is written now: an open span's, 0x07 in none (no
+    // span is open then), NoSpan before the next cell (none is open either).
+    unsigned SpanColor;
+    bool PreOpen;          // the screen's <pre> is written
     unsigned PendingRows;  // line feeds before the screen's first cell, written with it
     unsigned Col;          // cells so far in the row, for the tab stops and the wrap
     unsigned Columns;      // the screen's width: the row wraps when Col reaches it
