@@ -25,7 +25,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Bold = false;
     c.Line = 1;
     c.EOL = true;
-    c.LineStart = true;
+    c.Last = Consumed::Nothing;
     c.RowFresh = true;
     c.Unfollowed = false;
     c.WarnedInSeq = false;
@@ -44,8 +44,6 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.Dec = {};
     c.Probe = {};
     c.Probe.Not = utf8;  // nothing to look at
-    c.Begun = false;
-    c.Unseen = false;
     // The pending output keeps the buffer of an earlier conversion.
     c.Pend.Out.Size = 0;
     c.Pend.Handed = 0;
@@ -127,9 +125,10 @@ static bool EscapeByte(Converter& c, unsigned char b) {
     return true;
 }
 
-// One byte in the state the scanner is in; false when the byte was not
-// consumed and must be scanned again, in the state this one left.
-static bool ScanByte(Converter& c, unsigned char b) {
+// One byte in the state the scanner is in, what was consumed before it
+// being before; false when the byte was not consumed and must be scanned
+// again, in the state this one left.
+static bool ScanByte(Converter& c, unsigned char b, Consumed before) {
     switch (c.Scan.State) {
     case ScanState::Text:
         switch (b) {
@@ -140,7 +139,7 @@ static bool ScanByte(Converter& c, unsigned char b) {
             return true;
         case ESC:
             ProbeBreak(c.Probe);
-            c.Scan.EscAtLineStart = c.LineStart;
+            c.Scan.EscAtLineStart = before != Consumed::Other;
             c.Scan.State = ScanState::Escape;
             StartEscape(c.Scan.Esc);
             return true;
@@ -149,7 +148,7 @@ static bool ScanByte(Converter& c, unsigned char b) {
                 ProbeBreak(c.Probe);
                 CtrlCode(c, b);
             } else if (b >= 0x80 && c.Utf8) {
-                Utf8Lead(c, b);
+                Utf8Lead(c, b, before == Consumed::Nothing);
             } else {
                 ProbeText(c, &b, &b + 1);
                 AppendChar(c, b);
@@ -188,11 +187,15 @@ std::size_t ConvertBlock(Converter& c, std::string_view in) {
         Reserve(c.Pend.Out, MaxStepOutput);
         if (b == CR) {
             ++Src;  // dropped, as the text-file rules have it
-        } else if (ScanByte(c, b)) {
-            ++Src;
-            if (!c.Unseen) c.LineStart = b == LF;
-            c.Unseen = false;
-            c.Begun = true;
+        } else {
+            // What the byte makes of Last, set first, as the byte-order
+            // mark puts it back. A byte scanned again comes after a byte of
+            // a sequence, a character or a control, which was Other, and
+            // sees itself as what came before instead: that differs only
+            // for a line feed, which looks at nothing before it.
+            const Consumed before = c.Last;
+            c.Last = b == LF ? Consumed::LineEnd : Consumed::Other;
+            if (ScanByte(c, b, before)) ++Src;
         }
         if (Waiting(c)) break;
     }

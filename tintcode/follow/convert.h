@@ -183,6 +183,15 @@ struct PendingLine {
     std::uint64_t RunStart, RunEnd;
 };
 
+// What the last byte consumed was, carriage returns aside, for the two
+// rules that look back at it: restore cursor at the start of a line, and
+// the byte-order mark before any other byte.
+enum class Consumed : unsigned char {
+    Nothing,  // no byte yet
+    LineEnd,  // a line feed, or the byte-order mark, which leaves no trace
+    Other,
+};
+
 // The conversion: the colour and line it stands at, and its machines.
 struct Converter {
     unsigned Color;    // current colour attribute, always 0x00-0xFF
@@ -190,12 +199,10 @@ struct Converter {
     long Line;         // number of the display-file line being built
     bool EOL;          // the next line feed ends the line and writes the pending output;
                        // cleared by the line feed after ESC[s, which joins the line to the next
-    bool LineStart;    // the last byte consumed, carriage returns aside, was a line feed, or there was none
+    Consumed Last;     // what the last byte consumed was
     bool RowFresh;     // no character yet on the line being built
     bool Unfollowed;   // the screen moved the cursor in a way the display file cannot carry
     bool WarnedInSeq;  // a warning was given since the sequence being read began (every warning sets it)
-    bool Begun;        // a byte other than a carriage return has been consumed
-    bool Unseen;       // the byte just consumed ended the byte-order mark, which leaves no trace
 
     // Ctrl-B, Ctrl-C, Ctrl-S and Ctrl-U as pictures: with Glyphs they are
     // copied as other control bytes are; without, it is noted whether one

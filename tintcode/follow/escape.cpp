@@ -20,8 +20,12 @@ namespace tint {
 // each row passed when the row lies below the line being built; the new
 // line, fresh as after a line feed, then starts at column col. A column on
 // the line being built is kept while no character is on it yet.
-static void RowPosition(Converter& c, int row, int col) {
-    row = std::max(row, 1);  // row 0 is row 1, as terminals read it
+struct Position {
+    int Row, Column;
+};
+static void RowPosition(Converter& c, Position at) {
+    const int row = std::max(at.Row, 1);  // row 0 is row 1, as terminals read it
+    const int col = at.Column;
     if (row < c.Line || (row == c.Line && !c.RowFresh)) {
         c.Unfollowed = true;  // back up, or back along the line
         SettlePending(c.Pend);
@@ -59,7 +63,7 @@ static void FixedSeq(Converter& c, const Fixed& f) {
     case FixedKind::Forward: CursorForward(c, f.A); break;
     case FixedKind::Back: CursorBack(c, f.A); break;
     case FixedKind::Row:
-    case FixedKind::RowColumn: RowPosition(c, f.A, f.B); break;
+    case FixedKind::RowColumn: RowPosition(c, {f.A, f.B}); break;
     }
 }
 

@@ -146,9 +146,10 @@ static SeqMemo ColorMemo(const ColorParser& p, unsigned length) {
     return m;
 }
 
-// A cursor forward by num, as CursorForward writes it, as its memo: the
-// colour kept whole, spaces only for a positive count.
-static SeqMemo ForwardMemo(int num, unsigned length) {
+// A cursor forward read as f, as CursorForward writes it, as its memo:
+// the colour kept whole, spaces only for a positive count.
+static SeqMemo ForwardMemo(const Fixed& f, unsigned length) {
+    const int num = f.A;
     SeqMemo m{};
     m.Keep = 0xFF | BoldAttr;
     m.Length = static_cast<unsigned char>(length);
@@ -259,7 +260,7 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // nothing here branches on it; a forward of more than sixteen spaces is
 // rare. The memo's fields are read before the first store, which could
 // otherwise alias them.
-[[gnu::always_inline]] inline void PutRemembered(WritePos& p, const SeqMemo& m, unsigned& attr, std::size_t& drawn,
+[[gnu::always_inline]] inline void PutRemembered(WritePos& p, unsigned& attr, const SeqMemo& m, std::size_t& drawn,
                                                  std::uint64_t* moved) {
     const unsigned lead = m.Lead, spaces = m.Spaces, codes = m.Codes;
     attr = (attr & m.Keep) | m.Set[attr >> 8];
@@ -294,7 +295,7 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // The fast route's steps from Src, each starting before stop, with the
 // bytes up to StepView past stop in view: no step needs a check of its own.
 // Text copies stop there at the latest. Kept out of its caller, so that its
-// locals get the registers. c.LineStart is as the scanner had it at Src,
+// locals get the registers. c.Last is as the scanner had it at Src,
 // which StepsFrom keeps.
 //
 // While a block of StopBlock bytes lies before stop, the stops of the
@@ -368,7 +369,7 @@ template <bool Utf8>
                     looked = true;
                     break;
                 }
-                PutRemembered(p, *m, Attr, drawn, moved);
+                PutRemembered(p, Attr, *m, drawn, moved);
                 Src += m->Length;
                 if (p.Dst > limit) [[unlikely]] {
                     PutWritePos(c.Pend, p);
@@ -427,7 +428,7 @@ template <bool Utf8>
             // such sequences are kept.
             if (const SeqMemo* const m = looked ? found : FindMemo(c, h)) {
                 if (m->Kind != MemoKind::Warned) {
-                    PutRemembered(p, *m, Attr, drawn, moved);
+                    PutRemembered(p, Attr, *m, drawn, moved);
                     Src += m->Length;
                     if (p.Dst > limit) {
                         PutWritePos(c.Pend, p);
@@ -459,7 +460,7 @@ template <bool Utf8>
                 if (F == FinalRestore) {
                     const char* q = Src;
                     while (q > c.StepsFrom && q[-1] == CR) --q;
-                    c.Scan.EscAtLineStart = q == c.StepsFrom ? c.LineStart : q[-1] == LF;
+                    c.Scan.EscAtLineStart = q == c.StepsFrom ? c.Last != Consumed::Other : q[-1] == LF;
                 }
                 store();
                 c.WarnedInSeq = false;
@@ -475,7 +476,7 @@ template <bool Utf8>
                     KeyOf(h, k);
                     SeqMemo m{};
                     if (f.Kind == FixedKind::Forward) {
-                        Remember(c, k, ForwardMemo(f.A, length));
+                        Remember(c, k, ForwardMemo(f, length));
                     } else if (!c.WarnedInSeq) {
                         if (F == FinalColor) Remember(c, k, ColorMemo(c.Parser, length));
                     } else if (WarnedMemo(c, length, c.Pend.Out.Size != size, m)) {
@@ -524,8 +525,7 @@ template <bool Utf8>
 static void NoteConsumed(Converter& c, const char* begin, const char* Src) {
     for (const char* q = Src; q > begin;) {
         if (*--q != CR) {
-            c.LineStart = *q == LF;
-            c.Begun = true;
+            c.Last = *q == LF ? Consumed::LineEnd : Consumed::Other;
             break;
         }
     }

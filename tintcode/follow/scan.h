@@ -91,10 +91,9 @@ inline void PutColorCode(WritePos& p, unsigned color) {
     p.Dst += ColorCodeSize;
 }
 
-// A cursor forward by num: its spaces are characters, so the row has one
-// when num is positive.
-// Inlined into the fast route, whose pen then stays in registers.
-[[gnu::always_inline]] inline void PutCursorForward(WritePos& p, int num, unsigned color, bool& rowFresh) {
+// A cursor forward by num, then the code of color: its spaces are
+// characters, so the row has one when num is positive.
+inline void PutCursorForward(WritePos& p, int num, bool& rowFresh, unsigned color) {
     PutColorCode(p, DefaultColor);
     for (int i = 0; i < num; i += 16) std::memset(p.Dst + i, ' ', 16);
     if (num > 0) {
@@ -123,7 +122,7 @@ inline void CursorForward(Converter& c, int num) {
     assert(c.Pend.Out.Cap - c.Pend.Out.Size >= MaxForward);
     CodeRoomFor(c, 2);
     WritePos p = WritePosOf(c.Pend);
-    PutCursorForward(p, num, c.Color, c.RowFresh);
+    PutCursorForward(p, num, c.RowFresh, c.Color);
     PutWritePos(c.Pend, p);
 }
 
@@ -266,9 +265,10 @@ void AskRender(Converter& c, const unsigned char* h, unsigned n, unsigned color,
 void CtrlCode(Converter& c, unsigned char b);
 void PairCode(Converter& c, unsigned char code);
 
-// A screen read as UTF-8 (utf8.cpp): a byte of 0x80-0xFF met in text, and
-// each byte in the Utf8 state; false when the byte must be scanned again.
-void Utf8Lead(Converter& c, unsigned char b);
+// A screen read as UTF-8 (utf8.cpp): a byte of 0x80-0xFF met in text
+// (first: no byte but carriage returns before it), and each byte in the
+// Utf8 state; false when the byte must be scanned again.
+void Utf8Lead(Converter& c, unsigned char b, bool first);
 bool Utf8Byte(Converter& c, unsigned char b);
 void EndUtf8(Converter& c);
 // After a Ctrl-S or Ctrl-U whose code byte is the lead of a UTF-8

@@ -25,8 +25,7 @@ static void FlushSeen(Converter& c) {
 static void Character(Converter& c, char32_t u) {
     c.Scan.State = ScanState::Text;
     if (u == ByteOrderMark && c.Dec.FirstChar) {  // as if it were not there
-        c.LineStart = true;
-        c.Unseen = true;
+        c.Last = Consumed::LineEnd;
         return;
     }
     const int b = DisplayByte(u);
@@ -38,8 +37,8 @@ static void Character(Converter& c, char32_t u) {
     }
 }
 
-void Utf8Lead(Converter& c, unsigned char b) {
-    if (!StartCharacter(c.Dec, b, !c.Begun)) {
+void Utf8Lead(Converter& c, unsigned char b, bool first) {
+    if (!StartCharacter(c.Dec, b, first)) {
         Invalid(c, b);
         return;
     }
