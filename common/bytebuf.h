@@ -13,6 +13,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TINT_PORTABLE_SCAN)
+#include <immintrin.h>
+#endif
 
 // TINT_SSE2_SCAN: the scans below take sixteen bytes a step with SSE2.
 // Without SSE2, or built with TINT_PORTABLE_SCAN, they take the word loop
@@ -119,33 +122,76 @@ inline void CopyUntil(const char*& src, const char* end, char*& dst) {
 }
 
 // A block of StopBlock bytes seen at once: the stops among them as bits,
-// one a byte, the first byte lowest. Stop::Mask gives them sixteen at a
-// time with SSE2; elsewhere Stop::Exact(w) flags, in the top bit of each
-// byte of a little-endian word, exactly the bytes that stop (no byte
-// flagged wrongly, unlike Stop::Word), and the flags of eight words are
-// gathered into the bits.
+// one a byte, the first byte lowest, each bit exact. Three ways, which
+// give the same bits: the portable one, where Stop::Exact(w) flags, in the
+// top bit of each byte of a little-endian word, exactly the bytes that
+// stop (no byte flagged wrongly, unlike Stop::Word), and the flags of
+// eight words are gathered; with SSE2, Stop::Mask of sixteen bytes at a
+// time; and with AVX2, Stop::Mask256 of thirty-two, in the functions that
+// run only where the processor has it (TINT_AVX2_SCAN, x86-64 with the
+// SSE2 scans). ScanPath names them: a caller runs one, the best the
+// machine has (BestScan) unless a test chooses another that it can run
+// (CanScan), so that every way is tested on any machine that has it.
 inline constexpr std::size_t StopBlock = 64;
+enum class ScanPath : unsigned char { Words, Sse2, Avx2 };
+#if defined(TINT_SSE2_SCAN) && defined(__x86_64__) && defined(__GNUC__)
+#define TINT_AVX2_SCAN 1
+#endif
+inline bool CanScan(ScanPath p) {
+    switch (p) {
+    case ScanPath::Words: return true;
+#ifdef TINT_SSE2_SCAN
+    case ScanPath::Sse2: return true;
+#endif
+#ifdef TINT_AVX2_SCAN
+    case ScanPath::Avx2: return __builtin_cpu_supports("avx2") != 0;
+#endif
+    default: return false;
+    }
+}
+inline ScanPath BestScan() {
+    static const ScanPath best = CanScan(ScanPath::Avx2)   ? ScanPath::Avx2
+                                 : CanScan(ScanPath::Sse2) ? ScanPath::Sse2
+                                                           : ScanPath::Words;
+    return best;
+}
+
 // The top bit of each byte of w, byte i to bit i.
 inline unsigned WordTopBits(unsigned long long w) {
     return static_cast<unsigned>(((w & 0x8080808080808080ULL) >> 7) * 0x0102040810204080ULL >> 56);
 }
 template <typename Stop>
-inline std::uint64_t BlockStopBits(const char* src) {
+inline std::uint64_t BlockStopBitsWords(const char* src) {
     std::uint64_t bits = 0;
-#ifdef TINT_SSE2_SCAN
-    for (std::size_t i = 0; i < StopBlock / 16; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i));
-        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask(v)) & 0xFFFFu) << (16 * i);
-    }
-#else
     for (std::size_t i = 0; i < StopBlock / 8; ++i) {
         unsigned long long w;
         std::memcpy(&w, src + 8 * i, 8);
         bits |= static_cast<std::uint64_t>(WordTopBits(Stop::Exact(w))) << (8 * i);
     }
-#endif
     return bits;
 }
+#ifdef TINT_SSE2_SCAN
+template <typename Stop>
+inline std::uint64_t BlockStopBitsSse2(const char* src) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < StopBlock / 16; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * i));
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask(v)) & 0xFFFFu) << (16 * i);
+    }
+    return bits;
+}
+#endif
+#ifdef TINT_AVX2_SCAN
+// Not always inlined: it can be inlined only into a function that runs
+// with AVX2 too.
+template <typename Stop>
+[[gnu::target("avx2")]] inline std::uint64_t BlockStopBitsAvx2(const char* src) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+    return static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask256(lo))) |
+           static_cast<std::uint64_t>(static_cast<unsigned>(Stop::Mask256(hi))) << 32;
+}
+#endif
 
 // Thirty-two bytes from src to dst, whatever of them is wanted: a run of
 // text copied with no branch on its length, the caller making room for

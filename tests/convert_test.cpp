@@ -777,8 +777,35 @@ TEST(EscSeq, SequencesMetAgainDoWhatTheyDidAndWarnAgain) {
 // the table rows above are too short to reach them. Screens made at random
 // of the pieces real art is made of, long enough for many blocks and for
 // every sequence to come again: the converter as the programs run it (and
-// with little room for waiting output) gives what the scanner alone gives.
-TEST(ConvertBlock, TheFastRouteGivesTheReferenceOnLongScreens) {
+// with little room for waiting output) gives what the scanner alone gives,
+// each way of finding the stops that the machine can run.
+struct FastRoute : testing::TestWithParam<ScanPath> {};
+
+// The converter whose fast route finds its stops by scans, fed piece bytes
+// at a time, with outHighWater bytes of room for waiting output (and half
+// of it for warnings) unless it is 0.
+Conversion ScannedInPieces(std::string_view text, std::size_t piece, ScanPath scans, bool utf8, bool glyphs,
+                           std::size_t outHighWater) {
+    Converter c;
+    StartConversion(c, utf8, glyphs);
+    c.Scans = scans;
+    if (outHighWater > 0) {
+        c.OutHighWater = outHighWater;
+        c.MsgHighWater = outHighWater / 2;
+    }
+    Conversion got;
+    auto take = [&got](std::string_view d, std::string_view w) {
+        got.Display += d;
+        AppendLines(got.Warnings, w);
+    };
+    for (std::size_t at = 0; at < text.size(); at += piece) Feed(c, text.substr(at, piece), take);
+    EndConversion(c);
+    TakeOutput(c, take);
+    return got;
+}
+
+TEST_P(FastRoute, GivesTheReferenceOnLongScreens) {
+    if (!CanScan(GetParam())) GTEST_SKIP() << "this machine cannot run this way of scanning";
     const std::string pieces[] = {
         E + "[0m",
         E + "[1;31m",
@@ -836,17 +863,13 @@ TEST(ConvertBlock, TheFastRouteGivesTheReferenceOnLongScreens) {
         }
         for (const bool utf8 : {false, true})
             for (const bool glyphs : {false, true}) {
-                Feeding reference, tight;
+                Feeding reference;
                 reference.Reference = true;
-                reference.Utf8 = tight.Utf8 = utf8;
-                reference.Glyphs = tight.Glyphs = glyphs;
-                tight.OutHighWater = 100;
-                tight.MsgHighWater = 50;
+                reference.Utf8 = utf8;
+                reference.Glyphs = glyphs;
                 const Conversion want = ConvertInPieces(screen, screen.size(), reference);
-                ConvertOptions opts;
-                opts.Utf8 = utf8;
-                opts.Glyphs = glyphs;
-                const Conversion got[] = {ConvertText(screen, opts), ConvertInPieces(screen, 3000, tight)};
+                const Conversion got[] = {ScannedInPieces(screen, screen.size(), GetParam(), utf8, glyphs, 0),
+                                          ScannedInPieces(screen, 3000, GetParam(), utf8, glyphs, 100)};
                 for (const Conversion& g : got) {
                     EXPECT_EQ(g.Display, want.Display)
                         << "round " << round << (utf8 ? ", utf8" : "") << (glyphs ? ", glyphs" : "");
@@ -855,6 +878,13 @@ TEST(ConvertBlock, TheFastRouteGivesTheReferenceOnLongScreens) {
             }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachScan, FastRoute, testing::Values(ScanPath::Words, ScanPath::Sse2, ScanPath::Avx2),
+                         [](const testing::TestParamInfo<ScanPath>& info) {
+                             return std::string(info.param == ScanPath::Words  ? "Words"
+                                                : info.param == ScanPath::Sse2 ? "Sse2"
+                                                                               : "Avx2");
+                         });
 
 TEST(ConvertBlock, SameResultWherevereTheBlocksEnd) {
     const std::string screens[] = {

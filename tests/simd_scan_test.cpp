@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,65 @@ TYPED_TEST(SimdScan, StopsAtEachStopByteAtEveryOffset) {
         }
     }
 }
+
+// The stops of a 64-byte block, each way a machine may find them, as bits:
+// every byte of the block set to a stop byte, or to one that is no stop, in
+// turn, over a block of mixed bytes; and the bits of blocks at random.
+// A way this machine cannot run is skipped, and says so.
+std::uint64_t BlockStops(tint::ScanPath path, bool high, const char* block) {
+    using Control = tint::ControlBytes;
+    using High = tint::ControlOrHighBytes;
+    switch (path) {
+#ifdef TINT_AVX2_SCAN
+    case tint::ScanPath::Avx2:
+        return high ? tint::BlockStopBitsAvx2<High>(block) : tint::BlockStopBitsAvx2<Control>(block);
+#endif
+#ifdef TINT_SSE2_SCAN
+    case tint::ScanPath::Sse2:
+        return high ? tint::BlockStopBitsSse2<High>(block) : tint::BlockStopBitsSse2<Control>(block);
+#endif
+    default: return high ? tint::BlockStopBitsWords<High>(block) : tint::BlockStopBitsWords<Control>(block);
+    }
+}
+
+struct BlockScan : testing::TestWithParam<tint::ScanPath> {};
+
+TEST_P(BlockScan, FindsEachStopOfABlock) {
+    if (!tint::CanScan(GetParam())) GTEST_SKIP() << "this machine cannot run this way of scanning";
+    for (const bool high : {false, true}) {
+        const auto stops = [high](unsigned char b) { return b < 0x20 || (high && b >= 0x80); };
+        auto want = [&](const unsigned char* block) {
+            std::uint64_t bits = 0;
+            for (std::size_t i = 0; i < tint::StopBlock; ++i)
+                if (stops(block[i])) bits |= std::uint64_t{1} << i;
+            return bits;
+        };
+        unsigned char block[tint::StopBlock];
+        for (int b = 0; b < 256; ++b) {
+            for (std::size_t at = 0; at < tint::StopBlock; ++at) {
+                for (std::size_t i = 0; i < tint::StopBlock; ++i)
+                    block[i] = static_cast<unsigned char>(0x20 + (i * 7 + at) % 0x5F);
+                block[at] = static_cast<unsigned char>(b);
+                EXPECT_EQ(BlockStops(GetParam(), high, reinterpret_cast<const char*>(block)), want(block))
+                    << "byte " << b << " at " << at << (high ? ", high bytes stop" : "");
+            }
+        }
+        std::mt19937 rng(64);
+        for (int round = 0; round < 2000; ++round) {
+            for (unsigned char& b : block) b = static_cast<unsigned char>(rng() % 4 == 0 ? rng() % 0x40 : rng());
+            EXPECT_EQ(BlockStops(GetParam(), high, reinterpret_cast<const char*>(block)), want(block))
+                << "round " << round;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, BlockScan,
+                         testing::Values(tint::ScanPath::Words, tint::ScanPath::Sse2, tint::ScanPath::Avx2),
+                         [](const testing::TestParamInfo<tint::ScanPath>& info) {
+                             return std::string(info.param == tint::ScanPath::Words  ? "Words"
+                                                : info.param == tint::ScanPath::Sse2 ? "Sse2"
+                                                                                     : "Avx2");
+                         });
 
 }  // namespace
 

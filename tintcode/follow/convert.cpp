@@ -58,6 +58,7 @@ void StartConversion(Converter& c, bool utf8, bool glyphs) {
     c.OutHighWater = OutHighWaterMark;
     c.MsgHighWater = MsgHighWaterMark;
     c.ReferenceOnly = false;
+    c.Scans = BestScan();
     c.SeqWarnCount = 0;
     for (auto& set : t.Memos)
         for (auto& m : set.Way) m = {};  // no key is 0: a sequence has its final byte

@@ -236,6 +236,9 @@ struct Converter {
     // Tests and fuzzers: every byte through the byte-by-byte scanner, and
     // no fast path anywhere (the look for UTF-8 takes a byte at a time too).
     bool ReferenceOnly;
+    // How the fast route finds its stops: the best way the machine has,
+    // unless a test chooses another that it can run (CanScan).
+    ScanPath Scans;
 
     // The warnings since SeqWarnCount was last set to 0, for the fast
     // route's memo: each the byte it is about, with bit 7 set for an

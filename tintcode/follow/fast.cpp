@@ -180,14 +180,47 @@ static void PutAttr(Converter& c, unsigned attr) {
     c.Bold = (attr & BoldAttr) != 0;
 }
 
+// The ways the fast route finds its stops (ScanPath): the block's stops,
+// and whether a run of text is copied with SSE2.
+struct WordScan {
+    template <typename Stop>
+    static std::uint64_t Block(const char* src) {
+        return BlockStopBitsWords<Stop>(src);
+    }
+    static constexpr bool Sse2 = false;
+};
+#ifdef TINT_SSE2_SCAN
+struct Sse2Scan {
+    template <typename Stop>
+    static std::uint64_t Block(const char* src) {
+        return BlockStopBitsSse2<Stop>(src);
+    }
+    static constexpr bool Sse2 = true;
+};
+#endif
+#ifdef TINT_AVX2_SCAN
+struct Avx2Scan {
+    template <typename Stop>
+    [[gnu::target("avx2")]] static std::uint64_t Block(const char* src) {
+        return BlockStopBitsAvx2<Stop>(src);
+    }
+    static constexpr bool Sse2 = true;
+};
+#endif
+
 // A run of text, copied as CopyUntil copies it, whose first RunView bytes
 // are in view: its first step needs no check. The run may be empty, a stop
 // at src: its sixteen bytes are stored all the same, past the end of the
 // output (the room has them), and the step is a length, with no branch on
-// whether text follows a sequence.
-template <typename Stop>
+// whether text follows a sequence. Without Sse2, as CopyWordsUntil copies
+// it.
+template <typename Stop, bool Sse2>
 [[gnu::always_inline]] inline void CopyRun(const char*& src, const char* end, char*& dst) {
 #ifdef TINT_SSE2_SCAN
+    if constexpr (!Sse2) {
+        CopyWordsUntil<Stop>(src, end, dst);
+        return;
+    }
     static_assert(RunView == 16, "one step of sixteen bytes");
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
@@ -307,8 +340,8 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
 // Any other stop is taken by the general step below, after which the bits
 // of the bytes it consumed are cleared; the bytes after the last block
 // are taken by the general step alone.
-template <bool Utf8>
-[[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
+template <bool Utf8, typename Scan>
+[[gnu::always_inline]] inline StepsEnd StepsWith(Converter& c, const char* Src, const char* stop) {
     using Stop = std::conditional_t<Utf8, ControlOrHighBytes, ControlBytes>;
     c.StepsFrom = Src;
     const char* const end = stop + StepView;
@@ -409,7 +442,7 @@ template <bool Utf8>
             inBlock = stop - Src >= static_cast<std::ptrdiff_t>(StopBlock);
             if (inBlock) {
                 base = Src;
-                stops = BlockStopBits<Stop>(base);
+                stops = Scan::template Block<Stop>(base);
                 continue;
             }
             if (Src >= stop) {
@@ -508,7 +541,7 @@ template <bool Utf8>
             // a character, as AppendChar appends it (none of them acts
             // after an ESC, and none is an ESC). Never at a block's stop.
             const char* const from = Src;
-            CopyRun<Stop>(Src, end, p.Dst);
+            CopyRun<Stop, Scan::Sse2>(Src, end, p.Dst);
             drawn |= static_cast<std::size_t>(Src - from);
         }
         if (inBlock) {
@@ -518,6 +551,31 @@ template <bool Utf8>
     }
     store();
     return {Src, stopped};
+}
+
+// Each way of finding the stops a function of its own, the AVX2 one
+// compiled for AVX2, which runs only where the processor has it.
+template <bool Utf8, typename Scan>
+[[gnu::noinline]] static StepsEnd Steps(Converter& c, const char* Src, const char* stop) {
+    return StepsWith<Utf8, Scan>(c, Src, stop);
+}
+#ifdef TINT_AVX2_SCAN
+template <bool Utf8>
+[[gnu::noinline, gnu::target("avx2")]] static StepsEnd StepsAvx2(Converter& c, const char* Src, const char* stop) {
+    return StepsWith<Utf8, Avx2Scan>(c, Src, stop);
+}
+#endif
+template <bool Utf8>
+static StepsEnd StepsBy(Converter& c, const char* Src, const char* stop) {
+    switch (c.Scans) {
+#ifdef TINT_AVX2_SCAN
+    case ScanPath::Avx2: return StepsAvx2<Utf8>(c, Src, stop);
+#endif
+#ifdef TINT_SSE2_SCAN
+    case ScanPath::Sse2: return Steps<Utf8, Sse2Scan>(c, Src, stop);
+#endif
+    default: return Steps<Utf8, WordScan>(c, Src, stop);
+    }
 }
 
 // What the scanner notes after each byte it consumes, for the bytes from
@@ -545,14 +603,14 @@ static const char* Run(Converter& c, const char* Src, const char* end) {
     // after them: a zero ends a run of text and is no parameter byte and no
     // final byte, so no sequence is found there that the bytes do not hold
     // whole.
-    StepsEnd s = Steps<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
+    StepsEnd s = StepsBy<Utf8>(c, Src, end - Src > static_cast<std::ptrdiff_t>(StepView) ? end - StepView : Src);
     NoteConsumed(c, begin, s.At);
     if (!s.Stopped && s.At < end && c.Scan.State == ScanState::Text) {
         const auto n = static_cast<std::size_t>(end - s.At);
         char padded[2 * StepView];
         std::memcpy(padded, s.At, n);
         std::memset(padded + n, 0, StepView);
-        const StepsEnd t = Steps<Utf8>(c, padded, padded + n);
+        const StepsEnd t = StepsBy<Utf8>(c, padded, padded + n);
         NoteConsumed(c, padded, t.At);
         s.At += t.At - padded;
     }

@@ -141,6 +141,12 @@ struct ControlBytes {
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top));
     }
 #endif
+#ifdef TINT_AVX2_SCAN
+    [[gnu::target("avx2")]] static int Mask256(__m256i v) {
+        const __m256i top = _mm256_set1_epi8(0x1F);
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, top), top));
+    }
+#endif
 };
 
 // ... when the upper half is the UTF-8 decoder's: those of 0x80-0xFF too.
@@ -149,6 +155,9 @@ struct ControlOrHighBytes {
     static unsigned long long Exact(unsigned long long w) { return ControlBytes::Exact(w) | w; }
 #ifdef TINT_SSE2_SCAN
     static int Mask(__m128i v) { return ControlBytes::Mask(v) | _mm_movemask_epi8(v); }
+#endif
+#ifdef TINT_AVX2_SCAN
+    [[gnu::target("avx2")]] static int Mask256(__m256i v) { return ControlBytes::Mask256(v) | _mm256_movemask_epi8(v); }
 #endif
 };
 
