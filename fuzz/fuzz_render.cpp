@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.StripSauce = true;
         fuzz::Chunked(r, data[2]);
         tint::TextWriter display(dst, 1 + data[1] % 32), messages(msg, 1 + data[0] % 32);
-        fuzz::Check(tint::ConvertStream(r, display, messages, opts) == tint::ReadStatus::End, "read to the end");
+        tint::MessageSink sink{&messages, {}};
+        fuzz::Check(tint::ConvertStream(r, display, sink, opts) == tint::ReadStatus::End, "read to the end");
         fuzz::Check(tint::FlushText(display) && tint::FlushText(messages), "written");
     }
     fuzz::Check(fuzz::Contents(dst) == whole.Display, "display text independent of reads");

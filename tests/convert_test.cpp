@@ -971,7 +971,8 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
             TextReader r(fi, 3);
             r.ReadLimit = limit;
             TextWriter display(fo, 5), messages(fm, 5);
-            EXPECT_EQ(ConvertStream(r, display, messages), ReadStatus::End);
+            MessageSink sink{&messages, {}};
+            EXPECT_EQ(ConvertStream(r, display, sink), ReadStatus::End);
             EXPECT_TRUE(FlushText(display) && FlushText(messages));
             auto contents = [](int fd) {
                 std::string s(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
@@ -1000,7 +1001,8 @@ TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
     const int null = open("/dev/null", O_WRONLY);
     TextReader r(fi, 4096);
     TextWriter display(full, 4096), messages(null);
-    ConvertStream(r, display, messages);
+    MessageSink sink{&messages, {}};
+    ConvertStream(r, display, sink);
     EXPECT_EQ(display.Error, ENOSPC);
     EXPECT_LT(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(lines.size()) / 10);  // gave up early
     for (int fd : {fi, full, null}) close(fd);

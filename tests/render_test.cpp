@@ -867,7 +867,8 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
         r.ReadLimit = limit;
         r.StripSauce = true;
         TextWriter display(fo, 5), messages(fm, 5);
-        EXPECT_EQ(ConvertStream(r, display, messages, opts), ReadStatus::End);
+        MessageSink sink{&messages, {}};
+        EXPECT_EQ(ConvertStream(r, display, sink, opts), ReadStatus::End);
         EXPECT_TRUE(FlushText(display) && FlushText(messages));
         got = {Contents(fo), Contents(fm)};
     }

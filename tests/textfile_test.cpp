@@ -200,7 +200,8 @@ TEST(ReadBlocks, NoStreamReadsABlockAfterItsOutputFailed) {
         {"tintcode",
          [](TextReader& src, TextWriter& out, int null) {
              TextWriter messages(null);
-             ConvertStream(src, out, messages);
+             MessageSink sink{&messages, {}};
+             ConvertStream(src, out, sink);
          }},
         {"tintview", [](TextReader& src, TextWriter& out, int) { ExpandStream(src, out); }},
         {"tintview --utf8", [](TextReader& src, TextWriter& out, int) { ExpandStream(src, out, Encoding::Utf8); }},

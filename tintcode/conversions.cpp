@@ -12,9 +12,4 @@ ReadStatus ConvertStream(TextReader& src, TextWriter& display, MessageSink& mess
     return opts.Render ? RenderStream(src, display, messages, opts) : FollowStream(src, display, messages, opts);
 }
 
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts) {
-    MessageSink sink{&messages, {}};
-    return ConvertStream(src, display, sink, opts);
-}
-
 }  // namespace tint

@@ -14,6 +14,5 @@ enum class ReadStatus;
 // failed; it stops reading (and returns End) once display can no longer be
 // written, which the caller sees in display.Error.
 ReadStatus ConvertStream(TextReader& src, TextWriter& display, MessageSink& messages, const ConvertOptions& opts = {});
-ReadStatus ConvertStream(TextReader& src, TextWriter& display, TextWriter& messages, const ConvertOptions& opts = {});
 
 }  // namespace tint
