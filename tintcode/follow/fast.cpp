@@ -94,13 +94,14 @@ static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
 }
 // The memo of a sequence whose key is longer than eight bytes, as
 // FindMemo below finds it, if any.
+// Its ways are compared as a short key's are.
 [[gnu::noinline]] static const SeqMemo* FindLongMemo(Converter& c, const char* h) {
     MemoKey k;
     if (!KeyOf(h, k)) return nullptr;
     const SeqMemoSet& set = SetOf(c, k);
-    for (const SeqMemo& m : set.Way)
-        if (m.Key[0] == k.Lo && m.Key[1] == k.Hi) return &m;
-    return nullptr;
+    const bool second = ((set.Way[0].Key[0] ^ k.Lo) | (set.Way[0].Key[1] ^ k.Hi)) != 0;
+    const SeqMemo& way = set.Way[second ? 1 : 0];
+    return ((way.Key[0] ^ k.Lo) | (way.Key[1] ^ k.Hi)) == 0 ? &way : nullptr;
 }
 // The memo of the sequence whose bytes after the bracket are at h, if any.
 // Its key is unchecked: it finds a memo only when the byte that ends it is
