@@ -20,10 +20,12 @@ namespace tint {
 // each row passed when the row lies below the line being built; the new
 // line, fresh as after a line feed, then starts at column col. A column on
 // the line being built is kept while no character is on it yet.
-struct Position {
+namespace {
+struct ScreenPlace {
     int Row, Column;
 };
-static void RowPosition(Converter& c, Position at) {
+}  // namespace
+static void RowPosition(Converter& c, ScreenPlace at) {
     const int row = std::max(at.Row, 1);  // row 0 is row 1, as terminals read it
     const int col = at.Column;
     if (row < c.Line || (row == c.Line && !c.RowFresh)) {
