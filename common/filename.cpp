@@ -18,14 +18,14 @@ std::size_t ExtensionDot(std::string_view name) {
     return name.find('.', part + 1);
 }
 
-std::string WithDefaultExt(std::string_view name, std::string_view ext) {
+std::string WithDefaultExt(std::string_view name, FileExt ext) {
     std::string s(name);
-    if (ExtensionDot(s) == std::string::npos) s += ext;
+    if (ExtensionDot(s) == std::string::npos) s += ExtOf(ext);
     return s;
 }
 
-std::string SwapExt(std::string_view name, std::string_view ext) {
-    return std::string(name.substr(0, ExtensionDot(name))).append(ext);
+std::string SwapExt(std::string_view name, FileExt ext) {
+    return std::string(name.substr(0, ExtensionDot(name))).append(ExtOf(ext));
 }
 
 std::string Reason(const Failure& why) { return why.Words.empty() ? SystemReason(why.Errno) : std::string(why.Words); }

@@ -18,12 +18,17 @@ std::string UpperName(std::string_view name);
 // name) not counted. npos when the last part has none.
 std::size_t ExtensionDot(std::string_view name);
 
+// The extensions the programs give names: a screen file's and a display
+// file's.
+enum class FileExt : bool { Screen, Display };
+inline constexpr std::string_view ExtOf(FileExt ext) { return ext == FileExt::Screen ? ".SCR" : ".BBS"; }
+
 // A name whose last part has no extension gets ext.
-std::string WithDefaultExt(std::string_view name, std::string_view ext);
+std::string WithDefaultExt(std::string_view name, FileExt ext);
 
 // The name with its extension, if any, replaced by ext: the file beside it
 // of the same base name.
-std::string SwapExt(std::string_view name, std::string_view ext);
+std::string SwapExt(std::string_view name, FileExt ext);
 
 // Why a file could not be opened: a system error, or a refusal that no
 // system error describes, in words of its own.

@@ -169,22 +169,22 @@ bool TerminalTakesUtf8(int fd);
 // The caller's view reads its keys from the terminal itself (not from
 // standard input, which may be the display file): one key as it is
 // pressed, not shown, Ctrl-C still interrupting. Opens the terminal and
-// sets that mode: a descriptor, or -1 when there is no terminal to read.
-// Until CloseKeys, the mode is put back before every event that ends the
-// run (see TidyOnEndingEvents) and while the program is stopped, and set
-// again when it goes on.
-int OpenKeys();
-// Puts the terminal back in its mode and closes it; -1 is nothing.
-void CloseKeys(int fd);
+// sets that mode: false when there is no terminal to read. Until
+// CloseKeys, the mode is put back before every event that ends the run
+// (see TidyOnEndingEvents) and while the program is stopped, and set again
+// when it goes on.
+bool OpenKeys();
+// Puts the terminal back in its mode and closes it, if OpenKeys opened it.
+void CloseKeys();
 
 // The monotonic clock, in nanoseconds.
 std::uint64_t MonotonicNs();
 // No end, for WaitForKey.
 inline constexpr std::uint64_t NoDeadline = UINT64_MAX;
 // Sleeps until the monotonic clock reads until (never wakes for NoDeadline but
-// for a key); with fd not -1, a key pressed first ends the wait, and is
-// taken: true.
-bool WaitForKey(int fd, std::uint64_t until);
+// for a key); with the keys open (OpenKeys), a key pressed first ends the
+// wait, and is taken: true.
+bool WaitForKey(std::uint64_t until);
 
 // ---- The events that end a run ------------------------------------------
 

@@ -10,7 +10,7 @@
 
 namespace tint {
 
-TextReader::TextReader(int fd, std::size_t blockSize) : FdNum(fd), ReadLimit(std::max<std::size_t>(blockSize, 1)) {
+TextReader::TextReader(int fd, BlockBytes block) : FdNum(fd), ReadLimit(std::max<std::size_t>(block.N, 1)) {
     Reserve(Bfr, ReadLimit);
 }
 
@@ -96,7 +96,7 @@ ReadStatus ReadText(TextReader& r, std::string_view& block) {
     return Deliver(r, r.Bfr.Data, got.Bytes, block);
 }
 
-TextWriter::TextWriter(int fd, std::size_t blockSize) : FdNum(fd), BlockSize(std::max<std::size_t>(blockSize, 1)) {}
+TextWriter::TextWriter(int fd, BlockBytes block) : FdNum(fd), BlockSize(std::max<std::size_t>(block.N, 1)) {}
 
 // Compares the n bytes at p with the next n of the file c names, a block
 // at most at a time.

@@ -31,6 +31,12 @@ inline char* PutLineEnd(char* dst) {
 
 inline constexpr std::size_t TextBlockSize = std::size_t{128} << 10;
 
+// How many bytes a reader takes in one read, or a writer gathers before it
+// writes.
+struct BlockBytes {
+    std::size_t N = TextBlockSize;
+};
+
 enum class ReadStatus { Block, End, Error };
 
 // Reads blocks of a text file, cut at the first Ctrl-Z. The carriage
@@ -57,7 +63,7 @@ struct TextReader {
     std::uint64_t Left = 0;    // bytes before the record, from a regular file
     std::size_t Released = 0;  // bytes at the front of Bfr handed out last time, from a pipe
 
-    explicit TextReader(int fd, std::size_t blockSize = TextBlockSize);
+    explicit TextReader(int fd, BlockBytes block = {});
 };
 
 // The next block of the text: never empty while the status is Block.
@@ -103,7 +109,7 @@ struct TextWriter {
     TermFilter* Guard = nullptr;
     SameCheck* Same = nullptr;  // when set, every block written is compared
 
-    explicit TextWriter(int fd, std::size_t blockSize = TextBlockSize);
+    explicit TextWriter(int fd, BlockBytes block = {});
 };
 
 // Writes bytes that are already in their written form (CR LF and all).

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         tint::TextReader r(src);
         fuzz::Chunked(r, data[1]);
-        tint::TextWriter display(dst, 1 + data[1] % 32), messages(msg, 1 + data[0] % 32);
+        tint::TextWriter display(dst, tint::BlockBytes{1 + data[1] % 32u}),
+            messages(msg, tint::BlockBytes{1 + data[0] % 32u});
         tint::MessageSink sink{&messages, {}};
         fuzz::Check(tint::ConvertStream(r, display, sink) == tint::ReadStatus::End, "read to the end");
         fuzz::Check(tint::FlushText(display) && tint::FlushText(messages), "written");

@@ -69,7 +69,7 @@ static std::string Streamed(const std::string& display, const std::uint8_t* data
     {
         tint::TextReader r(src);
         fuzz::Chunked(r, data[1]);
-        tint::TextWriter out(dst, 1 + data[1] % 32);
+        tint::TextWriter out(dst, tint::BlockBytes{1 + data[1] % 32u});
         fuzz::Check(tint::ExpandStream(r, out, enc) == tint::ReadStatus::End, "read to the end");
         fuzz::Check(tint::FlushText(out), "written");
     }

@@ -968,9 +968,9 @@ TEST(ConvertStream, SameResultWhateverTheReads) {
                       fm = MakeTempFile("tint-msg-", msg);
             ASSERT_EQ(write(fi, screen.data(), screen.size()), static_cast<ssize_t>(screen.size()));
             lseek(fi, 0, SEEK_SET);
-            TextReader r(fi, 3);
+            TextReader r(fi, BlockBytes{3});
             r.ReadLimit = limit;
-            TextWriter display(fo, 5), messages(fm, 5);
+            TextWriter display(fo, BlockBytes{5}), messages(fm, BlockBytes{5});
             MessageSink sink{&messages, {}};
             EXPECT_EQ(ConvertStream(r, display, sink), ReadStatus::End);
             EXPECT_TRUE(FlushText(display) && FlushText(messages));
@@ -999,8 +999,8 @@ TEST(ConvertStream, StopsReadingWhenTheDisplayFileCannotBeWritten) {
     lseek(fi, 0, SEEK_SET);
     const int full = open("/dev/full", O_WRONLY);
     const int null = open("/dev/null", O_WRONLY);
-    TextReader r(fi, 4096);
-    TextWriter display(full, 4096), messages(null);
+    TextReader r(fi, BlockBytes{4096});
+    TextWriter display(full, BlockBytes{4096}), messages(null);
     MessageSink sink{&messages, {}};
     ConvertStream(r, display, sink);
     EXPECT_EQ(display.Error, ENOSPC);

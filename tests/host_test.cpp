@@ -396,6 +396,19 @@ TEST(SharedHost, RenderTablesRefusedAreOutOfMemory) {
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, Success("A.SCR", "A.BBS"));
     EXPECT_EQ(ReadFile(dir / "A.BBS"), "@04@red\r\n");
+
+    // With --each, a screen that runs out takes only itself with it: the
+    // next one is still tried, and the sum is said.
+    std::filesystem::remove(dir / "A.BBS");
+    WriteFile(dir / "B.SCR", "\x1b[32mgreen\r\n");
+    const std::string each = "FAILMALLOC_ONLY=" + std::to_string(sizeof(tint::RenderTables)) +
+                             " LD_PRELOAD=\"$1\" exec \"$0\" --render --each a b";
+    r = RunProgram("/bin/sh", {"-c", each, TINTCODE_PATH, FAILMALLOC_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out,
+              Dos(Banner + "A.SCR: not enough memory to convert A.SCR\nB.SCR: not enough memory to convert B.SCR\n"
+                           "2 screens: 0 converted, 0 with warnings, 0 with hints; 2 not converted\n"));
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "B.SCR"}));
 }
 
 TEST(SharedHost, ReplacingKeepsGroupAndSetIdBits) {

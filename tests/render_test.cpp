@@ -863,10 +863,10 @@ Conversion Stream(const std::string& bytes, const ConvertOptions& opts, bool pip
     }
     Conversion got;
     {
-        TextReader r(fi, 3);
+        TextReader r(fi, BlockBytes{3});
         r.ReadLimit = limit;
         r.StripSauce = true;
-        TextWriter display(fo, 5), messages(fm, 5);
+        TextWriter display(fo, BlockBytes{5}), messages(fm, BlockBytes{5});
         MessageSink sink{&messages, {}};
         EXPECT_EQ(ConvertStream(r, display, sink, opts), ReadStatus::End);
         EXPECT_TRUE(FlushText(display) && FlushText(messages));

@@ -28,7 +28,7 @@ static std::string ReadAll(const std::string& text, std::size_t blockSize, std::
             EXPECT_GT(write(fds[1], text.data() + at, std::min(writeSize, text.size() - at)), 0);
         close(fds[1]);
     });
-    TextReader r(fds[0], blockSize);
+    TextReader r(fds[0], BlockBytes{blockSize});
     r.StripSauce = record != nullptr;
     std::string all;
     std::string_view got;
@@ -124,7 +124,7 @@ TEST(TextReader, LeavesOutASauceRecord) {
             const int fd = MakeTempFile("tint-sauce-", name);
             ASSERT_EQ(write(fd, c.in.data(), c.in.size()), static_cast<ssize_t>(c.in.size()));
             lseek(fd, 0, SEEK_SET);
-            TextReader r(fd, block);
+            TextReader r(fd, BlockBytes{block});
             r.StripSauce = true;
             std::string all;
             std::string_view got;
@@ -155,7 +155,7 @@ TEST(TextReader, ReportsAReadError) {
 static std::string WriteAll(const std::vector<std::string>& pieces, std::size_t blockSize) {
     std::string path;
     const int fd = MakeTempFile("tint-writer-", path);
-    TextWriter w(fd, blockSize);
+    TextWriter w(fd, BlockBytes{blockSize});
     for (const auto& p : pieces) WriteText(w, p);
     EXPECT_TRUE(FlushText(w));
     std::string got(1 << 16, '\0');
@@ -174,7 +174,7 @@ TEST(TextWriter, TurnsEveryLineFeedIntoCrLf) {
 TEST(TextWriter, ReportsAFailedWrite) {
     const int fd = open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
-    TextWriter w(fd, 16);
+    TextWriter w(fd, BlockBytes{16});
     WriteText(w, std::string(100, 'x'));
     EXPECT_FALSE(FlushText(w));
     EXPECT_EQ(w.Error, ENOSPC);
@@ -218,8 +218,8 @@ TEST(ReadBlocks, NoStreamReadsABlockAfterItsOutputFailed) {
     constexpr std::size_t Block = 4096;
     for (const auto& s : streams) {
         lseek(fi, 0, SEEK_SET);
-        TextReader src(fi, Block);
-        TextWriter out(full, 1);
+        TextReader src(fi, BlockBytes{Block});
+        TextWriter out(full, BlockBytes{1});
         s.Run(src, out, null);
         EXPECT_EQ(out.Error, ENOSPC) << s.Name;
         EXPECT_EQ(lseek(fi, 0, SEEK_CUR), static_cast<off_t>(Block)) << s.Name;

@@ -150,7 +150,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     // Names: upper-cased for the messages and the same-name check; the
     // typed spelling, extended alike, helps find the file on disk. - stays
     // as it is.
-    j.SrcTyped = IsDash(srcArg) ? std::string(srcArg) : WithDefaultExt(srcArg, ".SCR");
+    j.SrcTyped = IsDash(srcArg) ? std::string(srcArg) : WithDefaultExt(srcArg, FileExt::Screen);
     j.SrcExt = j.SrcTyped != srcArg ? Extension::Added : Extension::Typed;
     if (names == 1) {
         j.DstTyped = IsDash(srcArg) ? j.SrcTyped : DisplayName(j.SrcTyped, NamingOf(cl));
@@ -172,14 +172,14 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
             SayFailure("", "error opening file " + Shown(UpperName(dstArg)), folder.Why);
             return CodeExit::Destination;
         }
-        j.DstTyped = InFolder(folder.Name, j.SrcTyped, NamingOf(cl));
+        j.DstTyped = InFolder({.Dir = folder.Name, .Src = j.SrcTyped}, NamingOf(cl));
         j.DstHow = folder.How;
-        j.DstFile = UpperName(InFolder(dstArg, j.SrcTyped, NamingOf(cl)));
+        j.DstFile = UpperName(InFolder({.Dir = dstArg, .Src = j.SrcTyped}, NamingOf(cl)));
     } else if (NoFilePart(dstArg)) {
         SayFailure("", "error opening file " + Shown(UpperName(dstArg)), NoFile(dstArg));
         return CodeExit::Destination;
     } else {
-        j.DstTyped = WithDefaultExt(dstArg, ".BBS");
+        j.DstTyped = WithDefaultExt(dstArg, FileExt::Display);
         j.DstExt = j.DstTyped != dstArg ? Extension::Added : Extension::Typed;
         j.KeepScreens = true;
     }
@@ -187,7 +187,8 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
     return ConvertFile(j, cl, closed).Status;
 }
 
-int main(int argc, char** argv) try {
+// The whole run, but for running out of memory, which main says.
+static int Run(int argc, char** argv) {
     const unsigned closed = OpenStandardStreams();
     TakeCommandLine(argc, argv);
     // The names in the messages are UTF-8: a console shows them so.
@@ -235,21 +236,20 @@ int main(int argc, char** argv) try {
         return Exit(CodeExit::Usage);
     }
     return Exit(cl.Each ? ConvertEach(cl, closed) : ConvertOne(cl, closed));
-} catch (const std::bad_alloc&) {
-    // By now the run's owners have freed its buffers and removed the
-    // temporary file. The message goes straight out: buffering it could
-    // ask for memory again. Short of memory before a file was opened, it
-    // names the first name the command line gives, in its shown form.
-    FlushText(MessageOut);
-    SayNow("not enough memory to convert ");
-    if (!SrcShown.empty()) {
-        SayNow(SrcShown);
-    } else {
-        char shown[256];
-        std::size_t n = 0;
-        for (const char c : FirstName.substr(0, sizeof shown)) shown[n++] = ShownByte(static_cast<unsigned char>(c));
-        SayNow(std::string_view(shown, n));
-    }
-    SayNow("\r\n");
-    return Exit(CodeExit::NoMemory);
+}
+
+// The name the out-of-memory message gives: the source being converted,
+// else the first name of the command line, shown; made with nothing
+// allocated.
+static std::string_view NameForNoMemory() {
+    if (!SrcShown.empty()) return SrcShown;
+    static char shown[256];
+    std::size_t n = 0;
+    for (const char c : FirstName.substr(0, sizeof shown)) shown[n++] = ShownByte(static_cast<unsigned char>(c));
+    return {shown, n};
+}
+
+int main(int argc, char** argv) {
+    return Exit(IfMemoryLasts(
+        "", [&] { return Run(argc, argv); }, NameForNoMemory));
 }

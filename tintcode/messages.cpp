@@ -6,7 +6,7 @@
 
 namespace tint {
 
-TextWriter MessageOut(StdOut, 4096);
+TextWriter MessageOut(StdOut, BlockBytes{4096});
 std::string SrcShown;
 
 void Say(std::string_view text) { WriteText(MessageOut, text); }
@@ -17,18 +17,18 @@ void SayNow(std::string_view text) {
     }
 }
 
-void SayLines(std::string_view prefix, std::string_view lines) {
-    while (!lines.empty()) {
-        const std::size_t lf = lines.find('\n');
-        const std::size_t end = lf == std::string_view::npos ? lines.size() : lf + 1;
-        Say(prefix);
-        Say(lines.substr(0, end));
-        lines.remove_prefix(end);
+void SayLines(const FileLines& lines) {
+    for (std::string_view text = lines.Text; !text.empty();) {
+        const std::size_t lf = text.find('\n');
+        const std::size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
+        Say(lines.Prefix);
+        Say(text.substr(0, end));
+        text.remove_prefix(end);
     }
 }
 
 void SayFailure(std::string_view prefix, const std::string& message, const Failure& why) {
-    SayLines(prefix, message + "\n" + Reason(why) + "\n");
+    SayLines({.Prefix = prefix, .Text = message + "\n" + Reason(why) + "\n"});
 }
 
 }  // namespace tint

@@ -28,8 +28,8 @@ bool IsScreenName(std::string_view name) {
 
 // Whether the display file's name says it is a screen: one of the screen
 // extensions, or the source's own last suffix (from its last full stop).
-bool NamesAScreen(std::string_view dst, std::string_view src) {
-    const std::string_view part = LastPart(src);
+bool NamesAScreen(const DstAndSrc& names) {
+    const std::string_view dst = names.Dst, part = LastPart(names.Src);
     const std::size_t dot = part.rfind('.');
     return IsScreenName(LastPart(dst)) ||
            (dot != std::string_view::npos && dot > 0 && EndsCaseless(LastPart(dst), part.substr(dot)));
@@ -42,7 +42,7 @@ bool NamesAFolder(std::string_view name) { return name.ends_with('/') || IsFolde
 // a listed name can lead out of dir. A last part that names no file (empty,
 // "." or "..") stays as it is, for the display file's lookup to refuse.
 std::string DisplayName(std::string_view src, Naming how) {
-    if (how == Naming::Short) return SwapExt(src, ".BBS");
+    if (how == Naming::Short) return SwapExt(src, FileExt::Display);
     const std::size_t sep = src.find_last_of("/\\");
     const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
     // a hidden file's leading full stop is no suffix: .ans gets .ans.BBS
@@ -50,8 +50,9 @@ std::string DisplayName(std::string_view src, Naming how) {
     return std::string(src.substr(0, src.size() - cut)).append(".BBS");
 }
 
-std::string InFolder(std::string_view dir, std::string_view src, Naming how) {
-    std::string name(dir);
+std::string InFolder(const SrcInFolder& names, Naming how) {
+    const std::string_view src = names.Src;
+    std::string name(names.Dir);
     if (!name.ends_with('/')) name += '/';
     const std::size_t sep = src.find_last_of("/\\");
     const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);

@@ -26,12 +26,20 @@ bool NamesAFolder(std::string_view name);
 enum class Naming : unsigned char { Short, Whole };
 // The display file's name beside the source src.
 std::string DisplayName(std::string_view src, Naming how);
+// A display file's name and its source's.
+struct DstAndSrc {
+    std::string_view Dst, Src;
+};
 // Whether the display file's name says it is a screen: one of the screen
 // extensions, or the source's own last suffix (from its last full stop).
-bool NamesAScreen(std::string_view dst, std::string_view src);
-// The name of the display file that the source src gets in the folder dir,
-// from what follows the last '/' or '\' of src: directly in dir.
-std::string InFolder(std::string_view dir, std::string_view src, Naming how);
+bool NamesAScreen(const DstAndSrc& names);
+// A folder for display files and a source's name.
+struct SrcInFolder {
+    std::string_view Dir, Src;
+};
+// The name of the display file that the source Src gets in the folder Dir,
+// from what follows the last '/' or '\' of Src: directly in Dir.
+std::string InFolder(const SrcInFolder& names, Naming how);
 // A name with nothing after its last '/' names no file.
 bool NoFilePart(std::string_view name);
 // Why a name with no file part cannot be opened: it is a folder, or there

@@ -83,7 +83,7 @@ static void ListScreens(std::string_view name, std::vector<EachFile>& files) {
 }
 
 static std::string EachDisplay(const CommandLine& cl, std::string_view src, Naming how) {
-    return cl.To.empty() ? DisplayName(src, how) : InFolder(cl.To, src, how);
+    return cl.To.empty() ? DisplayName(src, how) : InFolder({.Dir = cl.To, .Src = src}, how);
 }
 
 static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
@@ -93,7 +93,7 @@ static std::string EachDisplay(const CommandLine& cl, std::string_view src) {
 // The display file's name as its lookup takes it: in --to's folder, with
 // the folder's name as its own lookup found it (to).
 static std::string DisplayLookup(const CommandLine& cl, const FolderLookup& to, std::string_view src, Naming how) {
-    return cl.To.empty() ? DisplayName(src, how) : InFolder(to.Name, src, how);
+    return cl.To.empty() ? DisplayName(src, how) : InFolder({.Dir = to.Name, .Src = src}, how);
 }
 
 // The sources that would write one display file: the first two, and the
@@ -131,7 +131,7 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         // extension or without, is reported as typed: a mistyped folder is no
         // missing screen.
         if (!found && (looked ? !p.Clash : p.Failed.Errno == ENOENT)) {
-            const std::string typed = f.Typed.substr(0, f.Typed.size() - std::string_view(".SCR").size());
+            const std::string typed = f.Typed.substr(0, f.Typed.size() - ExtOf(FileExt::Screen).size());
             Place t;
             const bool bare = f.Ext == Extension::Added && !f.Listed &&
                               !(FindFile(typed, UpperName(typed), Extension::Typed, t) && t.Exists);
@@ -259,7 +259,7 @@ static std::vector<EachFile> GatherNames(const CommandLine& cl) {
             files.push_back(FailedName(name, NoFile(name)));
         } else {
             EachFile f;
-            f.Typed = WithDefaultExt(name, ".SCR");
+            f.Typed = WithDefaultExt(name, FileExt::Screen);
             f.Ext = f.Typed != name ? Extension::Added : Extension::Typed;
             files.push_back(std::move(f));
         }
@@ -329,15 +329,8 @@ static FileResult ConvertScreen(const CommandLine& cl, const FolderLookup& to, c
     default: break;
     }
     const FileJob j = EachJob(cl, to, f, prefix);
-    try {
-        return ConvertFile(j, cl, closed);
-    } catch (const std::bad_alloc&) {
-        FlushText(MessageOut);
-        for (const std::string_view part : {std::string_view(prefix), std::string_view("not enough memory to convert "),
-                                            std::string_view(shown), std::string_view("\r\n")})
-            SayNow(part);
-        return FileResult{CodeExit::NoMemory};
-    }
+    return IfMemoryLasts(
+        prefix, [&] { return ConvertFile(j, cl, closed); }, [&] { return std::string_view(shown); });
 }
 
 // What became of the run's screens, for the line that sums it up.

@@ -38,7 +38,7 @@ struct DstName {
 // write over while reading it: that is checked on the open files.
 int CheckNames(const FileJob& j) {
     if (IsDash(j.DstFile) || SrcName(j) != j.DstFile) return CodeExit::Success;
-    SayLines(j.Prefix, Equal);
+    SayLines({.Prefix = j.Prefix, .Text = Equal});
     return CodeExit::Destination;
 }
 
@@ -90,13 +90,13 @@ int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFil
             return CodeExit::Destination;
         }
         if (!SameRegularFile(src.Num, StdOut)) return CodeExit::Success;
-        SayLines(j.Prefix, Equal);
+        SayLines({.Prefix = j.Prefix, .Text = Equal});
         return CodeExit::Destination;
     }
     const DstName name = DestinationName(j, src);
     if (const Failure why = OpenOutFile(dst, name.Typed, name.File, j.DstExt, src.Num, name.How); !why.Ok()) {
         if (why.Words == IsTheSource) {
-            SayLines(j.Prefix, Equal);
+            SayLines({.Prefix = j.Prefix, .Text = Equal});
         } else {
             SayFailure(j.Prefix, "error opening file " + dstShown, why);
         }
@@ -104,13 +104,15 @@ int OpenDestination(const FileJob& j, unsigned closed, const Source& src, OutFil
     }
     const bool linked = UpperName(dst.Where.Name) != UpperName(LastPart(name.Typed));
     if (j.KeepScreens && dst.Replaces &&
-        (NamesAScreen(j.DstTyped, j.SrcTyped) || NamesAScreen(dst.Where.Name, j.SrcTyped))) {
-        SayLines(j.Prefix,
-                 dstShown + " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n");
+        (NamesAScreen({.Dst = j.DstTyped, .Src = j.SrcTyped}) ||
+         NamesAScreen({.Dst = dst.Where.Name, .Src = j.SrcTyped}))) {
+        SayLines({.Prefix = j.Prefix,
+                  .Text = dstShown +
+                          " is a screen file, not replaced (to convert several files: tintcode --each FILE...)\n"});
         return CodeExit::Destination;
     }
-    if (linked && dst.Replaces && NamesAScreen(dst.Where.Name, j.SrcTyped)) {
-        SayLines(j.Prefix, dstShown + " is a link to a screen file, not replaced\n");
+    if (linked && dst.Replaces && NamesAScreen({.Dst = dst.Where.Name, .Src = j.SrcTyped})) {
+        SayLines({.Prefix = j.Prefix, .Text = dstShown + " is a link to a screen file, not replaced\n"});
         return CodeExit::Destination;
     }
     return CodeExit::Success;

@@ -30,8 +30,6 @@ static TextWriter Out(StdOut);
 static std::string SrcShown;
 // The view is on a guarded terminal, which it leaves in its own colours.
 static bool Reset = false;
-// The terminal the caller's view reads keys from, in the mode it set, or -1.
-static int Keys = -1;
 // With --html standard output is the page: every message goes to standard
 // error.
 static bool ToPage = false;
@@ -121,38 +119,58 @@ static_assert(std::size(OptionTable) == OptCount, "a row for each option");
 // The character set the text goes out in.
 enum class Charset { Auto, Cp437, Utf8 };
 
-// Opens the display file named SrcArg (the default extension added; -,
-// standard input, unless it was closed at the start) into Source, and sets
-// SrcShown: the descriptor to read, or -1 with why.
-static int OpenSource(std::string_view SrcArg, unsigned closed, Fd& Source, Failure& why) {
-    const bool SrcDash = SrcArg == "-";
-    const std::string SrcTyped = SrcDash ? std::string(SrcArg) : WithDefaultExt(SrcArg, ".BBS");
-    const std::string SrcFile = SrcDash ? SrcTyped : UpperName(SrcTyped);
-    SrcShown = Shown(SrcFile);
-    why = Failure{EBADF, {}};
-    if (SrcDash) return WasClosed(closed, StdIn) ? -1 : StdIn;
+// A display file opened to read: its descriptor (Num, standard input's for
+// -), or -1 and why not.
+struct Source {
+    Fd File;
+    int Num = -1;
+    Failure Why;
+};
+
+// Opens the display file named srcArg (the default extension added; -,
+// standard input, unless it was closed at the start), and sets SrcShown.
+static Source OpenSource(std::string_view srcArg, unsigned closed) {
+    const bool srcDash = srcArg == "-";
+    const std::string srcTyped = srcDash ? std::string(srcArg) : WithDefaultExt(srcArg, FileExt::Display);
+    const std::string srcFile = srcDash ? srcTyped : UpperName(srcTyped);
+    SrcShown = Shown(srcFile);
+    Source src;
+    if (srcDash) {
+        src.Num = WasClosed(closed, StdIn) ? -1 : StdIn;
+        if (src.Num < 0) src.Why = Failure{EBADF, {}};
+        return src;
+    }
     // The extension added is no byte the user typed.
-    Opened o = OpenTextFile(SrcTyped, SrcFile, SrcTyped != SrcArg ? Extension::Added : Extension::Typed);
-    why = o.Why;
-    Source = std::move(o.File);
-    return Source.Num;
+    Opened o = OpenTextFile(srcTyped, srcFile, srcTyped != srcArg ? Extension::Added : Extension::Typed);
+    src.Why = o.Why;
+    src.File = std::move(o.File);
+    src.Num = src.File.Num;
+    return src;
 }
 
 // The page of the files named: one section each, in the order named. A
 // file that cannot be opened gets no section: its error goes to standard
 // error and the others are still written, with status 2.
-static int WritePage(const std::vector<std::string_view>& names, const char* title, bool ice, unsigned columns,
-                     unsigned closed, const TokenValues& values) {
+// How the page looks: its title (nullptr: the first file's name), iCE
+// colours, and the screen's width.
+struct PageLook {
+    const char* Title;
+    bool Ice;
+    unsigned Columns;
+};
+static int WritePage(const std::vector<std::string_view>& names, const PageLook& look, unsigned closed,
+                     const TokenValues& values) {
+    const bool ice = look.Ice;
     // A file's name as the page shows it, as messages name it.
     auto shownName = [](std::string_view arg) {
-        return arg == "-" ? std::string("standard input") : UpperName(WithDefaultExt(arg, ".BBS"));
+        return arg == "-" ? std::string("standard input") : UpperName(WithDefaultExt(arg, FileExt::Display));
     };
     HtmlWriter w;
     const std::vector<HtmlValue> shownValues = PageValues(values);
     if (!shownValues.empty()) w.Values = &shownValues;
     for (const HtmlValue& v : shownValues) w.ValueRoom = std::max(w.ValueRoom, v.Room);
     ByteBuf page;
-    StartPage(page, title != nullptr ? std::string(title) : shownName(names[0]), ice);
+    StartPage(page, look.Title != nullptr ? std::string(look.Title) : shownName(names[0]), ice);
     WriteRaw(Out, View(page));
     // The ids taken, and for each base id the next number to try after it:
     // every number below it gives an id taken already.
@@ -160,23 +178,22 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
     std::unordered_map<std::string, unsigned> nextOf;
     int status = ViewExit::Success;
     for (std::size_t n = 0; n < names.size() && Out.Error == 0; ++n) {
-        const std::string_view SrcArg = names[n];
-        Fd Source;
-        Failure why;
-        const int SrcFd = OpenSource(SrcArg, closed, Source, why);
-        if (SrcFd < 0) {
-            Complain("error opening file " + SrcShown + "\n" + Reason(why) + "\n");
+        const std::string_view srcArg = names[n];
+        const Source src = OpenSource(srcArg, closed);
+        const int srcFd = src.Num;
+        if (srcFd < 0) {
+            Complain("error opening file " + SrcShown + "\n" + Reason(src.Why) + "\n");
             status = ViewExit::File;
             continue;
         }
-        if (SameRegularFile(SrcFd, StdOut)) {
+        if (SameRegularFile(srcFd, StdOut)) {
             Complain("input file " + SrcShown + " is standard output\n");
             status = ViewExit::File;
             continue;
         }
         // Ids stay apart when two files have one name: the first of ID,
         // ID-2, ID-3... not taken.
-        const std::string name = shownName(SrcArg);
+        const std::string name = shownName(srcArg);
         const std::string base = SectionId(name);
         std::string id = base;
         if (ids.contains(id)) {
@@ -187,11 +204,11 @@ static int WritePage(const std::vector<std::string_view>& names, const char* tit
         }
         ids.insert(id);
         page.Size = 0;
-        StartSection(w, id, name, ice, columns, page);
+        StartSection(w, id, name, ice, look.Columns, page);
         WriteRaw(Out, View(page));
-        TextReader Display(SrcFd);
-        if (HtmlStream(Display, Out, w) == ReadStatus::Error) {
-            Complain("error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
+        TextReader display(srcFd);
+        if (HtmlStream(display, Out, w) == ReadStatus::Error) {
+            Complain("error reading file " + SrcShown + "\n" + Reason({display.Error, {}}) + "\n");
             status = ViewExit::File;
         }
         page.Size = 0;
@@ -281,34 +298,28 @@ static int TakeSettings(const std::vector<Setting>& settings, Encoding enc, unsi
     return -1;
 }
 
-// The caller's view's edge: the terminal's keys and the monotonic clock.
-struct CallerEdge {
-    int Keys;
-};
-
+// The caller's view's edge: the terminal's keys (OpenKeys) and the
+// monotonic clock.
 static bool LineWrite(void*, std::string_view bytes) {
     WriteRaw(Out, bytes);
     return FlushText(Out);
 }
 static std::uint64_t LineNow(void*) { return MonotonicNs(); }
 static_assert(Forever == NoDeadline, "the pacing's wait for a key is the room's wait with no end");
-static bool LineWait(void* ctx, std::uint64_t until) { return WaitForKey(static_cast<CallerEdge*>(ctx)->Keys, until); }
+static bool LineWait(void*, std::uint64_t until) { return WaitForKey(until); }
 
-// The caller's view of the display file on SrcFd, or the plain view with
+// The caller's view of the display file on srcFd, or the plain view with
 // values or pacing; the keys are read while it runs.
-static int ShowCaller(int SrcFd, const CallerRun& options, bool wait, bool screen) {
+static int ShowCaller(int srcFd, const CallerRun& options, bool wait, bool screen) {
     CallerRun run = options;
-    CallerEdge edge{-1};
-    if (wait && IsTerminal(StdOut)) edge.Keys = Keys = OpenKeys();
-    run.Keys = edge.Keys >= 0;
-    const Line line{&edge, LineWrite, LineNow, LineWait};
-    TextReader Display(SrcFd, 2 * TextBlockSize);
-    const ReadStatus status = CallerStream(Display, line, run);
-    CloseKeys(edge.Keys);
-    Keys = -1;
+    run.Keys = wait && IsTerminal(StdOut) && OpenKeys();
+    const Line line{nullptr, LineWrite, LineNow, LineWait};
+    TextReader display(srcFd, BlockBytes{2 * TextBlockSize});
+    const ReadStatus status = CallerStream(display, line, run);
+    CloseKeys();
     if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
-        WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
+        WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({display.Error, {}}) + "\n");
         return Exit(ViewExit::File);
     }
     if (!run.Actions && !screen) WriteText(Out, NameLine);  // a caller never sees it
@@ -436,22 +447,21 @@ static int CheckNames(ViewLine& v) {
 
 // The display file opened for the view: not standard output, which would
 // grow under the reading for ever.
-static int OpenView(std::string_view name, unsigned closed, Fd& source, int& SrcFd) {
-    Failure why;
-    SrcFd = OpenSource(name, closed, source, why);
-    if (SrcFd < 0) {
-        WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(why) + "\n");
+static int OpenView(std::string_view name, unsigned closed, Source& src) {
+    src = OpenSource(name, closed);
+    if (src.Num < 0) {
+        WriteText(Out, "error opening file " + SrcShown + "\n" + Reason(src.Why) + "\n");
         return Exit(ViewExit::File);
     }
-    if (SameRegularFile(SrcFd, StdOut)) {
+    if (SameRegularFile(src.Num, StdOut)) {
         Complain("input file " + SrcShown + " is standard output\n");
         return Exit(ViewExit::File);
     }
     return GoOn;
 }
 
-// The display file on SrcFd shown: the caller's view, or the plain one.
-static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& values) {
+// The display file on srcFd shown: the caller's view, or the plain one.
+static int View(const ViewLine& v, bool utf8, int srcFd, const TokenValues& values) {
     ShowOptions show;
     show.Screen = !v.Raw && IsTerminal(StdOut);
     show.Utf8 = utf8;
@@ -466,18 +476,18 @@ static int View(const ViewLine& v, bool utf8, int SrcFd, const TokenValues& valu
     if (Reset) ResetColoursOnSignals(StdOut);
     if (v.Caller || v.BaudGiven || !v.Settings.empty()) {
         const CallerRun run{.Actions = v.Caller, .Show = show, .Values = &values, .Baud = v.Baud, .Keys = false};
-        return ShowCaller(SrcFd, run, !v.NoWait && (v.Caller || v.Baud > 0), v.Screen);
+        return ShowCaller(srcFd, run, !v.NoWait && (v.Caller || v.Baud > 0), v.Screen);
     }
     // Blocks twice the usual size: the output, 1.7 to 2.1 times the input,
     // then goes out in writes of about half a megabyte, which the kernel
     // takes into a new file a tenth faster than writes of a quarter. The
     // largest expansion of a block (3.5 times, all colour codes) stays
     // under a megabyte.
-    TextReader Display(SrcFd, 2 * TextBlockSize);
-    const ReadStatus status = ShowStream(Display, Out, show);
+    TextReader display(srcFd, BlockBytes{2 * TextBlockSize});
+    const ReadStatus status = ShowStream(display, Out, show);
     if (Reset) WriteRaw(Out, ResetColours);
     if (status == ReadStatus::Error) {
-        WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({Display.Error, {}}) + "\n");
+        WriteText(Out, "error reading file " + SrcShown + "\n" + Reason({display.Error, {}}) + "\n");
         return Exit(ViewExit::File);
     }
     // The screen alone is what an editor opens and tintcode reads back:
@@ -496,7 +506,7 @@ int main(int argc, char** argv) try {
     TokenValues values;
     if (v.Html && !v.Names.empty()) {
         if (const int failed = TakeSettings(v.Settings, Encoding::Utf8, closed, values); failed >= 0) return failed;
-        return WritePage(v.Names, v.Title, v.Ice, columns, closed, values);
+        return WritePage(v.Names, {.Title = v.Title, .Ice = v.Ice, .Columns = columns}, closed, values);
     }
     if (const int status = CheckNames(v); status != GoOn) return status;
 
@@ -504,12 +514,11 @@ int main(int argc, char** argv) try {
     if (const int failed = TakeSettings(v.Settings, utf8 ? Encoding::Utf8 : Encoding::Cp437, closed, values);
         failed >= 0)
         return failed;
-    Fd Source;
-    int SrcFd = -1;
-    if (const int status = OpenView(v.Names[0], closed, Source, SrcFd); status != GoOn) return status;
-    return View(v, utf8, SrcFd, values);
+    Source src;
+    if (const int status = OpenView(v.Names[0], closed, src); status != GoOn) return status;
+    return View(v, utf8, src.Num, values);
 } catch (const std::bad_alloc&) {
-    CloseKeys(Keys);
+    CloseKeys();
     // The message goes straight out: buffering it could ask for memory
     // again. Short of memory before the name was made, it names nothing.
     if (FlushText(Out)) {

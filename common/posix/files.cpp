@@ -31,11 +31,13 @@ unsigned OpenStandardStreams() {
     return closed;  // the streams have no text mode here
 }
 
-static FileKind KindOfMode(mode_t mode, int fd) {
+// The kind of the file of status st, open at fd.
+static FileKind KindAt(const struct stat& st, int fd) {
+    const mode_t mode = st.st_mode;
     if (S_ISREG(mode)) return FileKind::Regular;
     if (S_ISDIR(mode)) return FileKind::Folder;
     if (S_ISFIFO(mode)) return FileKind::Pipe;
-    if (S_ISCHR(mode)) return fd >= 0 && isatty(fd) != 0 ? FileKind::Terminal : FileKind::Device;
+    if (S_ISCHR(mode)) return isatty(fd) != 0 ? FileKind::Terminal : FileKind::Device;
     if (S_ISBLK(mode)) return FileKind::Device;
     return FileKind::Other;
 }
@@ -45,7 +47,7 @@ void TakeCommandLine(int&, char**&) {}  // the words are bytes, as they came
 FileQuery Identify(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return FileQuery{{}, Failure{errno, {}}};
-    return FileQuery{FileInfo{KindOfMode(st.st_mode, fd), IdOf(st), static_cast<std::uint64_t>(st.st_size)}, {}};
+    return FileQuery{FileInfo{KindAt(st, fd), IdOf(st), static_cast<std::uint64_t>(st.st_size)}, {}};
 }
 
 bool SameRegularFile(int a, int b) {

@@ -212,21 +212,29 @@ Step Enter(Fd& dir, std::string_view part, Walk& w) {
     return LinkToFolder(dir, ds, name, entry, st, w);
 }
 
+// Whether every byte of a spelling was typed: no extension added, no
+// other case tried.
+enum class TypedBytes : bool { Some, All };
+// What a part must name: the last part anything, a folder part a folder.
+enum class PartKind : bool { Last, Folder };
+// Which spellings of a part are tried: every case, or the one given alone.
+enum class Cases : bool { Any, Exact };
+
 // One spelling of a part in dir (whose status is ds). Found when it names
 // an entry that fits: for a folder part, a folder once its links are
 // followed, and dir moves into it; for the last part, anything, left in
 // entry and st. An entry that may not be used at that spelling (typed:
 // the typed one) is passed over.
-Step Try(Fd& dir, const struct stat& ds, const std::string& name, bool typed, bool folder, Fd& entry, struct stat& st,
-         Walk& w) {
+Step Try(Fd& dir, const struct stat& ds, const std::string& name, TypedBytes typed, PartKind kind, Fd& entry,
+         struct stat& st, Walk& w) {
     if (!OpenEntry(dir.Num, name, entry, st)) return Step::Missing;
-    if (!Usable(st.st_uid, ds, typed, w)) {
+    if (!Usable(st.st_uid, ds, typed == TypedBytes::All, w)) {
         w.PassedOver = true;
         return Step::Missing;
     }
     if (w.Literal && name.find('\\') != std::string::npos && Shared(ds) && !OwnerTrusted(st.st_uid, ds))
         w.ForeignBackslash = true;
-    if (!folder) return Step::Found;
+    if (kind == PartKind::Last) return Step::Found;
     if (S_ISDIR(st.st_mode)) {
         EnterFolder(dir, ds, entry, st, w);
         return Step::Found;
@@ -304,26 +312,32 @@ std::vector<std::string> OtherSpellings(const Fd& dir, const std::string& typed,
     return names;
 }
 
-// Looks one part up in dir: as typed, then (unless exactOnly) upper-cased,
-// then in any other case. typedWhole says every byte of the typed spelling
-// was typed. found is the spelling that was found.
-Step FindPart(Fd& dir, std::string_view typedPart, std::string_view upperPart, bool typedWhole, bool folder,
-              bool exactOnly, std::string& found, Fd& entry, struct stat& st, Walk& w) {
-    if (typedPart == "..") return Enter(dir, typedPart, w);  // never a link
+// A part of a name: as typed, and upper-cased; Whole says whether every
+// byte of the typed spelling was typed.
+struct PartSpelling {
+    std::string_view Typed, Upper;
+    TypedBytes Whole;
+};
+
+// Looks one part up in dir: as typed, then (unless Cases::Exact) upper-cased,
+// then in any other case. found is the spelling that was found.
+Step FindPart(Fd& dir, const PartSpelling& part, PartKind kind, Cases cases, std::string& found, Fd& entry,
+              struct stat& st, Walk& w) {
+    if (part.Typed == "..") return Enter(dir, part.Typed, w);  // never a link
     struct stat ds;
     if (fstat(dir.Num, &ds) != 0) return Step::Refused;
-    const std::string typed(typedPart);
-    Step s = Try(dir, ds, typed, typedWhole, folder, entry, st, w);
+    const std::string typed(part.Typed);
+    Step s = Try(dir, ds, typed, part.Whole, kind, entry, st, w);
     found = typed;
-    if (s != Step::Missing || exactOnly) return s;
-    const std::string upper(upperPart);
+    if (s != Step::Missing || cases == Cases::Exact) return s;
+    const std::string upper(part.Upper);
     if (upper != typed) {
-        s = Try(dir, ds, upper, false, folder, entry, st, w);
+        s = Try(dir, ds, upper, TypedBytes::Some, kind, entry, st, w);
         found = upper;
         if (s != Step::Missing) return s;
     }
     for (const std::string& name : OtherSpellings(dir, typed, upper)) {
-        s = Try(dir, ds, name, false, folder, entry, st, w);
+        s = Try(dir, ds, name, TypedBytes::Some, kind, entry, st, w);
         found = name;
         if (s != Step::Missing) return s;
     }
@@ -368,7 +382,8 @@ Step FollowLast(Place& p, Walk& w) {
         const std::string name(last), upper = UpperName(last);
         std::string found;
         w.PassedOver = false;
-        const Step s = FindPart(p.Dir, name, upper, true, false, false, found, p.Entry, p.St, w);
+        const Step s =
+            FindPart(p.Dir, {name, upper, TypedBytes::All}, PartKind::Last, Cases::Any, found, p.Entry, p.St, w);
         if (s == Step::Refused || s == Step::Untrusted) return s;
         p.Exists = s == Step::Found;
         p.Name = p.Exists ? found : name;
@@ -382,8 +397,8 @@ Step FollowLast(Place& p, Walk& w) {
 
 // The lookup, with the folder parts ended by any of seps. Missing when a
 // folder part is.
-Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::string_view seps, bool exactOnly,
-            Place& p, Walk& w) {
+Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::string_view seps, Cases cases, Place& p,
+            Walk& w) {
     const bool absolute = !typed.empty() && seps.find(typed.front()) != std::string_view::npos;
     p.Dir = absolute ? OpenRoot() : Fd(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (p.Dir.Num < 0) return Step::Refused;
@@ -396,8 +411,8 @@ Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::
         const std::string_view part = typed.substr(at, end - at);
         if (part.empty() || part == ".") continue;
         w.PassedOver = false;
-        const Step s =
-            FindPart(p.Dir, part, upper.substr(at, end - at), true, true, exactOnly, found, p.Entry, p.St, w);
+        const Step s = FindPart(p.Dir, {part, upper.substr(at, end - at), TypedBytes::All}, PartKind::Folder, cases,
+                                found, p.Entry, p.St, w);
         if (s == Step::Missing && w.PassedOver) w.Why = BelongsToAnother;
         if (s != Step::Found) return s;
     }
@@ -407,7 +422,8 @@ Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::
         return Step::Refused;
     }
     w.PassedOver = false;
-    const Step s = FindPart(p.Dir, part, upper.substr(at), !extAdded, false, exactOnly, found, p.Entry, p.St, w);
+    const Step s = FindPart(p.Dir, {part, upper.substr(at), extAdded ? TypedBytes::Some : TypedBytes::All},
+                            PartKind::Last, cases, found, p.Entry, p.St, w);
     if (s == Step::Refused || s == Step::Untrusted) return s;
     p.Exists = s == Step::Found;
     if (!p.Exists) {
@@ -424,11 +440,11 @@ Step Lookup(std::string_view typed, std::string_view upper, bool extAdded, std::
 // One lookup, with what the walk learnt kept in p. foreign, when given,
 // says whether an entry with a backslash in its name was found where its
 // owner is not trusted.
-Step LookupPlace(std::string_view typed, std::string_view upper, bool extAdded, std::string_view seps, bool exactOnly,
+Step LookupPlace(std::string_view typed, std::string_view upper, bool extAdded, std::string_view seps, Cases cases,
                  Place& p, bool* foreign = nullptr) {
     Walk w;
     w.Literal = seps == "/";
-    const Step s = Lookup(typed, upper, extAdded, seps, exactOnly, p, w);
+    const Step s = Lookup(typed, upper, extAdded, seps, cases, p, w);
     p.Beneath = w.Beneath;
     p.SharedLink = w.SharedLink;
     p.Failed.Words = w.Why;
@@ -437,9 +453,9 @@ Step LookupPlace(std::string_view typed, std::string_view upper, bool extAdded, 
 }
 
 Step Find(std::string_view typed, std::string_view upper, bool extAdded, Backslashes how, Place& p) {
-    if (typed.find('\\') == std::string_view::npos) return LookupPlace(typed, upper, extAdded, "/", false, p);
+    if (typed.find('\\') == std::string_view::npos) return LookupPlace(typed, upper, extAdded, "/", Cases::Any, p);
     if (how == Backslashes::InNames) {
-        const Step s = LookupPlace(typed, upper, extAdded, "/", false, p);
+        const Step s = LookupPlace(typed, upper, extAdded, "/", Cases::Any, p);
         p.Literal = true;
         return s;
     }
@@ -448,13 +464,13 @@ Step Find(std::string_view typed, std::string_view upper, bool extAdded, Backsla
     // cannot take the place of the folders the name also spells.
     Place exact;
     bool foreign = false;
-    const Step s = LookupPlace(typed, upper, extAdded, "/", true, exact, &foreign);
+    const Step s = LookupPlace(typed, upper, extAdded, "/", Cases::Exact, exact, &foreign);
     if (!foreign && (s == Step::Refused || s == Step::Untrusted || (s == Step::Found && exact.Exists))) {
         p = std::move(exact);
         p.Literal = s == Step::Found;
         return s;
     }
-    const Step t = LookupPlace(typed, upper, extAdded, "/\\", false, p);
+    const Step t = LookupPlace(typed, upper, extAdded, "/\\", Cases::Any, p);
     if (foreign && t == Step::Found && !p.Exists) {  // the name is taken all the same
         p.Clash = true;
         p.Failed.Words = BelongsToAnother;

@@ -16,6 +16,8 @@ namespace tint {
 static termios Saved, Mode;
 // The terminal whose mode is set, or -1: what the signals put back.
 static volatile sig_atomic_t TtyFd = -1;
+// The terminal OpenKeys opened, or -1.
+static int Keys = -1;
 // The terminal hung up: the waits sleep on without it.
 static bool Gone = false;
 
@@ -75,12 +77,12 @@ static void RestoreModeOnSignals(int tty) {
 bool PrepareTerminal(int, TerminalText) { return true; }
 void RestoreTerminal() {}
 
-int OpenKeys() {
+bool OpenKeys() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (fd < 0) return false;
     if (tcgetattr(fd, &Saved) != 0) {
         close(fd);
-        return -1;
+        return false;
     }
     Mode = Saved;
     Mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -91,16 +93,18 @@ int OpenKeys() {
     if (tcsetattr(fd, TCSANOW, &Mode) != 0) {
         TtyFd = -1;
         close(fd);
-        return -1;
+        return false;
     }
-    return fd;
+    Keys = fd;
+    return true;
 }
 
-void CloseKeys(int fd) {
-    if (fd < 0) return;
+void CloseKeys() {
+    if (Keys < 0) return;
     TtyFd = -1;
-    (void)tcsetattr(fd, TCSANOW, &Saved);
-    close(fd);
+    (void)tcsetattr(Keys, TCSANOW, &Saved);
+    close(Keys);
+    Keys = -1;
 }
 
 std::uint64_t MonotonicNs() {
@@ -109,7 +113,8 @@ std::uint64_t MonotonicNs() {
     return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000 + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
-bool WaitForKey(int fd, std::uint64_t until) {
+bool WaitForKey(std::uint64_t until) {
+    const int fd = Keys;
     for (;;) {
         const std::uint64_t now = MonotonicNs();
         if (until != NoDeadline && now >= until) return false;
