@@ -51,14 +51,17 @@ bool PrepareTerminal(int fd, TerminalText text) {
 
 void RestoreTerminal() { PutBackConsole(); }
 
-int OpenKeys() {
+// The console's input as OpenKeys opened it, or -1.
+static int KeysFd = -1;
+
+bool OpenKeys() {
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE) return -1;
+    if (in == INVALID_HANDLE_VALUE) return false;
     DWORD mode;
     if (!GetConsoleMode(in, &mode)) {
         CloseHandle(in);
-        return -1;
+        return false;
     }
     static bool caught = false;  // one tidy function however often the keys are opened
     if (!caught) TidyOnEndingEvents(PutBackKeysMode, WriteEvents::Caught);
@@ -72,15 +75,18 @@ int OpenKeys() {
     if (fd < 0) {
         PutBackKeysMode();
         KeysIn = INVALID_HANDLE_VALUE;
+        return false;
     }
-    return fd;
+    KeysFd = fd;
+    return true;
 }
 
-void CloseKeys(int fd) {
-    if (fd < 0) return;
+void CloseKeys() {
+    if (KeysFd < 0) return;
     PutBackKeysMode();
     KeysIn = INVALID_HANDLE_VALUE;
-    CloseFile(fd);
+    CloseFile(KeysFd);
+    KeysFd = -1;
 }
 
 std::uint64_t MonotonicNs() {
@@ -95,8 +101,8 @@ std::uint64_t MonotonicNs() {
     return ticks / per * 1'000'000'000 + ticks % per * 1'000'000'000 / per;
 }
 
-bool WaitForKey(int fd, std::uint64_t until) {
-    const HANDLE in = fd < 0 ? INVALID_HANDLE_VALUE : win::HandleOf(fd);
+bool WaitForKey(std::uint64_t until) {
+    const HANDLE in = KeysFd < 0 ? INVALID_HANDLE_VALUE : win::HandleOf(KeysFd);
     for (;;) {
         const std::uint64_t now = MonotonicNs();
         if (until != NoDeadline && now >= until) return false;
