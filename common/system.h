@@ -243,14 +243,15 @@ enum class Extension : bool { Typed, Added };
 // Every system's Place has: Name (the entry found, or the name a new file
 // takes), Exists, Clash (nothing found, and an entry differing only in
 // case was passed over: no new file beside it), Typed (found by its name
-// as typed), Literal (backslashes read as bytes of names) and Failed.
+// as typed), Literal (backslashes read as bytes of names) and Failed (why
+// Clash).
 //
-// False, with p.Failed saying why, when the lookup is refused or a folder
-// part is missing; true, with p.Exists false, when only the last part is
-// missing: p.Name is then its upper-cased spelling, or the end of the link
-// that led there.
-bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p,
-              Backslashes how = Backslashes::Either);
+// The failure, when the lookup is refused or a folder part is missing; Ok
+// when the place was found, or only the last part is missing (p.Exists
+// false): p.Name is then its upper-cased spelling, or the end of the link
+// that led there, and p.Failed says why when that is a Clash.
+Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p,
+                 Backslashes how = Backslashes::Either);
 
 // From here on the entries of a folder, once FindFile has read them for
 // the other spellings of a name, are kept for the rest of the run instead

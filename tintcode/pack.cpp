@@ -120,7 +120,8 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
     for (EachFile& f : files) {
         if (f.Fate != EachFile::Fate::Convert) continue;
         Place p;
-        const bool looked = FindFile(f.Typed, UpperName(f.Typed), f.Ext, p);
+        const Failure why = FindFile(f.Typed, UpperName(f.Typed), f.Ext, p);
+        const bool looked = why.Ok();
         const bool found = looked && p.Exists;
         if (found) {
             f.SrcKey = PlaceKey(p);
@@ -130,11 +131,11 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         // is refused when it is opened). A name of nothing, with the default
         // extension or without, is reported as typed: a mistyped folder is no
         // missing screen.
-        if (!found && (looked ? !p.Clash : p.Failed.Errno == ENOENT)) {
+        if (!found && (looked ? !p.Clash : why.Errno == ENOENT)) {
             const std::string typed = f.Typed.substr(0, f.Typed.size() - ExtOf(FileExt::Screen).size());
             Place t;
             const bool bare = f.Ext == Extension::Added && !f.Listed &&
-                              !(FindFile(typed, UpperName(typed), Extension::Typed, t) && t.Exists);
+                              !(FindFile(typed, UpperName(typed), Extension::Typed, t).Ok() && t.Exists);
             f = FailedName(bare ? std::string_view(typed) : std::string_view(f.Typed), Failure{ENOENT, {}});
             continue;
         }
@@ -148,10 +149,10 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         }
         const std::string dst = DisplayLookup(cl, to, f.Typed, NamingOf(cl));
         Place q;
-        if (FindFile(dst, UpperName(dst), Extension::Added, q, to.How)) f.DstKey = PlaceKey(q);
+        if (FindFile(dst, UpperName(dst), Extension::Added, q, to.How).Ok()) f.DstKey = PlaceKey(q);
         const std::string other = DisplayLookup(cl, to, f.Typed, cl.WholeNames ? Naming::Short : Naming::Whole);
         if (Place o; UpperName(other) != UpperName(dst) &&
-                     FindFile(other, UpperName(other), Extension::Added, o, to.How) && o.Exists)
+                     FindFile(other, UpperName(other), Extension::Added, o, to.How).Ok() && o.Exists)
             f.OtherKey = PlaceKey(o);
         // A display file whose screen is not among the names (made by hand,
         // or its screen gone) is no screen either: converted, it would be

@@ -116,10 +116,7 @@ Opened OpenTextFile(std::string_view typed, std::string_view upper, Extension ex
     Place p;
     for (int tries = 0; tries < LookupTries; ++tries) {
         p = Place{};
-        if (!FindFile(typed, upper, ext, p)) {
-            o.Why = p.Failed;
-            return o;
-        }
+        if (o.Why = FindFile(typed, upper, ext, p); !o.Why.Ok()) return o;
         if (!p.Exists) {
             o.Why = p.Clash ? p.Failed : Failure{ENOENT, {}};
             return o;

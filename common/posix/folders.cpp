@@ -30,10 +30,7 @@ static int OpenFolder(std::string_view name, Failure& why, FolderUse use, Folder
         return fd;
     }
     Place p;
-    if (!FindFile(name, UpperName(name), Extension::Typed, p)) {
-        why = p.Failed;
-        return -1;
-    }
+    if (why = FindFile(name, UpperName(name), Extension::Typed, p); !why.Ok()) return -1;
     why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
     if (!why.Ok()) return -1;
     if (use != FolderUse::Read && (p.Beneath || !EntryTrusted(p, p.St))) {

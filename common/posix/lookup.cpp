@@ -486,20 +486,19 @@ bool Own(uid_t owner) { return owner == geteuid() || owner == 0; }
 
 void KeepFolderListings() { Keeping = true; }
 
-bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes how) {
+Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes how) {
     const bool extAdded = ext == Extension::Added;
     errno = 0;
     const Step s = Find(typed, upper, extAdded, how, p);
-    if (s == Step::Found) return true;
+    if (s == Step::Found) return {};
     // A refusal of the walk's own says so in its words; a missing folder
     // part: the last failed open says whether it was missing or could not
     // be searched.
     const int err = errno;
-    if (!p.Failed.Words.empty()) return false;
-    p.Failed = s == Step::Untrusted ? Failure{0, OthersLink}
-               : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
-                                    : Failure{err != 0 ? err : EACCES, {}};
-    return false;
+    if (!p.Failed.Words.empty()) return p.Failed;
+    return s == Step::Untrusted ? Failure{0, OthersLink}
+           : s == Step::Missing ? Failure{err == EACCES ? EACCES : ENOENT, {}}
+                                : Failure{err != 0 ? err : EACCES, {}};
 }
 
 Failure MayWrite(const Place& p, const struct stat& st) {

@@ -169,7 +169,7 @@ Failure OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, 
     // is looked up again: concurrent runs each replace it whole.
     for (int tries = 0;; ++tries) {
         d.Where = Place{};
-        if (!FindFile(typed, upper, ext, d.Where, how)) return d.Where.Failed;
+        if (const Failure no = FindFile(typed, upper, ext, d.Where, how); !no.Ok()) return no;
         if (d.Where.OnProc) return OpenProcLink(d, source, src);
         if (!d.Where.Exists) break;
         // Checked before the open, which would wait for a pipe's reader:

@@ -32,7 +32,7 @@ struct Place {
     // The name has backslashes, and they were read as bytes of its parts'
     // names, not as ends of folder parts.
     bool Literal = false;
-    Failure Failed;  // why FindFile returned false, or why Clash
+    Failure Failed;  // why Clash, or a refusal the walk made in words
 };
 
 // Owns the open display file: dropping it closes the descriptor and removes

@@ -188,10 +188,7 @@ bool IsFolder(std::string_view name) {
 Opened OpenTextFile(std::string_view typed, std::string_view upper, Extension ext) {
     Opened o;
     Place p;
-    if (!FindFile(typed, upper, ext, p)) {
-        o.Why = p.Failed;
-        return o;
-    }
+    if (o.Why = FindFile(typed, upper, ext, p); !o.Why.Ok()) return o;
     if (!p.Exists) {
         o.Why = Failure{ENOENT, {}};
         return o;

@@ -66,17 +66,15 @@ static std::wstring FinalPath(const std::wstring& path) {
     return final;
 }
 
-bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes) {
+Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes) {
     (void)upper;  // the file system ignores case: the name typed finds the file
     p = Place{};
     if (const std::string_view no = win::NameRefusal(typed); !no.empty()) {
-        p.Failed = Failure{0, no};
-        return false;
+        return Failure{0, no};
     }
     p.Long = win::LongPath(typed);
     if (p.Long.empty()) {
-        p.Failed = win::LastFailure();
-        return false;
+        return win::LastFailure();
     }
     p.Name = std::string(LastOf(typed));
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -88,10 +86,9 @@ bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Pla
             p.Name = UpperName(p.Name);
             const std::size_t last = p.Long.find_last_of(L'\\');
             p.Long = p.Long.substr(0, last + 1) + win::Wide(p.Name);
-            return true;
+            return {};
         }
-        p.Failed = Failure{win::ErrorCode(err), {}};
-        return false;
+        return Failure{win::ErrorCode(err), {}};
     }
     p.Exists = true;
     p.Attributes = data.dwFileAttributes;
@@ -101,8 +98,7 @@ bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Pla
         // is followed only when it is the user's or an administrator's.
         if (!p.Typed && !LinkTrusted(p.Long)) {
             p = Place{};
-            p.Failed = Failure{0, NotTheUsersLink};
-            return false;
+            return Failure{0, NotTheUsersLink};
         }
         const std::wstring final = FinalPath(p.Long);
         if (!final.empty() && GetFileAttributesExW(final.c_str(), GetFileExInfoStandard, &data)) {
@@ -111,7 +107,7 @@ bool FindFile(std::string_view typed, std::string_view upper, Extension ext, Pla
             p.Attributes = data.dwFileAttributes;
         }
     }
-    return true;
+    return {};
 }
 
 void KeepFolderListings() {}  // the system finds each name itself

@@ -75,7 +75,7 @@ Failure OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, 
     const FileQuery src = Identify(source);
     if (!src.Why.Ok()) return src.Why;
     d.Where = Place{};
-    if (!FindFile(typed, upper, ext, d.Where, how)) return d.Where.Failed;
+    if (const Failure no = FindFile(typed, upper, ext, d.Where, how); !no.Ok()) return no;
     if (!d.Where.Exists) {
         // Found out now rather than by the commit, after all the reading.
         const std::size_t last = d.Where.Long.size() - d.Where.Long.find_last_of(L'\\') - 1;

@@ -16,7 +16,7 @@ struct Place {
     bool Clash = false;    // never: no entry is passed over for its case
     bool Typed = false;    // found by its name as typed, no extension added
     bool Literal = false;  // never: both '/' and '\' end folder parts
-    Failure Failed;        // why FindFile returned false
+    Failure Failed;        // why Clash: never set
 };
 
 // Owns the open display file: dropping it closes the file and removes the
