@@ -286,6 +286,10 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
     return true;
 }
 
+// Loaded from memory, not made again in a register the loop needs.
+alignas(16) static const
+    char SixteenSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 // A remembered colour or cursor forward, written by its lengths whatever
 // it is: a forward's code of the default colour and sixteen spaces are
 // stored for either (a colour writes over them), then the code of the
@@ -300,9 +304,9 @@ static bool WarnedMemo(const Converter& c, unsigned length, bool wroteCode, SeqM
     attr = (attr & m.Keep) | m.Set[attr >> 8];
     FormatColorCode(DefaultColor, p.Dst);
     char* const at = p.Dst + lead;
-    std::memset(at, ' ', 16);
+    std::memcpy(at, SixteenSpaces, 16);
     if (spaces > 16) [[unlikely]]
-        for (unsigned i = 16; i < spaces; i += 16) std::memset(at + i, ' ', 16);
+        for (unsigned i = 16; i < spaces; i += 16) std::memcpy(at + i, SixteenSpaces, 16);
     char* const code = at + spaces;
     const std::uint64_t start = static_cast<std::uint64_t>(p.Dst - p.Base);
     const std::uint64_t codeAt = start + lead + spaces;
