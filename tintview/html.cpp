@@ -740,17 +740,15 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     out.Size = static_cast<std::size_t>(Dst - out.Data);
 }
 
-// A value may be long: a few tokens' worth at a time, with room for each.
-// Out of line, so that the page without values keeps its loop as it was.
-[[gnu::noinline]] static void HtmlBlockWithValues(HtmlWriter& w, std::string_view in, ByteBuf& out) {
-    constexpr std::size_t Few = 60;
-    const std::size_t room = (Few / 5 + 1) * w.ValueRoom;
-    for (std::size_t at = 0; at < in.size(); at += Few) HtmlPiece(w, in.substr(at, Few), out, room);
+// How many tokens in may complete, at the most: each takes two at signs of
+// its own, and one or two may have begun before it.
+static std::size_t TokensIn(std::string_view in) {
+    return static_cast<std::size_t>(std::count(in.begin(), in.end(), '@')) / 2 + 2;
 }
 
 void HtmlBlock(HtmlWriter& w, std::string_view in, ByteBuf& out) {
-    if (w.ValueRoom != 0) return HtmlBlockWithValues(w, in, out);
-    HtmlPiece(w, in, out, 0);
+    // A value may be long: room for each that the block may fill.
+    HtmlPiece(w, in, out, w.ValueRoom == 0 ? 0 : TokensIn(in) * w.ValueRoom);
 }
 
 void EndSection(HtmlWriter& w, ByteBuf& out) {
