@@ -1,17 +1,18 @@
 // What differs between systems, behind one small set of plain functions:
 // descriptors and the standard streams, a file's kind and identity, reads
-// and writes in blocks, the terminal, the events that end a run and the
-// words for a failure. One implementation per system, in a folder of its
-// own (common/posix/, common/windows/), which CMake picks; the programs'
-// flow calls these and nothing of the system itself. The translators
-// never include this header.
+// and writes in blocks, names found by the case rule, a source opened,
+// folders checked and listed, the display file put in place whole, the
+// terminal, the events that end a run and the words for a failure. Each
+// step that can fail gives its Failure as its result. One implementation
+// per system, in a folder of its own (common/posix/, common/windows/),
+// which CMake picks; the programs' flow calls these and nothing of the
+// system itself. The translators never include this header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "filename.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "lookup.h"
+#include "filename.h"
 #include "render.h"
 #include "run.h"
 
