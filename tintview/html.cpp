@@ -401,8 +401,7 @@ struct PageBlock {
 };
 
 void Translate(PageBlock& b, const char* Src) {
-    unsigned at = 0;
-    b.At[0] = 0;
+    unsigned at = 0;  // b.At[0] is 0 always
 #pragma GCC unroll 64
     for (std::ptrdiff_t i = 0; i < BlockSize - 1; ++i) {
         const auto c = static_cast<unsigned char>(Src[i]);
@@ -560,6 +559,7 @@ template <bool Ice>
 [[gnu::noinline]] PageEnds HtmlFast(PageState& state, const char* Src, const char* end, char* Dst) {
     PageState s = state;  // a copy no store through Dst can reach
     PageBlock b;
+    b.At[0] = 0;
     // A colour code at the block's last stop but one ends at most 66 bytes
     // in; the block's last byte is a stop, which ends the block's loop
     // (but for a code that reaches past it) and is the next block's first.
