@@ -296,6 +296,28 @@ TEST(Hostile, ACrashRemovesTheTemporaryFile) {
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"K.BBS", "K.SCR"}));
 }
 
+// The display file is put in place in one step: when that step fails (the
+// rename refused, here by a preloaded library), the old one is still there,
+// whole, and the temporary file is gone.
+TEST(Hostile, AFailedCommitLeavesThePreviousDisplayFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer must be the first library loaded; skipped";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer must be the first library loaded; skipped";
+#endif
+#endif
+    TempDir dir;
+    WriteFile(dir / "K.SCR", Lines(1000, 'c'));
+    WriteFile(dir / "K.BBS", "previous\r\n");
+    const RunResult r =
+        RunProgram("/bin/sh", {"-c", "LD_PRELOAD=\"$1\" exec \"$0\" k", TINTCODE_PATH, FAILRENAME_PATH}, dir.Path);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, Dos("\nTINTCODE v1.2\nerror writing file K.BBS\nInput/output error\n"));
+    EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
+    EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"K.BBS", "K.SCR"}));
+}
+
 TEST(Hostile, SignalsIgnoredAtStartStayIgnored) {
     for (const int sig : {SIGHUP, SIGUSR1, SIGRTMIN}) {
         TempDir dir;
