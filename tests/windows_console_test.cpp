@@ -56,16 +56,20 @@ TEST(WindowsConsole, ReadiedForTheRunThenPutBack) {
     EXPECT_EQ(Now(), before);
 }
 
-// Runs tintview on the test's own console.
-unsigned long ViewOnTheConsole(const std::vector<std::string>& words, const std::filesystem::path& cwd) {
+// Runs tintview on the test's own console; with breakAfterMs, Ctrl-Break
+// is pressed that long after it started.
+unsigned long ViewOnTheConsole(const std::vector<std::string>& words, const std::filesystem::path& cwd,
+                               DWORD breakAfterMs = 0) {
     std::wstring line = L"tintview.exe";
     for (const std::string& w : words) line += L" \"" + PathOf(w).native() + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(BuiltProgram("tintview").c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(),
-                        &si, &pi))
+    if (!CreateProcessW(BuiltProgram("tintview").c_str(), line.data(), nullptr, nullptr, FALSE,
+                        breakAfterMs > 0 ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, cwd.c_str(), &si, &pi))
         return ~0ul;
+    if (breakAfterMs > 0 && WaitForSingleObject(pi.hProcess, breakAfterMs) == WAIT_TIMEOUT)
+        GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD status = ~0ul;
     GetExitCodeProcess(pi.hProcess, &status);
@@ -85,6 +89,52 @@ TEST(WindowsConsole, AViewLeavesTheConsoleAsItFoundIt) {
         EXPECT_EQ(status, words[0] == "NONE.BBS" ? 2u : 0u) << words.back();
         EXPECT_EQ(Now(), before) << words[0];
     }
+}
+
+TEST(WindowsConsole, ARunStoppedByCtrlCLeavesTheOldFileAndTheConsole) {
+    NEEDS_A_CONSOLE();
+    WideTempDir dir;
+    PutFile(dir.Path / "LOGO.BBS", "old");
+    const ConsoleState before = ConsoleOfItsOwn();
+    // tintcode reads its screen from a pipe that the test holds open: the
+    // run waits at its temporary file until Ctrl-C stops it.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = nullptr, feed = nullptr;
+    ASSERT_TRUE(CreatePipe(&in, &feed, &inherit, 0));
+    SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    std::wstring line = L"tintcode.exe - LOGO.BBS";
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessW(BuiltProgram("tintcode").c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               dir.Path.c_str(), &si, &pi));
+    CloseHandle(in);
+    DWORD put = 0;
+    WriteFile(feed, "new\r\n", 5, &put, nullptr);
+    // Until its temporary file is there.
+    for (int i = 0; i < 500 && Names(dir.Path).size() < 2; ++i) Sleep(10);
+    EXPECT_EQ(Names(dir.Path).size(), 2u);
+    // Ctrl-C on the console: to every program on it, the test aside. (Wine
+    // does not deliver Ctrl-Break to a process group of its own.)
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    const bool ended = WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    if (!ended) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(feed);
+    DWORD status = 0;
+    GetExitCodeProcess(pi.hProcess, &status);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(status, 130u);
+    EXPECT_EQ(GetFile(dir.Path / "LOGO.BBS"), "old");
+    EXPECT_EQ(Names(dir.Path), std::vector<std::string>{"LOGO.BBS"});
+    EXPECT_EQ(Now(), before);
 }
 
 }  // namespace

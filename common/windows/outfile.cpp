@@ -88,6 +88,13 @@ Failure OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, 
     if ((d.Where.Attributes & FILE_ATTRIBUTE_READONLY) != 0) return Failure{EACCES, {}};
     HANDLE h = CreateFileW(d.Where.Long.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+        // A board holds it and lets no one read it: it is no source of
+        // ours (that is open to all), and the commit waits for the board.
+        d.Replaces = true;
+        d.Attributes = d.Where.Attributes;
+        return MakeTmp(d);
+    }
     if (h == INVALID_HANDLE_VALUE) return win::LastFailure();
     const FileQuery old = win::InfoOf(h);
     if (old.Why.Ok() && old.Info.Kind == FileKind::Regular && src.Info.Kind == FileKind::Regular &&
