@@ -90,10 +90,10 @@ inline constexpr std::size_t CodeCap = CodeKeep + 2 * CodeRoom;
 inline constexpr std::size_t OutHighWaterMark = std::size_t{256} << 10;
 
 // The fast route's memo: MemoSets sets of MemoWays entries, a set chosen by
-// the top MemoBits bits of a key's hash. 64 KiB: a screen of today's art
-// brings a palette of its own, and fewer of its sequences are read again
-// than with half as many sets.
-inline constexpr unsigned MemoBits = 10;
+// the top MemoBits bits of a key's hash, 32 KiB in all. Twice as many sets
+// read fewer of today's screens' sequences again (each screen brings a
+// palette of its own), but cost more peak memory than the table itself.
+inline constexpr unsigned MemoBits = 9;
 inline constexpr unsigned MemoShift = 64 - MemoBits;
 inline constexpr std::size_t MemoSets = std::size_t{1} << MemoBits;
 inline constexpr std::size_t MemoWays = 2;
