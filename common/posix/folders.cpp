@@ -17,44 +17,44 @@ static std::string_view LastOf(std::string_view name) {
     return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-// Opens the folder a name stands for, found the usual way: its descriptor,
-// or -1 with why. ".", ".." and the root are spelt alike in every case,
-// and opened as they are.
-static int OpenFolder(std::string_view name, Failure& why, FolderUse use, FolderLookup* folder) {
+// Opens the folder a name stands for, found the usual way, or says why
+// not. ".", ".." and the root are spelt alike in every case, and opened as
+// they are.
+static Opened OpenFolder(std::string_view name, FolderUse use, FolderLookup* folder) {
     if (folder != nullptr) *folder = FolderLookup{std::string(name), Backslashes::Either, {}};
     while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
     const std::string_view last = LastOf(name);
+    Opened o;
     if (name == "/" || last == "." || last == "..") {
-        const int fd = open(std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        why = fd >= 0 ? Failure{} : Failure{errno, {}};
-        return fd;
+        o.File.Reset(open(std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (o.File.Num < 0) o.Why = Failure{errno, {}};
+        return o;
     }
     Place p;
-    if (why = FindFile(name, UpperName(name), Extension::Typed, p); !why.Ok()) return -1;
-    why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}};
-    if (!why.Ok()) return -1;
+    if (o.Why = FindFile(name, UpperName(name), Extension::Typed, p); !o.Why.Ok()) return o;
+    if (o.Why = Failure{!p.Exists ? ENOENT : S_ISDIR(p.St.st_mode) ? 0 : ENOTDIR, {}}; !o.Why.Ok()) return o;
     if (use != FolderUse::Read && (p.Beneath || !EntryTrusted(p, p.St))) {
-        why = !p.Beneath && use == FolderUse::WriteIfFolder ? Failure{EISDIR, {}} : Failure{0, BelongsToAnother};
-        return -1;
+        o.Why = !p.Beneath && use == FolderUse::WriteIfFolder ? Failure{EISDIR, {}} : Failure{0, BelongsToAnother};
+        return o;
     }
     if (folder != nullptr && p.Literal) folder->How = Backslashes::InNames;
     if (folder != nullptr && !p.Literal) std::replace(folder->Name.begin(), folder->Name.end(), '\\', '/');
-    const int fd = OpenPlace(p, O_RDONLY | O_DIRECTORY);
-    why = fd >= 0 ? Failure{} : Failure{errno, {}};
-    return fd;
+    o.File.Reset(OpenPlace(p, O_RDONLY | O_DIRECTORY));
+    if (o.File.Num < 0) o.Why = Failure{errno, {}};
+    return o;
 }
 
 FolderLookup CheckFolder(std::string_view name, FolderUse use) {
     FolderLookup folder;
-    Failure why;
-    const Fd opened(OpenFolder(name, why, use, &folder));  // checked, then closed
-    folder.Why = why;
+    folder.Why = OpenFolder(name, use, &folder).Why;  // checked, then closed
     return folder;
 }
 
 Listing ListFolder(std::string_view name) {
     Listing l;
-    Fd dir(OpenFolder(name, l.Why, FolderUse::Read, nullptr));
+    Opened o = OpenFolder(name, FolderUse::Read, nullptr);
+    l.Why = o.Why;
+    Fd dir = std::move(o.File);
     struct stat ds;
     DIR* d = dir.Num >= 0 && fstat(dir.Num, &ds) == 0 ? fdopendir(dir.Num) : nullptr;
     if (d == nullptr) {
