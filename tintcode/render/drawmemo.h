@@ -88,10 +88,10 @@ inline constexpr std::uint64_t MemoOnes = 0x0101010101010101ULL;
         const std::uint64_t key = w & (last ^ (last - 1));  // up to the first's bit 7
         // A key of sixteen has no final in its first eight: Key2 need not be looked at.
         const DrawMemo* const m = memo + MemoSet(key, 0);
-        const bool first = m[0].Key == key, second = m[1].Key == key;
-        const DrawMemo* const found = first ? m : m + 1;
+        // The second of the set unless the first holds it: one compare after.
+        const DrawMemo* const found = m + (m[0].Key != key);
         *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
-        return first || second ? found : nullptr;
+        return found->Key == key ? found : nullptr;
     }
     std::uint64_t w2;  // the key goes on in the next eight bytes
     std::memcpy(&w2, p + 10, 8);

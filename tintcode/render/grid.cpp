@@ -25,8 +25,8 @@ void StartGrid(Grid& g, unsigned cols, unsigned rows, unsigned char blank) {
     g.Rows = rows;
     g.Cap = rows;
     g.Top = 0;
-    g.Ch.assign(static_cast<std::size_t>(rows) * cols, ' ');
-    g.Attr.assign(static_cast<std::size_t>(rows) * cols, blank);
+    g.Ch.assign(static_cast<std::size_t>(rows) * cols + GridSlack, ' ');
+    g.Attr.assign(static_cast<std::size_t>(rows) * cols + GridSlack, blank);
     g.First.assign(rows, NoToken);
     g.Last.assign(rows, NoToken);
     for (unsigned i = 0; i < MaxTokens; ++i)
@@ -82,7 +82,7 @@ void AddRows(Grid& g, unsigned rows, unsigned char blank) {
         // A new ring, from row 0 on, with room to grow again.
         const unsigned cap = std::min(MaxRows, std::max(rows, 2 * g.Cap));
         const std::size_t cols = g.Cols;
-        std::vector<unsigned char> ch(cap * cols), attr(cap * cols);
+        std::vector<unsigned char> ch(cap * cols + GridSlack), attr(cap * cols + GridSlack);
         std::vector<std::uint16_t> first(cap, NoToken), last(cap, NoToken);
         for (unsigned r = 0; r < g.Rows; ++r) {
             std::memcpy(ch.data() + r * cols, RowCh(g, r), cols);

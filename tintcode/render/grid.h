@@ -16,6 +16,9 @@ inline constexpr unsigned MaxColumns = 255;
 inline constexpr unsigned MaxRows = 10000;
 inline constexpr unsigned MaxTokens = 4096;
 inline constexpr std::uint16_t NoToken = 0xFFFF;
+// The planes hold this many bytes past the ring's last row, so that
+// sixteen cells from any cell may be read and stored back whole.
+inline constexpr std::size_t GridSlack = 16;
 
 struct Token {
     const char* Text;  // a token of the macro tables, which outlive the grid
@@ -29,7 +32,7 @@ struct Grid {
     unsigned Cols, Rows;                     // in use
     unsigned Cap;                            // rows allocated
     unsigned Top;                            // the ring's index of row 0
-    std::vector<unsigned char> Ch, Attr;     // Cap * Cols cells
+    std::vector<unsigned char> Ch, Attr;     // Cap * Cols cells, and GridSlack
     std::vector<std::uint16_t> First, Last;  // by ring index: the row's tokens
     Token Tokens[MaxTokens];
     std::uint16_t Free;  // the unused tokens

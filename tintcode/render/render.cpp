@@ -723,130 +723,222 @@ static void ApplyMemo(Renderer& r, const DrawMemo& m) {
     }
 }
 
-// Text, carriage returns, line feeds and sequences the memo holds, one
-// after another from p while p is before safe, sixteen bytes from each in
-// view. The cursor's place in its row and the colour are kept in locals
-// meanwhile, which the stores to the cells cannot change. None of them
-// warns; only a line feed or text that wraps may write (a row scrolled
-// out), and the output is looked at after them. Text that reaches the
-// row's end where it does not wrap at once is drawn by DrawText, and ends
-// the run. Eighteen bytes from each step are in view (a memo's key). Right after a character in the last column (the
-// cursor at a wrap's edge) a carriage return or line feed is counted for the late-wrap hint, as RenderBlock's steps
-// count it. With a wrap pending it leaves what stands at p to those steps. Returns where it stopped. With Ascii, text
-// is bytes 0x20-0x7F.
+// ---- The drawing loop ----
+
+#ifdef TINT_SSE2_SCAN
+// Sixteen bytes of each attribute; and, from KeepFirst + 16 - n, sixteen
+// bytes of which the first n are all ones.
+struct BroadcastTable {
+    alignas(16) unsigned char Bytes[256][16];
+};
+static constexpr BroadcastTable Broadcast = [] {
+    BroadcastTable t{};
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned i = 0; i < 16; ++i) t.Bytes[a][i] = static_cast<unsigned char>(a);
+    return t;
+}();
+alignas(16) static constexpr unsigned char KeepFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+#endif
+
+// Its locals: the cursor's row and cell, the colour, and what it has done
+// that the renderer is told of when it stops or calls out. The stores to
+// the cells cannot change them.
+struct Lane {
+    unsigned char* Row;  // the row's first cell
+    unsigned char* At;   // the cursor's cell
+    unsigned char* RowEnd;
+    std::ptrdiff_t ToAttr;  // from a cell's byte to its colour, the same in every row
+    std::uint16_t Pen;      // with the iCE bit, which nothing here changes
+#ifdef TINT_SSE2_SCAN
+    __m128i Drawn;  // the attribute it draws with, in each byte
+#else
+    std::uint64_t Drawn;
+#endif
+    unsigned Drew;          // cells drawn
+    unsigned char* EdgeAt;  // the cursor's cell after a character in the last column: it is there while it stays
+    unsigned char* MoveAt;  // where the last cursor forward on this row left the cursor, or null
+};
+
+[[gnu::always_inline]] inline void SetDrawn(Lane& l) {
+    const unsigned char drawn = DrawnOf.Attr[l.Pen];
+#ifdef TINT_SSE2_SCAN
+    l.Drawn = _mm_load_si128(reinterpret_cast<const __m128i*>(Broadcast.Bytes[drawn]));
+#else
+    l.Drawn = drawn * Ones;
+#endif
+}
+
+[[gnu::always_inline]] inline Lane StartLane(Renderer& r) {
+    Lane l;
+    l.Row = RowCh(r.G, r.Row);
+    l.At = l.Row + r.Col;
+    l.RowEnd = l.Row + r.G.Cols;
+    l.ToAttr = RowAttr(r.G, r.Row) - l.Row;
+    l.Pen = static_cast<std::uint16_t>(r.Pen | (r.Ice ? IcePen : 0));
+    SetDrawn(l);
+    l.Drew = 0;
+    l.EdgeAt = r.Edge.AtEdge ? l.At : nullptr;
+    l.MoveAt = nullptr;
+    return l;
+}
+
+[[gnu::always_inline]] inline void StoreLane(Renderer& r, Lane& l) {
+    r.Col = static_cast<unsigned>(l.At - l.Row);
+    r.Pen = static_cast<std::uint16_t>(l.Pen & ~IcePen);
+    if (l.Drew != 0) {
+        Touch(r.G, r.Row);
+        r.Edge.Drew = true;
+        l.Drew = 0;
+    }
+    r.Edge.AtEdge = l.EdgeAt == l.At;
+    if (l.MoveAt != nullptr) NoteMove(r.Pictures, {r.Row, static_cast<unsigned>(l.MoveAt - l.Row)});
+    l.MoveAt = nullptr;
+}
+
+// The bytes of text from p before the first that stops it (below 0x20;
+// with Ascii, and 0x80-0xFF), sixteen when none of sixteen does.
 template <bool Ascii>
-static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
-                                     const unsigned char* end) {
+[[gnu::always_inline]] inline unsigned TextAhead(const unsigned char* p) {
+#ifdef TINT_SSE2_SCAN
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, bytes 0x80-0xFF are below 0x20 too; moved down by 0x80, only 0x00-0x1F are below 0xA0.
+    const __m128i stops = Ascii ? _mm_cmplt_epi8(v, _mm_set1_epi8(0x20))
+                                : _mm_cmplt_epi8(_mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))),
+                                                 _mm_set1_epi8(static_cast<char>(0xA0)));
+    return static_cast<unsigned>(__builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(stops)) | 0x10000u));
+#else
+    std::uint64_t w0, w1;
+    std::memcpy(&w0, p, 8);
+    std::memcpy(&w1, p + 8, 8);
+    // The top bit of each byte gathered in the top byte, as a movemask does;
+    // a word's lowest stop is exact, and no stop is flagged in a word without one.
+    const auto gather = [](std::uint64_t stops) {
+        return static_cast<unsigned>(((stops >> 7) * 0x0102040810204080ULL) >> 56);
+    };
+    const unsigned mask = gather(TextStops<Ascii>(w0)) | gather(TextStops<Ascii>(w1)) << 8 | 0x10000u;
+    return static_cast<unsigned>(__builtin_ctz(mask));
+#endif
+}
+
+// n cells (at most 16) from the cursor: the bytes from p in the drawn
+// colour, sixteen of each plane read and stored back whole (GridSlack),
+// the cells past n as they were.
+[[gnu::always_inline]] inline void PutCells(const Lane& l, const unsigned char* p, unsigned n) {
+#ifdef TINT_SSE2_SCAN
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(KeepFirst + 16 - n));
+    const auto blend = [keep](unsigned char* to, __m128i in) {
+        const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_or_si128(_mm_and_si128(keep, in), _mm_andnot_si128(keep, was)));
+    };
+    blend(l.At, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    blend(l.At + l.ToAttr, l.Drawn);
+#else
+    EightCells(l.Drawn, l.At, l.At + l.ToAttr, p, std::min(n, 8u));
+    EightCells(l.Drawn, l.At + 8, l.At + l.ToAttr + 8, p + 8, n > 8 ? n - 8 : 0);
+#endif
+}
+
+// A sequence the memo holds at p, carried out on the locals, with no
+// branch on what it is: a colour sequence sets its fields, a cursor
+// forward moves (its Assigned and Set are 0, a colour's Forward is 0).
+// Returns where it ends, or null when the memo holds none.
+[[gnu::always_inline]] inline const unsigned char* MemoStep(Lane& l, const DrawMemo* memo, const unsigned char* p) {
+    std::size_t length = 0;
+    const DrawMemo* const m = FindMemo(memo, p, &length);
+    if (m == nullptr) return nullptr;
+    l.Pen = PenAfter(*m, l.Pen);
+    SetDrawn(l);
+    unsigned char* const to = std::min(l.At + m->Forward, l.RowEnd - 1);
+    l.MoveAt = m->Forward != 0 ? to : l.MoveAt;  // a colour sequence (Forward 0) leaves it as it was
+    l.At = to;
+    return p + length;
+}
+
+// A carriage return or line feed: right after a character in the last
+// column (the cursor at a wrap's edge) it is counted for the late-wrap
+// hint, and the cursor is no longer where a move left it.
+[[gnu::always_inline]] inline void LaneLineEnd(Renderer& r, Lane& l) {
+    if (l.EdgeAt == l.At) EdgeBreak(r.Edge);
+    l.EdgeAt = nullptr;
+    l.MoveAt = nullptr;
+    r.Pictures.MoveNoted = false;
+}
+
+// A line feed, or text that wraps: the next row, which may scroll one out.
+// False when output is now waiting.
+[[gnu::always_inline]] inline bool LaneNextRow(Renderer& r, Lane& l) {
+    StoreLane(r, l);
+    LineFeed(r);
+    l.Row = l.At = RowCh(r.G, r.Row);
+    l.RowEnd = l.Row + r.G.Cols;
+    return !Waiting(r);
+}
+
+// Text, carriage returns, line feeds and sequences the memo holds, one
+// after another from p while p is before safe, eighteen bytes from each
+// step in view (a memo's key). Each step takes the text before the next
+// byte below 0x20 (at most sixteen bytes, stored whole) and that byte;
+// the choice is a length, not a branch. None of them warns; only a line
+// feed or text that wraps may write (a row scrolled out), and the output
+// is looked at after them. Text that reaches the row's end where it does
+// not wrap at once is drawn by DrawText, and ends the run. With a wrap
+// pending it leaves what stands at p to RenderBlock's steps. Returns
+// where it stopped. With Ascii, text is bytes 0x20-0x7F.
+template <bool Ascii>
+[[gnu::noinline]] static const unsigned char* DrawLane(Renderer& r, const unsigned char* p, const unsigned char* safe,
+                                                       const unsigned char* end) {
     if (r.Pending) return p;
     // The screen's text is looked at for UTF-8 in the bytes taken here as
     // they stand, once: what else the lane takes (line ends, remembered
     // sequences) is ASCII, which ends a character as a control byte does.
     const unsigned char* const start = p;
     const DrawMemo* const memo = MemoFor(r.Memos, r.Ice);
-    unsigned char* row = RowCh(r.G, r.Row);
-    unsigned char* rowEnd = row + r.G.Cols;
-    const std::ptrdiff_t toAttr = RowAttr(r.G, r.Row) - row;  // from a cell's byte to its colour
-    unsigned char* at = row + r.Col;                          // the cursor's cell
-    // The colour state with the iCE bit, which no sequence here changes.
-    std::uint16_t pen = static_cast<std::uint16_t>(r.Pen | (r.Ice ? IcePen : 0));
-    unsigned char drawn = DrawnAttr(r);
-    bool drew = false;
-    // r.Edge.AtEdge is read and set where it stands: it is seldom true.
-    const auto store = [&] {
-        r.Col = static_cast<unsigned>(at - row);
-        r.Pen = static_cast<std::uint16_t>(pen & ~IcePen);
-        if (drew) {
-            Touch(r.G, r.Row);
-            r.Edge.Drew = true;
-        }
-    };
+    Lane l = StartLane(r);
     while (p < safe) {
-        if (*p >= 0x20 && !(Ascii && *p >= 0x80)) {
-            const auto room = static_cast<std::size_t>(rowEnd - at);
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            const std::uint64_t stops = TextStops<Ascii>(w);
-            std::size_t n = stops != 0 ? static_cast<unsigned>(__builtin_ctzll(stops)) >> 3 : 8;
-            if (n == 8 && room > 8) {  // eight bytes of text: the run goes on from there
-                n = 8 + static_cast<std::size_t>(TextEnd<Ascii>(p + 8, end, room - 8, Scan::Words) - (p + 8));
-            } else if (n >= room || room < 8) {
-                n = static_cast<std::size_t>(TextEnd<Ascii>(p, end, room, Scan::Words) - p);
-            }
-            r.Edge.AtEdge = false;
-            if (n == room && (!r.Wrap || r.Late)) {  // to the row's end, where the cursor stays
-                store();
-                Probe(r, start, p);
-                DrawText(r, p, n, end, Scan::Words);
-                return p + n;
-            }
-            if (n < 8 && room >= 8) {
-                EightCells(drawn * Ones, at, at + toAttr, p, n);
-            } else if (n <= 16 && room >= 16) {
-                EightCells(drawn * Ones, at, at + toAttr, p, 8);
-                EightCells(drawn * Ones, at + 8, at + toAttr + 8, p + 8, n - 8);
-            } else if (n <= 16) {
-                for (std::size_t i = 0; i < n; ++i) at[i] = p[i], at[toAttr + static_cast<std::ptrdiff_t>(i)] = drawn;
-            } else {
-                std::memcpy(at, p, n);
-                std::memset(at + toAttr, drawn, n);
-            }
-            at += n;
-            p += n;
-            drew = true;
-            if (n == room) {  // it wraps: the next row, which may scroll one out
-                r.Edge.AtEdge = true;
-                store();
-                drew = false;
-                LineFeed(r);
-                if (Waiting(r)) {
-                    Probe(r, start, p);
-                    return p;
-                }
-                row = RowCh(r.G, r.Row);
-                rowEnd = row + r.G.Cols;
-                at = row;
-            }
-        } else if (*p == ESC && p[1] == CsiOpener) {
-            std::size_t length = 0;
-            const DrawMemo* const m = FindMemo(memo, p, &length);
-            if (m == nullptr) break;
-            p += length;
-            if (m->Forward == 0) {  // a colour sequence sets its fields
-                pen = PenAfter(*m, pen);
-                drawn = DrawnOf.Attr[pen];
-            } else {  // a cursor forward moves
-                const auto col = static_cast<unsigned>(at - row);
-                r.Col = ColumnAfter(*m, col, r.G.Cols);
-                if (r.Col != col) r.Edge.AtEdge = false;
-                at = row + r.Col;
-                NoteMove(r);
-            }
+        unsigned n = TextAhead<Ascii>(p);
+        const auto room = static_cast<unsigned>(l.RowEnd - l.At);
+        const bool rowEnd = n >= room;
+        if (rowEnd) n = room;
+        if (rowEnd && (!r.Wrap || r.Late)) {  // to the row's end, where the cursor stays
+            l.EdgeAt = nullptr;
+            StoreLane(r, l);
+            Probe(r, start, p);
+            DrawText(r, p, n, end, Scan::Words);
+            return p + n;
+        }
+        PutCells(l, p, n);
+        l.At += n;
+        p += n;
+        l.Drew += n;
+        if (rowEnd) {         // it wraps at once
+            l.EdgeAt = l.At;  // the row's end: StoreLane sees the cursor at the edge
+            const bool more = LaneNextRow(r, l);
+            l.EdgeAt = l.At;
+            if (!more) break;
+            continue;
+        }
+        if (n == 16) continue;
+        std::uint16_t two;
+        std::memcpy(&two, p, 2);
+        if (two == (ESC | CsiOpener << 8)) {
+            const unsigned char* const after = MemoStep(l, memo, p);
+            if (after == nullptr) break;
+            p = after;
         } else if (*p == CR) {
             ++p;
-            at = row;
-            r.Pictures.MoveNoted = false;
-            if (r.Edge.AtEdge) EdgeBreak(r.Edge);
-            r.Edge.AtEdge = false;
-        } else if (*p == LF) {  // it may scroll a row out: the output is looked at after it
+            LaneLineEnd(r, l);
+            l.At = l.Row;
+        } else if (*p == LF) {
             ++p;
-            if (r.Edge.AtEdge) EdgeBreak(r.Edge);
-            r.Edge.AtEdge = false;
-            store();
-            drew = false;
-            r.Pictures.MoveNoted = false;
-            LineFeed(r);
-            if (Waiting(r)) {
-                Probe(r, start, p);
-                return p;
-            }
-            row = RowCh(r.G, r.Row);  // toAttr is the same for every row
-            rowEnd = row + r.G.Cols;
-            at = row;
+            LaneLineEnd(r, l);
+            if (!LaneNextRow(r, l)) break;
         } else {
             break;
         }
     }
-    store();
+    StoreLane(r, l);
     Probe(r, start, p);
     return p;
 }
