@@ -569,13 +569,16 @@ TEST(Render, LateWrapHint) {
         {E + "[0m" + E + "[1C" + E + "[1D" + Repeat(full + E + "[0m\r\n", 3) + Repeat(E + "[s", 6),
          Repeat(full + " \n", 3), Hint},
         {E + "[1C" + E + "[1D" + Repeat(full + E + "[1C\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},
-        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},  // text comes between
+        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},              // text comes between
+        {Repeat(full + "\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), Hint},  // drawn by the fast loop
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
     };
     for (const auto& c : cases) Check(c);
     Check({Repeat(full + "\r\n", 3), Repeat(full, 3), ""}, {.Columns = 80, .Rows = 25, .LateWrap = true});
+    // the fast loop on a grid of one row, where each wrap scrolls
+    Check({Repeat(full + "\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), Hint}, {.Columns = 80, .Rows = 1});
     // A break followed, before anything is drawn, by a cursor up or a
     // positioning does not count: the art undoes the wrap's row itself.
     const std::string up = E + "[A";
@@ -717,6 +720,9 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{E + "[32mA" + E + "[31mB" + E + "[32\xed" + "C" + tail, "@02@A@04@B", Seq + "C\n"}, {}},
         {{E + "[31mA" + E + "[" + std::string(1, '\0') + "1mB" + tail, "@04@A@0C@B", ""}, {}},  // a NUL goes on
         {{"A" + E + "[5CB" + E + "[5CC" + tail, "A     B     C", ""}, {}},
+        // a remembered colour is no move: a macro byte after it is not where one left the cursor
+        {{"A" + E + "[31mB " + E + "[31m\x03" + tail, "A@04@B @NOPAUSE@", ""}, {}},
+        {{"A" + E + "[5CB" + E + "[5C" + E + "[31m\x03" + tail, "A     B     @04@@NOPAUSE@", Pictures}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[0mY" + E + "[105mZ" + tail, "@D7@X@07@Y@D7@Z", ""}, {}},
         {{E + "[?33h" + E + "[48;5;59mX" + E + "[?33l" + E + "[48;5;59mY" + tail, "@87@X@67@Y", ""}, {}},

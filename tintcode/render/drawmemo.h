@@ -89,7 +89,7 @@ inline constexpr std::uint64_t MemoOnes = 0x0101010101010101ULL;
         // A key of sixteen has no final in its first eight: Key2 need not be looked at.
         const DrawMemo* const m = memo + MemoSet(key, 0);
         // The second of the set unless the first holds it: one compare after.
-        const DrawMemo* const found = m + (m[0].Key != key);
+        const DrawMemo* const found = m + static_cast<int>(m[0].Key != key);
         *length = 3 + (static_cast<unsigned>(__builtin_ctzll(last)) >> 3);
         return found->Key == key ? found : nullptr;
     }
