@@ -121,14 +121,13 @@ Opened OpenTextFile(std::string_view typed, std::string_view upper, Extension ex
             o.Why = p.Clash ? p.Failed : Failure{ENOENT, {}};
             return o;
         }
-        o.File.Reset(OpenPlace(p, O_RDONLY | O_NOCTTY | O_NONBLOCK));
+        Opened at = OpenPlace(p, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+        o.File = std::move(at.File);
+        o.Why = at.Why;
         o.Literal = p.Literal;
-        if (o.File.Num >= 0 || errno != ESTALE) break;
+        if (o.Why.Errno != ESTALE) break;
     }
-    if (o.File.Num < 0) {
-        o.Why = Failure{errno, {}};
-        return o;
-    }
+    if (!o.Why.Ok()) return o;
     struct stat st;
     if (const bool known = fstat(o.File.Num, &st) == 0; !known || S_ISDIR(st.st_mode)) {
         o.Why = Failure{known ? EISDIR : errno, {}};

@@ -39,9 +39,7 @@ static Opened OpenFolder(std::string_view name, FolderUse use, FolderLookup* fol
     }
     if (folder != nullptr && p.Literal) folder->How = Backslashes::InNames;
     if (folder != nullptr && !p.Literal) std::replace(folder->Name.begin(), folder->Name.end(), '\\', '/');
-    o.File.Reset(OpenPlace(p, O_RDONLY | O_DIRECTORY));
-    if (o.File.Num < 0) o.Why = Failure{errno, {}};
-    return o;
+    return OpenPlace(p, O_RDONLY | O_DIRECTORY);
 }
 
 FolderLookup CheckFolder(std::string_view name, FolderUse use) {

@@ -531,22 +531,25 @@ bool EntryTrusted(const Place& p, const struct stat& st) {
     return fstat(p.Dir.Num, &ds) == 0 && (!Shared(ds) || OwnerTrusted(st.st_uid, ds));
 }
 
-int OpenPlace(const Place& p, int flags) {
-    if (p.OnProc) return openat(p.Dir.Num, p.Name.c_str(), flags | O_CLOEXEC);
-    const int fd = openat(p.Dir.Num, p.Name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_dev != p.St.st_dev || st.st_ino != p.St.st_ino)) {
-        close(fd);
-        errno = ESTALE;  // another entry took its name meanwhile
-        return -1;
+Opened OpenPlace(const Place& p, int flags) {
+    Opened o;
+    o.File.Reset(openat(p.Dir.Num, p.Name.c_str(), flags | (p.OnProc ? 0 : O_NOFOLLOW) | O_CLOEXEC));
+    if (o.File.Num < 0) {
+        o.Why = Failure{errno, {}};
+        return o;
     }
-    return fd;
+    struct stat st;
+    if (!p.OnProc && (fstat(o.File.Num, &st) != 0 || st.st_dev != p.St.st_dev || st.st_ino != p.St.st_ino)) {
+        o.File.Reset();
+        o.Why = Failure{ESTALE, {}};  // another entry took its name meanwhile
+    }
+    return o;
 }
 
 FileQuery KindOf(const Place& p) {
-    const Fd at(p.Exists ? OpenPlace(p, O_PATH) : -1);
-    if (at.Num < 0) return FileQuery{{}, Failure{p.Exists ? errno : ENOENT, {}}};
-    return Identify(at.Num);
+    if (!p.Exists) return FileQuery{{}, Failure{ENOENT, {}}};
+    const Opened at = OpenPlace(p, O_PATH);
+    return at.Why.Ok() ? Identify(at.File.Num) : FileQuery{{}, at.Why};
 }
 
 std::string PlaceKey(const Place& p) {

@@ -84,10 +84,9 @@ bool EntryTrusted(const Place& p, const struct stat& st);
 // Another's would hold the run, waiting for a writer or reading for ever.
 Failure MayRead(const Place& p, const struct stat& st);
 
-// Opens the entry FindFile found, with flags (O_CLOEXEC added): -1 unless
-// what was opened is what was checked (errno ESTALE). A link of /proc is
-// followed.
-int OpenPlace(const Place& p, int flags);
+// Opens the entry FindFile found, with flags (O_CLOEXEC added): ESTALE
+// unless what was opened is what was checked. A link of /proc is followed.
+Opened OpenPlace(const Place& p, int flags);
 
 // A file another run puts in place of the one found, between the lookup
 // and the open, is looked up again: this many lookups at most.

@@ -180,16 +180,18 @@ Failure OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, 
         // lookup cannot win, nor a pipe swapped in hold the run. A pipe of
         // the user's or root's that has no reader yet (MayWrite lets no
         // other through) is waited for, as a shell's > waits.
-        Fd f(OpenPlace(d.Where, O_WRONLY | O_NOCTTY | O_NONBLOCK));
-        if (f.Num < 0 && errno == ENXIO && S_ISFIFO(d.Where.St.st_mode) &&
-            (d.Where.St.st_uid == geteuid() || d.Where.St.st_uid == 0))
-            f.Reset(OpenPlace(d.Where, O_WRONLY | O_NOCTTY));
+        Opened opened = OpenPlace(d.Where, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+        if (opened.Why.Errno == ENXIO && S_ISFIFO(d.Where.St.st_mode) && Own(d.Where.St.st_uid))
+            opened = OpenPlace(d.Where, O_WRONLY | O_NOCTTY);
         // A pipe with no reader where the lookup found something else was
         // put in its place: looked up again, as any swap is.
-        if (f.Num < 0 && (errno == ESTALE || (errno == ENXIO && !S_ISFIFO(d.Where.St.st_mode))) && tries < LookupTries)
+        if ((opened.Why.Errno == ESTALE || (opened.Why.Errno == ENXIO && !S_ISFIFO(d.Where.St.st_mode))) &&
+            tries < LookupTries)
             continue;
+        if (!opened.Why.Ok()) return opened.Why;
+        Fd f = std::move(opened.File);
         struct stat st;
-        if (f.Num < 0 || fstat(f.Num, &st) != 0) return Fail(errno);
+        if (fstat(f.Num, &st) != 0) return Fail(errno);
         if (SameFile(st, src)) return Fail(0);
         if (!S_ISREG(st.st_mode)) {  // a device, a pipe, a terminal: written in place, its writes waiting
             const int flags = fcntl(f.Num, F_GETFL);
@@ -206,7 +208,7 @@ Failure OpenOutFile(OutFile& d, std::string_view typed, std::string_view upper, 
         d.AsNew = st.st_nlink > 1 && fstat(d.Where.Dir.Num, &ds) == 0 && (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0;
         if (d.AsNew) return MakeTmp(d);
         // Without waiting: a pipe swapped in here is no file to compare with.
-        if (Fd old(OpenPlace(d.Where, O_RDONLY | O_NOCTTY | O_NONBLOCK)); old.Num >= 0) {
+        if (Fd old = OpenPlace(d.Where, O_RDONLY | O_NOCTTY | O_NONBLOCK).File; old.Num >= 0) {
             struct stat os;
             if (fstat(old.Num, &os) == 0 && SameFile(os, st)) {
                 d.Old = std::move(old);
