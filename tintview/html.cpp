@@ -703,7 +703,7 @@ void EndPage(ByteBuf& out) {
     Put(out, "</body>\n</html>\n");
 }
 
-void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, unsigned columns, ByteBuf& out) {
+void StartSection(HtmlWriter& w, SectionAnchor id, std::string_view name, bool ice, unsigned columns, ByteBuf& out) {
     w.Ice = ice;
     w.Columns = std::max(columns, 1u);
     w.Color = DefaultColor;
@@ -711,7 +711,7 @@ void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, boo
     w.PreOpen = false;
     w.PendingRows = w.Col = w.HeldLen = 0;
     w.ReferenceOnly = false;
-    const std::string i = HtmlText(id), n = HtmlText(name);
+    const std::string i = HtmlText(id.Text), n = HtmlText(name);
     Reserve(out, i.size() + n.size() + 32);
     Put(out, "<section id=\"");
     Put(out, i.data(), i.size());

@@ -68,9 +68,17 @@ void StartPage(ByteBuf& out, std::string_view title, bool ice);
 // The closing of the body and the page.
 void EndPage(ByteBuf& out);
 
+// A section's id, what a link to it names (SectionId makes one from a
+// file's name): a type of its own, so that it is never taken for the name.
+struct SectionAnchor {
+    std::string_view Text;
+    SectionAnchor(const char* text) : Text(text) {}
+    SectionAnchor(const std::string& text) : Text(text) {}
+};
+
 // Opens the section of one file: its id and the heading with its name.
 // Its screens are columns cells wide (1 or more).
-void StartSection(HtmlWriter& w, std::string_view id, std::string_view name, bool ice, unsigned columns, ByteBuf& out);
+void StartSection(HtmlWriter& w, SectionAnchor id, std::string_view name, bool ice, unsigned columns, ByteBuf& out);
 
 // Appends the page form of the bytes of in (the display file's text, with
 // its carriage returns) to out.
