@@ -320,7 +320,7 @@ FolderLookup CheckFolder(std::string_view name, FolderUse use);
 // One regular file of a folder's listing.
 struct Listed {
     std::string Name;
-    FileId Id;
+    FileId Id;  // the file listed; a system need give it only where Shared
 };
 
 // The regular files of a folder, in no order, hidden ones (a leading full
