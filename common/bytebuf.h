@@ -138,16 +138,13 @@ enum class ScanPath : unsigned char { Words, Sse2, Avx2 };
 #define TINT_AVX2_SCAN 1
 #endif
 inline bool CanScan(ScanPath p) {
-    switch (p) {
-    case ScanPath::Words: return true;
-#ifdef TINT_SSE2_SCAN
-    case ScanPath::Sse2: return true;
-#endif
 #ifdef TINT_AVX2_SCAN
-    case ScanPath::Avx2: return __builtin_cpu_supports("avx2") != 0;
+    if (p == ScanPath::Avx2) return static_cast<bool>(__builtin_cpu_supports("avx2"));
 #endif
-    default: return false;
-    }
+#ifdef TINT_SSE2_SCAN
+    if (p == ScanPath::Sse2) return true;
+#endif
+    return p == ScanPath::Words;
 }
 inline ScanPath BestScan() {
     static const ScanPath best = CanScan(ScanPath::Avx2)   ? ScanPath::Avx2
