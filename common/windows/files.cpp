@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <climits>
 
-#include "winroom.h"
-// after windows.h, which it needs
-#include <shellapi.h>
 #include <vector>
+
+#include "winroom.h"
 
 namespace tint {
 
@@ -86,15 +85,24 @@ unsigned OpenStandardStreams() {
     return closed;
 }
 
+// The C runtime's wide words, read as it reads argv: msvcrt's own, which
+// no header declares. (CommandLineToArgvW would load shell32 and with it
+// the window system, slow to start under Wine and now and then failing.)
+struct StartupInfo {
+    int NewMode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, StartupInfo* info);
+
 void TakeCommandLine(int& argc, char**& argv) {
     int n = 0;
-    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
-    if (wide == nullptr) return;
+    wchar_t** wide = nullptr;
+    wchar_t** env = nullptr;
+    StartupInfo info{0};
+    if (__wgetmainargs(&n, &wide, &env, 0, &info) != 0 || wide == nullptr) return;
     // Kept for the whole run, as argv is.
     static std::vector<std::string> words;
     static std::vector<char*> pointers;
     words = win::Utf8Words(n, wide);
-    LocalFree(wide);
     pointers.clear();
     for (std::string& w : words) pointers.push_back(w.data());
     pointers.push_back(nullptr);
