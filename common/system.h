@@ -204,7 +204,7 @@ enum class WriteEvents : bool { Caught, Left };
 void TidyOnEndingEvents(void (*tidy)(), WriteEvents writes);
 
 // Blocks every event that TidyOnEndingEvents catches, while a tidy
-// function's state is changed; Unblock puts back the mask saved.
+// function's state is changed; UnblockEvents puts back the mask saved.
 void BlockEvents(EventMask& m);
 void UnblockEvents(const EventMask& m);
 
