@@ -228,6 +228,11 @@ inline constexpr std::string_view OtherProcess = "it is another process's descri
 // from (the display file beside its screen).
 enum class Backslashes { Either, InNames };
 
+// Whether c ends a folder part of a name as typed: '/', and on Windows a
+// backslash too (elsewhere a backslash is a byte of a name, which FindFile
+// may read as a separator: see Backslashes).
+bool EndsFolderPart(char c);
+
 // Whether a name's last extension was typed, or put there by the program
 // (a default one added, or one swapped): only the bytes typed count as
 // typed.

@@ -194,6 +194,71 @@ TEST(WindowsPrograms, BothSeparatorsAndAFolderDestination) {
     EXPECT_NE(view.Out.find("HELLO"), std::string::npos) << view.Out;
 }
 
+TEST(WindowsPrograms, BackslashesEndFoldersAsSlashesDoAndAreKept) {
+    // Each run in a fresh folder holding sub/LOGO.ANS and sub/out: the
+    // line the run says, and the display files it leaves.
+    const struct {
+        std::vector<std::string> Words;
+        unsigned long Status;
+        std::string Said;
+        std::vector<std::string> InSub, InOut;
+    } rows[] = {
+        {{"sub\\logo.ans", "sub\\out\\"},
+         0,
+         "SUB\\LOGO.ANS successfully converted to SUB\\OUT\\LOGO.BBS\r\n",
+         {"LOGO.ANS", "out"},
+         {"LOGO.BBS"}},
+        {{"sub\\logo.ans", "sub\\out"},
+         0,
+         "SUB\\LOGO.ANS successfully converted to SUB\\OUT\\LOGO.BBS\r\n",
+         {"LOGO.ANS", "out"},
+         {"LOGO.BBS"}},
+        {{"sub/logo.ans", "sub/out"},
+         0,
+         "SUB/LOGO.ANS successfully converted to SUB/OUT/LOGO.BBS\r\n",
+         {"LOGO.ANS", "out"},
+         {"LOGO.BBS"}},
+        {{"sub\\logo.ans"},
+         0,
+         "SUB\\LOGO.ANS successfully converted to SUB\\LOGO.BBS\r\n",
+         {"LOGO.ANS", "LOGO.BBS", "out"},
+         {}},
+        // A missing folder is a folder still, whichever ends it.
+        {{"sub\\logo.ans", "sub\\none\\"},
+         2,
+         "error opening file SUB\\NONE\\\r\nNo such file or directory\r\n",
+         {"LOGO.ANS", "out"},
+         {}},
+        {{"sub\\logo.ans", "sub/none/"},
+         2,
+         "error opening file SUB/NONE/\r\nNo such file or directory\r\n",
+         {"LOGO.ANS", "out"},
+         {}},
+        {{"--each", "sub\\", "--to", "sub\\out\\"},
+         0,
+         "SUB\\LOGO.ANS successfully converted to SUB\\OUT\\LOGO.BBS\r\n",
+         {"LOGO.ANS", "out"},
+         {"LOGO.BBS"}},
+        {{"--each", "sub\\", "--to", "sub\\out"},
+         0,
+         "SUB\\LOGO.ANS successfully converted to SUB\\OUT\\LOGO.BBS\r\n",
+         {"LOGO.ANS", "out"},
+         {"LOGO.BBS"}},
+    };
+    for (const auto& row : rows) {
+        WideTempDir dir;
+        fs::create_directories(dir.Path / "sub" / "out");
+        PutFile(dir.Path / "sub" / "LOGO.ANS", Screen);
+        const WinRun r = RunWindowsProgram(BuiltProgram("tintcode"), row.Words, dir.Path);
+        std::string words;
+        for (const std::string& word : row.Words) words += word + ' ';
+        EXPECT_EQ(r.Status, row.Status) << words << ": " << r.Out;
+        EXPECT_NE(r.Out.find(row.Said), std::string::npos) << words << ": " << r.Out;
+        EXPECT_EQ(Names(dir.Path / "sub"), row.InSub) << words;
+        EXPECT_EQ(Names(dir.Path / "sub" / "out"), row.InOut) << words;
+    }
+}
+
 TEST(WindowsPrograms, ReservedNamesTrailingDotsAndReadOnlyFilesRefused) {
     WideTempDir dir;
     PutFile(dir.Path / "LOGO.ANS", Screen);

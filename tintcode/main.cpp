@@ -166,7 +166,7 @@ static int ConvertOne(const CommandLine& cl, unsigned closed) {
             Say(Usage);
             return CodeExit::Usage;
         }
-        const FolderUse use = dstArg.ends_with('/') ? FolderUse::Write : FolderUse::WriteIfFolder;
+        const FolderUse use = EndsInSeparator(dstArg) ? FolderUse::Write : FolderUse::WriteIfFolder;
         const FolderLookup folder = CheckFolder(dstArg, use);
         if (!folder.Why.Ok()) {
             SayFailure("", "error opening file " + Shown(UpperName(dstArg)), folder.Why);

@@ -6,8 +6,19 @@
 namespace tint {
 
 std::string_view LastPart(std::string_view name) {
-    const std::size_t slash = name.rfind('/');
-    return slash == std::string_view::npos ? name : name.substr(slash + 1);
+    std::size_t start = name.size();
+    while (start > 0 && !EndsFolderPart(name[start - 1])) --start;
+    return name.substr(start);
+}
+
+bool EndsInSeparator(std::string_view name) { return !name.empty() && EndsFolderPart(name.back()); }
+
+std::string FolderPrefix(std::string_view dir) {
+    std::string name(dir);
+    if (EndsInSeparator(name)) return name;
+    std::size_t last = name.size();
+    while (last > 0 && !EndsFolderPart(name[last - 1])) --last;
+    return name += last > 0 ? name[last - 1] : '/';
 }
 
 // Whether the name ends, ASCII case ignored, in suffix.
@@ -35,7 +46,7 @@ bool NamesAScreen(const DstAndSrc& names) {
            (dot != std::string_view::npos && dot > 0 && EndsCaseless(LastPart(dst), part.substr(dot)));
 }
 
-bool NamesAFolder(std::string_view name) { return name.ends_with('/') || IsFolder(name); }
+bool NamesAFolder(std::string_view name) { return EndsInSeparator(name) || IsFolder(name); }
 
 // The name of the display file that the source src gets in the folder dir:
 // made from what follows the last '/' or '\' of src, so that no backslash of
@@ -52,15 +63,14 @@ std::string DisplayName(std::string_view src, Naming how) {
 
 std::string InFolder(const SrcInFolder& names, Naming how) {
     const std::string_view src = names.Src;
-    std::string name(names.Dir);
-    if (!name.ends_with('/')) name += '/';
+    std::string name = FolderPrefix(names.Dir);
     const std::size_t sep = src.find_last_of("/\\");
     const std::string_view part = sep == std::string_view::npos ? src : src.substr(sep + 1);
     if (part.empty() || part == "." || part == "..") return name.append(part);
     return name + DisplayName(part, how);
 }
 
-bool NoFilePart(std::string_view name) { return name.empty() || name.ends_with('/'); }
+bool NoFilePart(std::string_view name) { return name.empty() || EndsInSeparator(name); }
 
 Failure NoFile(std::string_view name) { return Failure{!name.empty() && IsFolder(name) ? EISDIR : ENOENT, {}}; }
 

@@ -11,12 +11,19 @@ namespace tint {
 
 // The name that stands for standard input or output.
 inline bool IsDash(std::string_view name) { return name == "-"; }
-// The last part of a name, after its last '/'.
+// The last part of a name, after its last separator (EndsFolderPart).
 std::string_view LastPart(std::string_view name);
+// Whether a name ends in a separator: it names a folder, not a file.
+bool EndsInSeparator(std::string_view name);
+// A folder's name ready to have a file's name put after it: as it is when
+// it ends in a separator, else with the last separator it holds added, so
+// that the user's own is kept ('/' when it holds none).
+std::string FolderPrefix(std::string_view dir);
 // Whether the last part of a name has a screen file's extension, which a
 // display file never replaces and a folder's listing takes.
 bool IsScreenName(std::string_view name);
-// Whether the name, as typed, is a folder: it ends in '/', or it is one.
+// Whether the name, as typed, is a folder: it ends in a separator, or it is
+// one.
 bool NamesAFolder(std::string_view name);
 // How a display file's name is made from its screen's: from the first
 // full stop of the last part on replaced by .BBS (the board's 8.3 names),
@@ -40,7 +47,7 @@ struct SrcInFolder {
 // The name of the display file that the source Src gets in the folder Dir,
 // from what follows the last '/' or '\' of Src: directly in Dir.
 std::string InFolder(const SrcInFolder& names, Naming how);
-// A name with nothing after its last '/' names no file.
+// A name with nothing after its last separator names no file.
 bool NoFilePart(std::string_view name);
 // Why a name with no file part cannot be opened: it is a folder, or there
 // is nothing.

@@ -69,7 +69,7 @@ static void ListScreens(std::string_view name, std::vector<EachFile>& files) {
         return;
     }
     const std::size_t first = files.size();
-    const std::string folder = name.ends_with('/') ? std::string(name) : std::string(name) + '/';
+    const std::string folder = FolderPrefix(name);
     for (const Listed& entry : listing.Entries) {
         if (!IsScreenName(entry.Name)) continue;
         EachFile f;

@@ -484,6 +484,8 @@ Step Find(std::string_view typed, std::string_view upper, bool extAdded, Backsla
 
 bool Own(uid_t owner) { return owner == geteuid() || owner == 0; }
 
+bool EndsFolderPart(char c) { return c == '/'; }
+
 void KeepFolderListings() { Keeping = true; }
 
 Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes how) {

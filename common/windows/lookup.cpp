@@ -110,6 +110,8 @@ Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, 
     return {};
 }
 
+bool EndsFolderPart(char c) { return win::IsSeparator(c); }
+
 void KeepFolderListings() {}  // the system finds each name itself
 
 FileQuery KindOf(const Place& p) {
