@@ -273,6 +273,8 @@ TEST(WindowsPrograms, ReservedNamesTrailingDotsAndReadOnlyFilesRefused) {
         {{"LOGO.ANS", "LPT1"}, 2, std::string(win::ReservedName)},
         {{"LOGO.ANS", "LOGO."}, 2, std::string(win::TrailingDot)},
         {{"LOGO.ANS", "LOGO.BBS "}, 2, std::string(win::TrailingDot)},
+        {{"LOGO.ANS", "ab:c"}, 2, std::string(win::StreamName)},
+        {{"LOGO.ANS", "LOGO.BBS:x"}, 2, std::string(win::StreamName)},
         {{"nul.scr", "LOGO.BBS"}, 1, std::string(win::ReservedName)},
         {{"LOGO.ANS", "KEPT.BBS"}, 2, "Permission denied"},
     };

@@ -123,6 +123,7 @@ bool Reserved(std::string_view part) {
 }  // namespace
 
 std::string_view NameRefusal(std::string_view name) {
+    if (name.starts_with("\\\\?\\") || name.starts_with("\\\\.\\")) name.remove_prefix(4);
     if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
     while (!name.empty()) {
         std::size_t end = 0;
@@ -132,6 +133,7 @@ std::string_view NameRefusal(std::string_view name) {
         if (part.empty() || part == "." || part == "..") continue;
         if (Reserved(part)) return ReservedName;
         if (part.back() == '.' || part.back() == ' ') return TrailingDot;
+        if (part.find(':') != std::string_view::npos) return StreamName;
     }
     return {};
 }

@@ -39,12 +39,15 @@ std::string Reason(int err);
 // Why Windows cannot give a file the name: one of its parts is a device
 // name Windows keeps (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any
 // extension and in any case) or ends in a dot or a space, which Windows
-// drops. Empty when the name may be used. "." and ".." are folder steps,
-// and a drive ("C:") is no part.
+// drops, or holds a colon, which Windows reads as naming a stream of
+// another file (ab:c is the stream c of ab). Empty when the name may be
+// used. "." and ".." are folder steps, and a drive ("C:", after a \\?\ or
+// \\.\ if any) is no part.
 std::string_view NameRefusal(std::string_view name);
 
 inline constexpr std::string_view ReservedName = "it is a name Windows keeps for a device";
 inline constexpr std::string_view TrailingDot = "it ends in a dot or a space, which Windows drops from a name";
+inline constexpr std::string_view StreamName = "it holds a colon, which Windows reads as a stream of another file";
 
 // Both ends of folder parts on Windows.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
