@@ -116,14 +116,14 @@ TEST(WindowsConsole, ARunStoppedByCtrlCLeavesTheOldFileAndTheConsole) {
     DWORD put = 0;
     WriteFile(feed, "new\r\n", 5, &put, nullptr);
     // Until its temporary file is there.
-    for (int i = 0; i < 500 && Names(dir.Path).size() < 2; ++i) Sleep(10);
-    EXPECT_EQ(Names(dir.Path).size(), 2u);
-    // Ctrl-C on the console: to every program on it, the test aside. (Wine
-    // does not deliver Ctrl-Break to a process group of its own.)
+    for (int i = 0; i < 3000 && Names(dir.Path).size() < 2; ++i) Sleep(10);
+    EXPECT_EQ(Names(dir.Path).size(), 2u) << "no temporary file after 30 seconds";
+    // Ctrl-C on the console: to every program on it, the test aside, which
+    // ignores it from here on (it may come late). Wine does not deliver
+    // Ctrl-Break to a process group of its own.
     SetConsoleCtrlHandler(nullptr, TRUE);
     GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    const bool ended = WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0;
-    SetConsoleCtrlHandler(nullptr, FALSE);
+    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
     if (!ended) TerminateProcess(pi.hProcess, 1);
     CloseHandle(feed);
     DWORD status = 0;

@@ -91,6 +91,7 @@ unsigned OpenStandardStreams() {
 struct StartupInfo {
     int NewMode;
 };
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the C runtime's own name
 extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int glob, StartupInfo* info);
 
 void TakeCommandLine(int& argc, char**& argv) {
