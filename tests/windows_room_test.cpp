@@ -300,6 +300,39 @@ TEST(WindowsPrograms, AReplacedDisplayFileKeepsItsAttributes) {
     EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{"LOGO.ANS", "LOGO.BBS"}));
 }
 
+TEST(WindowsPrograms, AReplacedDisplayFileKeepsTheNameItsFolderHolds) {
+    // Whatever case the display file's name is typed in, the file there
+    // keeps its own name (and attributes); a new one is made in capitals.
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const struct {
+        std::string Old;  // the display file there, empty for none
+        DWORD Attributes;
+        std::vector<std::string> Words, After;
+    } rows[] = {
+        {"art/menu.bbs", FILE_ATTRIBUTE_ARCHIVE, {"art/menu.ans"}, {"menu.ans", "menu.bbs"}},
+        {"art/MENU.BBS", hidden, {"art/menu.ans"}, {"MENU.BBS", "menu.ans"}},
+        {"art/Menu.Bbs", FILE_ATTRIBUTE_ARCHIVE, {"art\\menu.ans", "art\\MENU.bbs"}, {"Menu.Bbs", "menu.ans"}},
+        {"art/menu.bbs", FILE_ATTRIBUTE_ARCHIVE, {"--each", "art"}, {"menu.ans", "menu.bbs"}},
+        {"art/menu.bbs", FILE_ATTRIBUTE_ARCHIVE, {"art/menu.ans", "art"}, {"menu.ans", "menu.bbs"}},
+        {"", 0, {"art/menu.ans"}, {"MENU.BBS", "menu.ans"}},
+    };
+    for (const auto& row : rows) {
+        WideTempDir dir;
+        fs::create_directory(dir.Path / "art");
+        PutFile(dir.Path / "art" / "menu.ans", Screen);
+        if (!row.Old.empty()) {
+            PutFile(dir.Path / PathOf(row.Old), "old");
+            SetFileAttributesW(Long(dir.Path / PathOf(row.Old)).c_str(), row.Attributes);
+        }
+        const WinRun r = RunWindowsProgram(BuiltProgram("tintcode"), row.Words, dir.Path);
+        EXPECT_EQ(r.Status, 0u) << row.Old << ": " << r.Out << r.Err;
+        EXPECT_EQ(Names(dir.Path / "art"), row.After) << row.Old << ": " << r.Out;
+        if (row.Old.empty()) continue;
+        EXPECT_NE(GetFile(dir.Path / PathOf(row.Old)), "old") << row.Old;
+        EXPECT_EQ(GetFileAttributesW(Long(dir.Path / PathOf(row.Old)).c_str()), row.Attributes) << row.Old;
+    }
+}
+
 TEST(WindowsPrograms, RedirectedOutputHasOneCarriageReturnPerLine) {
     WideTempDir dir;
     PutFile(dir.Path / "LOGO.ANS", Screen);

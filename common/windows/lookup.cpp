@@ -66,6 +66,16 @@ static std::wstring FinalPath(const std::wstring& path) {
     return final;
 }
 
+// The last part of the existing file's name as its folder holds it;
+// empty when the system will not say (a drive's root).
+static std::wstring NameOnDisk(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) return {};
+    FindClose(find);
+    return found.cFileName;
+}
+
 Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes) {
     (void)upper;  // the file system ignores case: the name typed finds the file
     p = Place{};
@@ -93,6 +103,12 @@ Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, 
     p.Exists = true;
     p.Attributes = data.dwFileAttributes;
     p.Typed = ext == Extension::Typed;
+    // The name as the folder holds it, whatever case it was typed in: the
+    // commit writes that name, so a replaced menu.bbs stays menu.bbs.
+    if (std::wstring held = NameOnDisk(p.Long); !held.empty()) {
+        p.Long = p.Long.substr(0, p.Long.find_last_of(L'\\') + 1) + held;
+        p.Name = win::Utf8(held);
+    }
     if ((p.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // A link. One the program's own name leads to (an extension added)
         // is followed only when it is the user's or an administrator's.

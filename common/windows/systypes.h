@@ -7,10 +7,12 @@
 namespace tint {
 
 // Where a name leads. Windows' file systems ignore case themselves, so the
-// name is the one typed, its links followed by the system.
+// name typed finds the file, its links followed by the system.
 struct Place {
-    std::wstring Long;    // the whole name in the \\?\ form, for the wide calls
-    std::string Name;     // the last part: as typed, or the end of the link that led there
+    std::wstring Long;  // the whole name in the \\?\ form, for the wide calls
+    // The last part: an existing file's as its folder holds it (or the end
+    // of the link that led there), a new file's in capitals.
+    std::string Name;
     bool Exists = false;  // the system found it, and Attributes are its
     unsigned long Attributes = 0;
     bool Clash = false;    // never: no entry is passed over for its case
