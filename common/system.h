@@ -212,7 +212,8 @@ void UnblockEvents(const EventMask& m);
 // fails (and the program says so) instead of ending the run.
 void WritesFail();
 // A write into a pipe whose reader has gone ends the run, as it ends cat:
-// for a run whose standard output is its text.
+// for a run whose standard output is its text. Unless that event was
+// ignored at the start: then the write fails, as cat's does.
 void WritesEnd();
 
 // ---- Names found as the board finds them --------------------------------

@@ -730,6 +730,17 @@ TEST(TintcodeCli, AReaderThatGoesAwayEndsTheRunQuietly) {
     EXPECT_EQ(r.Status, 128 + SIGPIPE);
     EXPECT_EQ(r.Err, Dos(Banner));
     EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"BIG.SCR"});
+
+    // Ignored at the start (nohup, trap ''), SIGPIPE stays ignored: the
+    // write fails and is said, as cat says it.
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    const RunResult ignored =
+        RunProgram(TINTCODE_PATH, {"big", "-"}, dir.Path, {.Stdout = pipeFds[1], .IgnoreSigpipe = true});
+    close(pipeFds[1]);
+    EXPECT_EQ(ignored.Status, 2);
+    EXPECT_EQ(ignored.Err, Dos(Banner + "error writing file -\nBroken pipe\n"));
+    EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{"BIG.SCR"});
 }
 
 TEST(TintcodeCli, NamesInMessagesCannotCommandTheTerminal) {

@@ -95,11 +95,25 @@ void BlockEvents(EventMask& m) {
 
 void UnblockEvents(const EventMask& m) { sigprocmask(SIG_SETMASK, &m.Saved, nullptr); }
 
+// Whether SIGPIPE was ignored when the run started (nohup, a shell's
+// trap ''): asked before the first change, and kept.
+static bool PipeIgnoredAtStart() {
+    static const bool ignored = [] {
+        struct sigaction old;
+        return sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    }();
+    return ignored;
+}
+
 void WritesFail() {
+    (void)PipeIgnoredAtStart();
     (void)signal(SIGPIPE, SIG_IGN);
     (void)signal(SIGXFSZ, SIG_IGN);
 }
 
-void WritesEnd() { (void)signal(SIGPIPE, SIG_DFL); }
+// Ignored at the start, it stays ignored: the write fails, as cat's does.
+void WritesEnd() {
+    if (!PipeIgnoredAtStart()) (void)signal(SIGPIPE, SIG_DFL);
+}
 
 }  // namespace tint
