@@ -569,8 +569,9 @@ TEST(Render, LateWrapHint) {
         {E + "[0m" + E + "[1C" + E + "[1D" + Repeat(full + E + "[0m\r\n", 3) + Repeat(E + "[s", 6),
          Repeat(full + " \n", 3), Hint},
         {E + "[1C" + E + "[1D" + Repeat(full + E + "[1C\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},
-        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},              // text comes between
-        {Repeat(full + "\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), Hint},  // drawn by the fast loop
+        {Repeat(full + E + "[5G\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},  // one it does not hold
+        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},                   // text comes between
+        {Repeat(full + "\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), Hint},       // drawn by the fast loop
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
@@ -711,6 +712,13 @@ TEST(Render, WhereTheFastPathsTurn) {
               E + "[33;42mG" + E + "[1;35;41mH" + tail,
           "@04@A@26@B@04@C@26@D@4D@E@04@F@26@G@4D@H", ""},
          {}},
+        // five keys of one set: the first found in the set's last place and
+        // moved to the front, the fifth pushing out the second, found again
+        // after it
+        {{E + "[0;30;40mA" + E + "[48;5;1mB" + E + "[32;45mC" + E + "[1;34;41mD" + E + "[0;30;40mE" + E +
+              "[38;5;225mF" + E + "[48;5;1mG" + E + "[32;45mH" + E + "[1;34;41mI" + E + "[0;30;40mJ" + tail,
+          "@00@A@40@B@52@C@49@D@00@E@0F@F@4F@G@52@H@49@I@00@J", ""},
+         {}},
         // an art editor's t colours, one past 255 (which does nothing), one that warns
         {{E + "[1;255;0;0tA" + E + "[0mB" + E + "[1;255;0;0tC" + tail, "@04@A@07@B@04@C", ""}, {}},
         {{E + "[31mA" + E + "[1;256;0;0tB" + E + "[32mC" + E + "[1;256;0;0tD" + tail, "@04@AB@02@CD", ""}, {}},
@@ -724,6 +732,7 @@ TEST(Render, WhereTheFastPathsTurn) {
         {{"A" + E + "[31mB " + E + "[31m\x03" + tail, "A@04@B @NOPAUSE@", ""}, {}},
         {{"A" + E + "[5CB" + E + "[5C" + E + "[31m\x03" + tail, "A     B     @04@@NOPAUSE@", Pictures}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[?33l" + E + "[105mY" + tail, "@D7@X@57@Y", ""}, {}},
+        {{E + "[48;5;59mX" + E + "[?33h" + E + "[48;5;59mY" + tail, "@67@X@87@Y", ""}, {}},
         {{E + "[?33h" + E + "[105mX" + E + "[0mY" + E + "[105mZ" + tail, "@D7@X@07@Y@D7@Z", ""}, {}},
         {{E + "[?33h" + E + "[48;5;59mX" + E + "[?33l" + E + "[48;5;59mY" + tail, "@87@X@67@Y", ""}, {}},
         {{"a" + E + "[5Cbcd" + E + "[5CX" + tail, "a     bcdX\n", ""}, {.Columns = 10, .Rows = 25}},
@@ -765,6 +774,30 @@ TEST(Render, OutputWaitsForTheCaller) {
         }
         EXPECT_LE(most, 2 * std::string("@04@x@02@y\r\n").size()) << reference;
         EXPECT_EQ(display, Repeat("@04@x@02@y\r\n", 300 - 24)) << reference;  // the last rows wait for the end
+    }
+}
+
+// Warnings wait for the caller as output does, those of sequences the
+// drawing loop reads amid text too.
+TEST(Render, WarningsWaitForTheCaller) {
+    const std::string screen = Repeat("x" + E + "[2;1;1;1t" + E + "[31m", 300);
+    for (const bool reference : {false, true}) {
+        Renderer r;
+        StartRender(r, {});
+        r.ReferenceOnly = reference;
+        r.MsgHighWater = 1;
+        std::string_view in = screen;
+        std::size_t most = 0;
+        std::string warnings;
+        while (!in.empty()) {
+            in.remove_prefix(RenderBlock(r, in));
+            most = std::max(most, r.Msgs.Size);
+            TakeRendered(r, [&warnings](std::string_view, std::string_view w) { warnings += w; });
+        }
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = warnings.find(Seq + "t", at)) != std::string::npos; ++at) ++lines;
+        EXPECT_EQ(lines, 300u) << reference;
+        EXPECT_LE(most, warnings.size() / 300) << reference;  // one at a time
     }
 }
 

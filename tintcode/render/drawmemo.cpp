@@ -10,8 +10,9 @@ static_assert(sizeof(RenderTables::Memos) / sizeof(DrawMemo) == 2 * DrawMemoSize
 
 DrawMemo* ProcessMemos() {
     static const std::unique_ptr<RenderTables> tables(new RenderTables);
-    std::fill(tables->Memos, tables->Memos + 2 * DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0, 0});
     return tables->Memos;
 }
+
+void EmptyMemos(DrawMemo* memo) { std::fill(memo, memo + DrawMemoSize, DrawMemo{EmptyMemo, 0, 0, 0, 0}); }
 
 }  // namespace tint

@@ -39,13 +39,23 @@ ConvertOptions SizeFor(const ConvertOptions& opts, const Sauce& record) {
     return size;
 }
 
+// The memo for the iCE colour in force, emptied when this rendering first
+// uses it.
+static void UseMemo(Renderer& r) {
+    if (r.MemoEmptied[r.Ice]) return;
+    EmptyMemos(MemoFor(r.Memos, r.Ice));
+    r.MemoEmptied[r.Ice] = true;
+}
+
 void StartRender(Renderer& r, const ConvertOptions& opts) {
     const ConvertOptions size = SizeFor(opts, Sauce{});
     r.Memos = ProcessMemos();
+    r.MemoEmptied[0] = r.MemoEmptied[1] = false;
     StartGrid(r.G, size.Columns, size.Rows, DefaultColor);
     r.Row = r.Col = r.SavedRow = r.SavedCol = 0;
     r.Wrap = true;
     r.Ice = size.Ice;
+    UseMemo(r);
     r.Glyphs = size.Glyphs;
     r.Late = size.LateWrap;
     r.Pending = false;
@@ -429,6 +439,7 @@ static void SetModes(Renderer& r, bool on) {
         if (r.Seq.Params[i].Val == 7 && (r.Seq.Marker == '?' || r.Seq.Marker == '=')) r.Wrap = on;
         if (r.Seq.Params[i].Val == 33 && r.Seq.Marker == '?') {
             r.Ice = on;
+            UseMemo(r);
         }
     }
 }
@@ -844,7 +855,7 @@ template <bool Ascii>
 // branch on what it is: a colour sequence sets its fields, a cursor
 // forward moves (its Assigned and Set are 0, a colour's Forward is 0).
 // Returns where it ends, or null when the memo holds none.
-[[gnu::always_inline]] inline const unsigned char* MemoStep(Lane& l, const DrawMemo* memo, const unsigned char* p) {
+[[gnu::always_inline]] inline const unsigned char* MemoStep(Lane& l, DrawMemo* memo, const unsigned char* p) {
     std::size_t length = 0;
     const DrawMemo* const m = FindMemo(memo, p, &length);
     if (m == nullptr) return nullptr;
@@ -855,6 +866,8 @@ template <bool Ascii>
     l.At = to;
     return p + length;
 }
+
+[[gnu::noinline]] static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* end);
 
 // A carriage return or line feed: right after a character in the last
 // column (the cursor at a wrap's edge) it is counted for the late-wrap
@@ -876,13 +889,16 @@ template <bool Ascii>
     return !Waiting(r);
 }
 
-// Text, carriage returns, line feeds and sequences the memo holds, one
-// after another from p while p is before safe, eighteen bytes from each
-// step in view (a memo's key). Each step takes the text before the next
-// byte below 0x20 (at most sixteen bytes, stored whole) and that byte;
-// the choice is a length, not a branch. None of them warns; only a line
-// feed or text that wraps may write (a row scrolled out), and the output
-// is looked at after them. Text that reaches the row's end where it does
+// Text, carriage returns, line feeds and ESC [ sequences, one after
+// another from p while p is before safe, eighteen bytes from each step in
+// view (a memo's key). Each step takes the text before the next byte below
+// 0x20 (at most sixteen bytes, stored whole) and that byte; the choice is
+// a length, not a branch. A sequence the memo holds is carried out on the
+// locals; another by WholeCsi on the renderer, the locals stored before
+// and taken up again after, so that the loop goes on through it. Only a
+// line feed or text that wraps may write (a row scrolled out), only a
+// sequence read whole may warn or clear the screen, and the output and
+// the messages are looked at after them. Text that reaches the row's end where it does
 // not wrap at once is drawn by DrawText, and ends the run. With a wrap
 // pending it leaves what stands at p to RenderBlock's steps. Returns
 // where it stopped. With Ascii, text is bytes 0x20-0x7F.
@@ -893,8 +909,8 @@ template <bool Ascii>
     // The screen's text is looked at for UTF-8 in the bytes taken here as
     // they stand, once: what else the lane takes (line ends, remembered
     // sequences) is ASCII, which ends a character as a control byte does.
-    const unsigned char* const start = p;
-    const DrawMemo* const memo = MemoFor(r.Memos, r.Ice);
+    const unsigned char* start = p;
+    DrawMemo* memo = MemoFor(r.Memos, r.Ice);
     Lane l = StartLane(r);
     while (p < safe) {
         unsigned n = TextAhead<Ascii>(p);
@@ -923,9 +939,25 @@ template <bool Ascii>
         std::uint16_t two;
         std::memcpy(&two, p, 2);
         if (two == (ESC | CsiOpener << 8)) {
-            const unsigned char* const after = MemoStep(l, memo, p);
-            if (after == nullptr) break;
-            p = after;
+            if (const unsigned char* const after = MemoStep(l, memo, p)) {
+                p = after;
+                continue;
+            }
+            // One the memo does not hold: read whole and carried out on the
+            // renderer, as RenderBlock's steps would, and the lane taken up
+            // again after it, unless it cleared the screen or warned enough.
+            // Right after a character in the last column the steps see
+            // whether it moves the cursor.
+            if (l.EdgeAt == l.At) break;
+            StoreLane(r, l);
+            Probe(r, start, p);
+            ProbeBreak(r.Probe);
+            const unsigned char* q = p;
+            if (!WholeCsi(r, q, end)) return p;
+            start = p = q;
+            if (r.W.Flushing != Flush::None || Waiting(r)) return p;
+            memo = MemoFor(r.Memos, r.Ice);
+            l = StartLane(r);
         } else if (*p == CR) {
             ++p;
             LaneLineEnd(r, l);
@@ -966,7 +998,7 @@ static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* 
             std::memcpy(&key2, h0 + 8, 8);
             key2 &= ~std::uint64_t{0} >> (64 - 8 * (size - 8));
         }
-        memo = r.Memos + (r.Ice ? DrawMemoSize : 0) + MemoSet(key, key2);
+        memo = MemoFor(r.Memos, r.Ice) + MemoSet(key, key2);
         if (const DrawMemo* const m = InSet(memo, key, key2)) {
             ApplyMemo(r, *m);
             return true;
@@ -1005,6 +1037,10 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
             // through the steps below.
             const unsigned char* const safe = end - p > 18 ? end - 18 : p;
             p = utf8 ? DrawLane<true>(r, p, safe, end) : DrawLane<false>(r, p, safe, end);
+            if (r.W.Flushing == Flush::Clear) {  // a sequence in it cleared the screen
+                if (!FlushStep(r)) break;
+                continue;
+            }
             // What stopped it goes through the steps below at once, unless
             // text that reached the row's end scrolled enough out.
             if (p != from && (p == end || Waiting(r))) continue;

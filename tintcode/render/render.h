@@ -90,7 +90,8 @@ struct Renderer {
 
     EdgeHint Edge;
     PictureHint Pictures;
-    DrawMemo* Memos;  // the process's memos, 2 * DrawMemoSize
+    DrawMemo* Memos;      // the process's memos, 2 * DrawMemoSize
+    bool MemoEmptied[2];  // this rendering has emptied the memo for iCE off, on
     GridWriter W;
 
     ByteBuf Out;
