@@ -15,7 +15,11 @@ FolderLookup CheckFolder(std::string_view name, FolderUse use) {
         folder.Why = Failure{0, no};
         return folder;
     }
-    const std::wstring path = win::LongPath(name);
+    // Asked without the separators that end it, but a drive's root's: a
+    // file named as a folder (X.BBS\) is then no folder, as on Linux,
+    // rather than missing.
+    std::wstring path = win::LongPath(name);
+    while (path.size() > 1 && path.back() == L'\\' && path[path.size() - 2] != L':') path.pop_back();
     const DWORD a = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (a == INVALID_FILE_ATTRIBUTES) {
         folder.Why = win::LastFailure();
