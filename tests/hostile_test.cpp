@@ -23,6 +23,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A build with AddressSanitizer, which must be the first library a program
+// loads: no other may be preloaded into it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 std::string Expected(const std::string& screen) { return tint::ConvertText(Cleaned(screen)).Display; }
 
 std::string Viewed(const std::string& display) {
@@ -300,13 +314,7 @@ TEST(Hostile, ACrashRemovesTheTemporaryFile) {
 // rename refused, here by a preloaded library), the old one is still there,
 // whole, and the temporary file is gone.
 TEST(Hostile, AFailedCommitLeavesThePreviousDisplayFile) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer must be the first library loaded; skipped";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "AddressSanitizer must be the first library loaded; skipped";
-#endif
-#endif
+    if (AddressSanitized) GTEST_SKIP() << "AddressSanitizer must be the first library loaded; skipped";
     TempDir dir;
     WriteFile(dir / "K.SCR", Lines(1000, 'c'));
     WriteFile(dir / "K.BBS", "previous\r\n");
@@ -316,6 +324,28 @@ TEST(Hostile, AFailedCommitLeavesThePreviousDisplayFile) {
     EXPECT_EQ(r.Out, Dos("\nTINTCODE v1.2\nerror writing file K.BBS\nInput/output error\n"));
     EXPECT_EQ(ReadFile(dir / "K.BBS"), "previous\r\n");
     EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"K.BBS", "K.SCR"}));
+}
+
+// A screen of a folder's listing that is gone by the time --each checks
+// it (here the folder is renamed away just as the next folder named is
+// opened, by a preloaded library) is reported by its listed name, the
+// extension it was listed with included.
+TEST(Hostile, AListedScreenGoneBeforeTheCheckKeepsItsName) {
+    if (AddressSanitized) GTEST_SKIP() << "AddressSanitizer must be the first library loaded; skipped";
+    TempDir dir;
+    fs::create_directory(dir / "art");
+    fs::create_directory(dir / "sub");
+    WriteFile(dir / "art/f.ans", "hi\r\n");
+    const RunResult r = RunProgram("/bin/sh",
+                                   {"-c",
+                                    "SWAPOPEN_READ=1 SWAPOPEN_NAME=sub SWAPOPEN_FROM=art LD_PRELOAD=\"$1\" exec \"$0\" "
+                                    "-q --each art sub",
+                                    TINTCODE_PATH, SWAPOPEN_PATH},
+                                   dir.Path);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, Dos("ART/F.ANS: error opening file ART/F.ANS\nART/F.ANS: No such file or directory\n"
+                         "SUB: error opening file SUB\nSUB: Stale file handle\n"
+                         "2 screens: 0 converted, 0 with warnings, 0 with hints; 2 not converted\n"));
 }
 
 TEST(Hostile, SignalsIgnoredAtStartStayIgnored) {

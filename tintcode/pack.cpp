@@ -38,6 +38,7 @@ struct EachFile {
     } Fate = Fate::Convert;
     std::uint32_t Other = 0;  // the source of the clash, or the earlier name of the same file
     bool Listed = false;      // from a folder others may write to: the file opened must be this one
+    bool FromFolder = false;  // given by a folder's listing, extension and all: not typed
     bool InShared = false;    // the source lies in a folder others may write to
     // The source belongs to the display file's owner or to the user: in a
     // clash in a folder others may write to, it wins.
@@ -75,6 +76,7 @@ static void ListScreens(std::string_view name, std::vector<EachFile>& files) {
         EachFile f;
         f.Typed = folder + entry.Name;
         f.Listed = listing.Shared;
+        f.FromFolder = true;
         f.Id = entry.Id;
         files.push_back(std::move(f));
     }
@@ -130,11 +132,12 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
         // A source that is not there makes no display file (one passed over
         // is refused when it is opened). A name of nothing, with the default
         // extension or without, is reported as typed: a mistyped folder is no
-        // missing screen.
+        // missing screen. A listed name (gone since the listing) was not
+        // typed: it is reported whole.
         if (!found && (looked ? !p.Clash : why.Errno == ENOENT)) {
             const std::string typed = f.Typed.substr(0, f.Typed.size() - ExtOf(FileExt::Screen).size());
             Place t;
-            const bool bare = f.Ext == Extension::Added && !f.Listed &&
+            const bool bare = f.Ext == Extension::Added && !f.FromFolder &&
                               !(FindFile(typed, UpperName(typed), Extension::Typed, t).Ok() && t.Exists);
             f = FailedName(bare ? std::string_view(typed) : std::string_view(f.Typed), Failure{ENOENT, {}});
             continue;
