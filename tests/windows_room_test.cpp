@@ -88,6 +88,8 @@ TEST(WindowsCommit, AFileHeldOpenIsTriedForAWhileThenRefused) {
     }
     EXPECT_EQ(GetFile(target), "old text");
     EXPECT_EQ(GetFile(tmp), "new text");
+    // and nothing else made there by the tries
+    EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{".tintcode-3", "LOGO.BBS"}));
     // Let go within the retries: the commit waits for it.
     auto board = std::make_unique<Holder>(target, FILE_SHARE_READ);
     std::thread lets_go([&] {

@@ -140,20 +140,32 @@ namespace win {
 static constexpr DWORD KeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
+// Whether another program holds the file open without letting it be
+// removed, which a replace must do: asked first, as Wine's ReplaceFileW
+// leaves a file of its own in the folder every time it fails so.
+static bool HeldFromRemoval(const std::wstring& target) {
+    HANDLE h = CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool replaces, DWORD attributes, DWORD retryMs) {
     const ULONGLONG start = GetTickCount64();
     for (;;) {
+        const bool held = replaces && HeldFromRemoval(target);
         const bool done =
-            replaces
-                ? ReplaceFileW(target.c_str(), tmp.c_str(), nullptr,
-                               REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0
-                : MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        const DWORD err = done ? 0 : GetLastError();
+            !held &&
+            (replaces
+                 ? ReplaceFileW(target.c_str(), tmp.c_str(), nullptr,
+                                REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0
+                 : MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
         if (done) {
             const DWORD kept = attributes & KeptAttributes;
             if (replaces) (void)SetFileAttributesW(target.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
             return {};
         }
+        const DWORD err = held ? ERROR_SHARING_VIOLATION : GetLastError();
         // Another program holds the display file open, not letting it be
         // replaced (a board showing it): tried again for a while.
         if ((err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION && err != ERROR_UNABLE_TO_REMOVE_REPLACED) ||
