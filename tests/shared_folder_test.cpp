@@ -85,6 +85,11 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          Foreign("P/MENU.BBS"), "cat home/notes.txt", "notes\n"},
         {"the same, run by root", 0755, "", "echo art > P/menu.ans && ln -s ../home/notes.txt P/MENU.BBS", 0,
          "bin/tintcode P/menu.ans", 2, Foreign("P/MENU.BBS"), "cat home/notes.txt", "notes\n"},
+        {"a folder's listing gives the reason the one-file form gives for the folder owner's link", 0755, "",
+         "ln -s ../home/notes.txt P/art.ans", 0, "bin/tintcode -q --each P", 1,
+         Dos("P/ART.ANS: error opening file P/ART.ANS\nP/ART.ANS: it belongs to another user\n"
+             "1 screen: 0 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
+         "ls P", "art.ans\n"},
         {"a display name made from the source's, the folder owner's pipe", 0755, "",
          "echo art > P/logo.ans && mkfifo -m622 P/LOGO.BBS", Victim, "tintcode P/logo.ans", 2, Foreign("P/LOGO.BBS"),
          "test -p P/LOGO.BBS && echo pipe", "pipe\n"},

@@ -143,9 +143,11 @@ static void CheckClashes(const CommandLine& cl, const FolderLookup& to, std::vec
             continue;
         }
         // A pipe or a device would hold up every file after it, waiting
-        // for a writer or reading for ever: only files are converted.
+        // for a writer or reading for ever: only files are converted. A
+        // lookup refused (another user's link) is refused by the open with
+        // its own reason, not for the link it stopped at.
         if (const FileQuery q = KindOf(p);
-            q.Why.Ok() && q.Info.Kind != FileKind::Regular && q.Info.Kind != FileKind::Folder) {
+            looked && q.Why.Ok() && q.Info.Kind != FileKind::Regular && q.Info.Kind != FileKind::Folder) {
             f.Fate = EachFile::Fate::Failed;
             f.Why = Failure{0, "it is no regular file"};
             continue;
