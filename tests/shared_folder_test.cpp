@@ -90,6 +90,16 @@ TEST(SharedFolder, EntriesOfOtherUsersCannotSteerARun) {
          Dos("P/ART.ANS: error opening file P/ART.ANS\nP/ART.ANS: it belongs to another user\n"
              "1 screen: 0 converted, 0 with warnings, 0 with hints; 1 not converted\n"),
          "ls P", "art.ans\n"},
+        // In a sticky folder the kernel lets no one but the file's owner,
+        // the folder's and root rename over a file: refused at the open.
+        {"root's file in root's sticky folder", 01777, "echo art > T/menu.ans", "", 0,
+         "echo old > T/MENU.BBS && chmod 666 T/MENU.BBS && setpriv --reuid=2001 --regid=2001 --groups=2100 "
+         "bin/tintcode T/menu.ans",
+         2, Foreign("T/MENU.BBS"), "cat T/MENU.BBS; ls -A T", "old\nMENU.BBS\nmenu.ans\n"},
+        {"the folder owner's file in their sticky folder, named exactly", 0755, "",
+         "chmod 1777 P && echo old > P/MENU.BBS && chmod 666 P/MENU.BBS", Victim,
+         "cd P && echo art > menu.ans && tintcode menu.ans MENU.BBS", 2, Foreign("MENU.BBS"), "cat P/MENU.BBS; ls -A P",
+         "old\nMENU.BBS\nmenu.ans\n"},
         {"a display name made from the source's, the folder owner's pipe", 0755, "",
          "echo art > P/logo.ans && mkfifo -m622 P/LOGO.BBS", Victim, "tintcode P/logo.ans", 2, Foreign("P/LOGO.BBS"),
          "test -p P/LOGO.BBS && echo pipe", "pipe\n"},

@@ -508,10 +508,17 @@ Failure MayWrite(const Place& p, const struct stat& st) {
     if (fstat(p.Dir.Num, &ds) != 0) return Failure{errno, {}};
     bool ok = true;
     std::string_view no = BelongsToAnother;
-    if (p.Beneath) {
+    // In a sticky folder the kernel lets only the file's owner, the
+    // folder's and root rename over a file: one that may not be replaced
+    // is refused here, before anything is read, not by the rename after.
+    const uid_t user = geteuid();
+    const bool sticky = (ds.st_mode & S_ISVTX) != 0;
+    if (S_ISREG(st.st_mode) && sticky && st.st_uid != user && ds.st_uid != user && user != 0) {
+        ok = false;
+    } else if (p.Beneath) {
         ok = Own(st.st_uid);
     } else if (S_ISREG(st.st_mode)) {  // as the kernel's protected_regular
-        ok = !Shared(ds) || (ds.st_mode & S_ISVTX) == 0 || OwnerTrusted(st.st_uid, ds);
+        ok = !Shared(ds) || !sticky || OwnerTrusted(st.st_uid, ds);
     } else if (!S_ISDIR(st.st_mode)) {  // a pipe or a device: the user's or root's only
         const bool shared = Shared(ds) || p.SharedLink;
         ok = Own(st.st_uid) && (!shared || (p.Typed && !p.SharedLink));

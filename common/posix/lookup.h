@@ -67,7 +67,9 @@ inline bool OwnerTrusted(uid_t owner, const struct stat& dir) { return Own(owner
 // why not.
 // In a sticky shared folder (such as /tmp) a regular file is replaced only
 // when it belongs to the user, root or the folder's owner, as the kernel's
-// protected_regular has it. Anything else (a pipe, a device) is written
+// protected_regular has it, and in any sticky folder only where the
+// kernel lets the rename over it be made: the file or the folder is the
+// user's, or the user is root. Anything else (a pipe, a device) is written
 // only when it belongs to the user or root; reached through a shared
 // folder, only when it was found by its name as typed and no link in a
 // shared folder led there.
