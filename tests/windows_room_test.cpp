@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -274,6 +275,38 @@ TEST(WindowsPrograms, BackslashesEndFoldersAsSlashesDoAndAreKept) {
         EXPECT_NE(r.Out.find(row.Said), std::string::npos) << words << ": " << r.Out;
         EXPECT_EQ(Names(dir.Path / "sub"), row.InSub) << words;
         EXPECT_EQ(Names(dir.Path / "sub" / "out"), row.InOut) << words;
+    }
+}
+
+TEST(WindowsPrograms, NamesInTheLongFormWorkAsShortOnesDo) {
+    // Each run in a fresh folder holding sub/LOGO.ANS and sub/out, named
+    // from the drive in the \\?\ form (with either separator): where the
+    // display file goes.
+    const struct {
+        std::vector<std::string> Words;  // $ is the folder's long name
+        std::vector<std::string> InSub, InOut;
+    } rows[] = {
+        {{"$\\sub\\logo.ans"}, {"LOGO.ANS", "LOGO.BBS", "out"}, {}},
+        {{"$/sub/logo.ans"}, {"LOGO.ANS", "LOGO.BBS", "out"}, {}},
+        {{"$\\sub\\logo.ans", "$\\sub\\out"}, {"LOGO.ANS", "out"}, {"LOGO.BBS"}},
+        {{"--each", "$\\sub"}, {"LOGO.ANS", "LOGO.BBS", "out"}, {}},
+        {{"--each", "sub", "--to", "$\\sub\\out\\"}, {"LOGO.ANS", "out"}, {"LOGO.BBS"}},
+    };
+    for (const auto& row : rows) {
+        WideTempDir dir;
+        fs::create_directories(dir.Path / "sub" / "out");
+        PutFile(dir.Path / "sub" / "LOGO.ANS", Screen);
+        std::string folder = NameOf(fs::absolute(dir.Path));
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        std::vector<std::string> words;
+        for (std::string word : row.Words) {
+            if (word.starts_with('$')) word = (word[1] == '/' ? "//?/" : "\\\\?\\") + folder + word.substr(1);
+            words.push_back(word);
+        }
+        const WinRun r = RunWindowsProgram(BuiltProgram("tintcode"), words, dir.Path);
+        EXPECT_EQ(r.Status, 0u) << words.back() << ": " << r.Out;
+        EXPECT_EQ(Names(dir.Path / "sub"), row.InSub) << words.back() << ": " << r.Out;
+        EXPECT_EQ(Names(dir.Path / "sub" / "out"), row.InOut) << words.back();
     }
 }
 

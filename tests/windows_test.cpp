@@ -69,6 +69,8 @@ TEST(WindowsNames, ReservedNamesAndTrailingDotsAreRefused) {
         {"C:\\art\\a:b.BBS", StreamName},
         {"\\\\?\\C:\\art\\a:b", StreamName},
         {"\\\\?\\C:\\art\\LOGO.BBS", {}},
+        {"//?/C:/art/LOGO.BBS", {}},
+        {"//?/C:/art/a:b", StreamName},
         {"LOGO.BBS", {}},
         {"CONSOLE.BBS", {}},
         {"COM0", {}},
@@ -127,6 +129,7 @@ TEST(WindowsNames, LongFormIsAbsoluteWithBackslashes) {
     EXPECT_EQ(LongPath("C:/boards/./art/LOGO.BBS"), L"\\\\?\\C:\\boards\\art\\LOGO.BBS");
     EXPECT_EQ(LongPath("\\\\server\\share\\LOGO.BBS"), L"\\\\?\\UNC\\server\\share\\LOGO.BBS");
     EXPECT_EQ(LongPath("\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
+    EXPECT_EQ(LongPath("//?/C:/x"), L"\\\\?\\C:\\x");
 }
 
 TEST(WindowsNames, NamesLongerThanMaxPathWork) {

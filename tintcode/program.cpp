@@ -67,11 +67,12 @@ int OpenSource(const FileJob& j, unsigned closed, Source& src) {
 }
 
 // Beside a source whose backslashes ended folder parts, the display
-// file's do too; beside one whose name has them, its name has them.
+// file's do too (made slashes, where the system does not read them so
+// itself); beside one whose name has them, its name has them.
 DstName DestinationName(const FileJob& j, const Source& src) {
     DstName name{j.DstTyped, j.DstFile, j.DstHow};
     if (!j.DstBeside && !IsDash(j.DstFile)) name.File = UpperName(name.Typed);
-    if (j.DstBeside && !src.Literal) {
+    if (j.DstBeside && !src.Literal && !EndsFolderPart('\\')) {
         std::replace(name.Typed.begin(), name.Typed.end(), '\\', '/');
         std::replace(name.File.begin(), name.File.end(), '\\', '/');
     }

@@ -123,7 +123,9 @@ bool Reserved(std::string_view part) {
 }  // namespace
 
 std::string_view NameRefusal(std::string_view name) {
-    if (name.starts_with("\\\\?\\") || name.starts_with("\\\\.\\")) name.remove_prefix(4);
+    if (name.size() >= 4 && IsSeparator(name[0]) && IsSeparator(name[1]) && (name[2] == '?' || name[2] == '.') &&
+        IsSeparator(name[3]))
+        name.remove_prefix(4);
     if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
     while (!name.empty()) {
         std::size_t end = 0;
@@ -165,9 +167,9 @@ std::vector<std::string> Utf8Words(int argc, wchar_t** argv) {
 
 std::wstring LongPath(std::string_view name) {
     std::wstring w = Wide(name);
-    if (w.starts_with(L"\\\\?\\")) return w;
     for (wchar_t& c : w)
         if (c == L'/') c = L'\\';
+    if (w.starts_with(L"\\\\?\\")) return w;
     const DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
     if (n == 0) return {};
     std::wstring full(n, L'\0');
