@@ -269,27 +269,37 @@ TEST(SharedHost, ClosedStandardDescriptorsGetDevNull) {
 
 // - names a standard stream; one that was closed is no file, and the run
 // fails rather than read nothing or write into nothing and call it done.
-TEST(SharedHost, DashOnAClosedStandardDescriptorIsRefused) {
+// A standard stream closed at the start has the null device put on it:
+// neither - nor a link to that descriptor (/dev/stdin, /dev/stderr) may
+// read it as an empty screen or write the display text into it.
+TEST(SharedHost, AClosedStandardDescriptorIsRefusedByAnyName) {
     const struct {
         const char* program;
         std::string command;
         int status;
+        std::string name;  // as the refusal names it
     } cases[] = {
-        {TINTCODE_PATH, "exec \"$0\" - keep.bbs <&-", 1},
-        {TINTCODE_PATH, "exec \"$0\" - <&-", 1},
-        {TINTCODE_PATH, "exec \"$0\" a - >&-", 2},
-        {TINTVIEW_PATH, "exec \"$0\" - <&-", 2},
+        {TINTCODE_PATH, "exec \"$0\" - keep.bbs <&-", 1, "-"},
+        {TINTCODE_PATH, "exec \"$0\" - <&-", 1, "-"},
+        {TINTCODE_PATH, "exec \"$0\" a - >&-", 2, "-"},
+        {TINTVIEW_PATH, "exec \"$0\" - <&-", 2, "-"},
+        {TINTCODE_PATH, "exec \"$0\" in.ans keep.bbs <&-", 1, "IN.ANS"},
+        {TINTCODE_PATH, "exec \"$0\" a err 2>&-", 2, "ERR.BBS"},
+        {TINTVIEW_PATH, "exec \"$0\" in.ans <&-", 2, "IN.ANS"},
     };
     for (const auto& c : cases) {
         TempDir dir;
         WriteFile(dir / "A.SCR", "text\r\n");
         WriteFile(dir / "KEEP.BBS", "precious\r\n");
+        fs::create_symlink("/dev/stdin", dir / "in.ans");
+        fs::create_symlink("/dev/stderr", dir / "ERR.BBS");
         const RunResult r = RunProgram("/bin/sh", {"-c", c.command, c.program}, dir.Path);
         EXPECT_EQ(r.Status, c.status) << c.command;
-        EXPECT_NE((r.Out + r.Err).find("error opening file -\r\nBad file descriptor\r\n"), std::string::npos)
+        EXPECT_NE((r.Out + r.Err).find("error opening file " + c.name + "\r\nBad file descriptor\r\n"),
+                  std::string::npos)
             << c.command;
         EXPECT_EQ(ReadFile(dir / "KEEP.BBS"), "precious\r\n") << c.command;
-        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "KEEP.BBS"})) << c.command;
+        EXPECT_EQ(Listing(dir.Path), (std::vector<std::string>{"A.SCR", "ERR.BBS", "KEEP.BBS", "in.ans"})) << c.command;
     }
 }
 

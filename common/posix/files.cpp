@@ -18,6 +18,11 @@ void CloseFile(int fd) { (void)close(fd); }
 
 Failure CloseChecked(int fd) { return close(fd) == 0 ? Failure{} : Failure{errno, {}}; }
 
+// The standard streams found closed at the start.
+static unsigned ClosedStreams = 0;
+
+bool ClosedAtStart(int fd) { return fd >= StdIn && fd <= StdErr && WasClosed(ClosedStreams, fd); }
+
 unsigned OpenStandardStreams() {
     unsigned closed = 0;
     for (int fd = 0; fd <= 2; ++fd) {
@@ -28,6 +33,7 @@ unsigned OpenStandardStreams() {
         // nothing better can be done.
         if (open("/dev/null", O_RDWR) < 0) break;
     }
+    ClosedStreams = closed;
     return closed;  // the streams have no text mode here
 }
 
@@ -119,6 +125,10 @@ Opened OpenTextFile(std::string_view typed, std::string_view upper, Extension ex
         if (o.Why = FindFile(typed, upper, ext, p); !o.Why.Ok()) return o;
         if (!p.Exists) {
             o.Why = p.Clash ? p.Failed : Failure{ENOENT, {}};
+            return o;
+        }
+        if (p.OnProc && ClosedAtStart(OwnDescriptor(p))) {  // /dev/stdin with standard input closed
+            o.Why = Failure{EBADF, {}};
             return o;
         }
         Opened at = OpenPlace(p, O_RDONLY | O_NOCTTY | O_NONBLOCK);

@@ -555,6 +555,21 @@ Opened OpenPlace(const Place& p, int flags) {
     return o;
 }
 
+int OwnDescriptor(const Place& p) {
+    struct stat dir, own;
+    if (fstat(p.Dir.Num, &dir) != 0) return -1;
+    bool ours = false;
+    for (const char* folder : {"/proc/self/fd", "/proc/thread-self/fd"})
+        ours = ours || (stat(folder, &own) == 0 && own.st_dev == dir.st_dev && own.st_ino == dir.st_ino);
+    if (!ours) return -1;
+    int n = 0;
+    for (const char c : p.Name) {
+        if (c < '0' || c > '9' || n > 100000000) return -2;
+        n = n * 10 + (c - '0');
+    }
+    return p.Name.empty() ? -2 : n;
+}
+
 FileQuery KindOf(const Place& p) {
     if (!p.Exists) return FileQuery{{}, Failure{ENOENT, {}}};
     const Opened at = OpenPlace(p, O_PATH);

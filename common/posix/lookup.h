@@ -90,6 +90,16 @@ Failure MayRead(const Place& p, const struct stat& st);
 // unless what was opened is what was checked. A link of /proc is followed.
 Opened OpenPlace(const Place& p, int flags);
 
+// Which of the program's own descriptors the place, a link of /proc,
+// names: -1 when it is no link of our own descriptor folder, -2 when it is
+// one but names no number.
+int OwnDescriptor(const Place& p);
+
+// Whether fd is a standard stream that was closed at the start
+// (OpenStandardStreams): the null device stands there, which no name that
+// leads to that descriptor (/dev/stdout, /dev/stdin) may stand for.
+bool ClosedAtStart(int fd);
+
 // A file another run puts in place of the one found, between the lookup
 // and the open, is looked up again: this many lookups at most.
 inline constexpr int LookupTries = 16;

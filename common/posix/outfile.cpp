@@ -120,24 +120,6 @@ static bool NameTooLong(const Place& p) {
     return p.Name.size() > most;
 }
 
-// Which of the program's own descriptors the place, a link of /proc,
-// names: -1 when it is no link of our own descriptor folder, -2 when it is
-// one but names no number.
-static int OwnDescriptor(const Place& p) {
-    struct stat dir, own;
-    if (fstat(p.Dir.Num, &dir) != 0) return -1;
-    bool ours = false;
-    for (const char* folder : {"/proc/self/fd", "/proc/thread-self/fd"})
-        ours = ours || (stat(folder, &own) == 0 && SameFile(own, dir));
-    if (!ours) return -1;
-    int n = 0;
-    for (const char c : p.Name) {
-        if (c < '0' || c > '9' || n > 100000000) return -2;
-        n = n * 10 + (c - '0');
-    }
-    return p.Name.empty() ? -2 : n;
-}
-
 // The open failed with the system error err; 0: the file is the source
 // under another name.
 static Failure Fail(int err) { return err == 0 ? Failure{0, IsTheSource} : Failure{err, {}}; }
@@ -151,6 +133,7 @@ static Failure OpenProcLink(OutFile& d, int source, const struct stat& src) {
     if (own == -1) return Failure{0, OtherProcess};
     if (own < 0) return Fail(ENOENT);
     if (own == source) return Fail(0);
+    if (ClosedAtStart(own)) return Fail(EBADF);  // the null device put there is no display file
     const int flags = fcntl(own, F_GETFL);
     if (flags < 0 || (flags & O_PATH) != 0 || (flags & O_ACCMODE) == O_RDONLY) return Fail(EBADF);
     if (fstat(own, &st) != 0) return Fail(errno);
