@@ -143,6 +143,22 @@ TEST(WindowsOutFile, RefusalsLeaveTheFolderAsItWas) {
     EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{"LOGO.BBS", "SOURCE.SCR"}));
 }
 
+TEST(WindowsKeys, NamesThatDifferInCaseAloneAreOnePlace) {
+    // The file system takes a/A and \xC3\xA4/\xC3\x84 as one name alike, so
+    // two new display files so named are one, and --each converts one
+    // screen of the two that would write it. Other names stay apart.
+    const auto key = [](const wchar_t* name) {
+        Place p;
+        p.Long = std::wstring(L"\\\\?\\C:\\art\\") + name;
+        return PlaceKey(p);
+    };
+    EXPECT_EQ(key(L"a.BBS"), key(L"A.BBS"));
+    EXPECT_EQ(key(L"\u00E4.BBS"), key(L"\u00C4.BBS"));
+    EXPECT_EQ(key(L"\u043F\u0440\u0438.BBS"), key(L"\u041F\u0420\u0418.BBS"));
+    EXPECT_NE(key(L"\u00E4.BBS"), key(L"A.BBS"));
+    EXPECT_NE(key(L"\u00E4.BBS"), key(L"\u00C5.BBS"));
+}
+
 TEST(WindowsFolders, ListingLeavesOutHiddenFilesAndFolders) {
     WideTempDir dir;
     for (const char* name : {"B.ANS", "a.ans", "\xC3\x84.ANS", ".DOT.ANS", "HIDDEN.ANS"})

@@ -140,13 +140,24 @@ FileQuery KindOf(const Place& p) {
     return q;
 }
 
+// The name in capitals as the file system takes them to be one name:
+// every letter folded (ä and Ä are one name there, not only a and A).
+static std::wstring FoldedCase(const std::wstring& name) {
+    std::wstring up(name);
+    const int n = static_cast<int>(name.size());
+    if (n > 0 &&
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.c_str(), n, up.data(), n, nullptr, nullptr, 0) != n)
+        return win::Wide(UpperName(win::Utf8(name)));
+    return up;
+}
+
 std::string PlaceKey(const Place& p) {
     if (p.Exists) {
         const FileQuery q = KindOf(p);
         if (q.Why.Ok() && q.Info.Kind == FileKind::Regular)
             return "file " + std::to_string(q.Info.Id.Dev) + ':' + std::to_string(q.Info.Id.Ino);
     }
-    return (p.Exists ? "name " : "new ") + UpperName(win::Utf8(p.Long));
+    return (p.Exists ? "name " : "new ") + win::Utf8(FoldedCase(p.Long));
 }
 
 // Windows has no folders shared in the Linux way: who may write where is
