@@ -303,6 +303,47 @@ TEST(SharedHost, AClosedStandardDescriptorIsRefusedByAnyName) {
     }
 }
 
+// A folder whose name is longer than a path may be (25 parts of 200
+// bytes) is still a folder: a destination and an --each name alike, as
+// the lookup takes such names a part at a time.
+TEST(SharedHost, AFolderNamedPastThePathLimitIsAFolder) {
+    TempDir dir;
+    const std::string part(200, 'd');
+    std::string deep = ".";
+    int at = open(dir.Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(at, 0);
+    for (int i = 0; i < 25; ++i) {
+        ASSERT_EQ(mkdirat(at, part.c_str(), 0755), 0);
+        const int next = openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(at);
+        ASSERT_GE(next, 0);
+        at = next;
+        deep += "/" + part;
+    }
+    const int screen = openat(at, "menu.ans", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(screen, 0);
+    ASSERT_EQ(write(screen, "art\r\n", 5), 5);
+    close(screen);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-q", deep + "/menu.ans", deep}, ""},
+        {{"-q", "--each", deep}, Dos("1 screen: 1 converted, 0 with warnings, 0 with hints; 0 not converted\n")},
+    };
+    for (const auto& c : cases) {
+        unlinkat(at, "MENU.BBS", 0);
+        const RunResult r = RunProgram(TINTCODE_PATH, c.args, dir.Path);
+        EXPECT_EQ(r.Status, 0) << c.args[1];
+        EXPECT_EQ(r.Out, c.out) << c.args[1];
+        struct stat st;
+        EXPECT_EQ(fstatat(at, "MENU.BBS", &st, 0), 0) << c.args[1];
+        EXPECT_EQ(Listing(dir.Path), std::vector<std::string>{part}) << c.args[1];
+    }
+    close(at);
+    EXPECT_EQ(RunProgram("/bin/rm", {"-rf", part}, dir.Path).Status, 0);
+}
+
 // A long value in many tokens of one block goes out a piece at a time, in
 // the caller's view and on the page: 20,000 copies of 16 KiB (in a block of
 // 120,000 bytes) under a limit of 64 MiB.

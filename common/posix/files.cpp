@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -110,7 +111,18 @@ bool TerminalTakesUtf8(int fd) {
 
 bool IsFolder(std::string_view name) {
     struct stat st;
-    return stat(std::string(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(std::string(name).c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (errno != ENAMETOOLONG || name.empty()) return false;
+    // Longer than a path may be: a part at a time, as the kernel would
+    // take them, links followed.
+    Fd dir(open(name.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t at = 0; dir.Num >= 0 && at < name.size();) {
+        const std::size_t slash = std::min(name.find('/', at), name.size());
+        if (slash > at)
+            dir.Reset(openat(dir.Num, std::string(name.substr(at, slash - at)).c_str(), O_PATH | O_CLOEXEC));
+        at = slash + 1;
+    }
+    return dir.Num >= 0 && fstat(dir.Num, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 Opened OpenTextFile(std::string_view typed, std::string_view upper, Extension ext) {
