@@ -234,6 +234,11 @@ enum class Backslashes { Either, InNames };
 // may read as a separator: see Backslashes).
 bool EndsFolderPart(char c);
 
+// Whether the name is a drive alone, as Windows has them ("D:", the
+// current folder on D), which a file's name follows with no separator
+// between; never elsewhere.
+bool IsDriveAlone(std::string_view name);
+
 // Whether a name's last extension was typed, or put there by the program
 // (a default one added, or one swapped): only the bytes typed count as
 // typed.

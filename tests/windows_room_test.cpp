@@ -326,6 +326,25 @@ TEST(WindowsPrograms, NamesInTheLongFormWorkAsShortOnesDo) {
     }
 }
 
+TEST(WindowsPrograms, ADriveAloneIsItsCurrentFolder) {
+    // D: is the current folder on D, not its root: the display file goes
+    // in the working folder, named D:NAME.
+    for (const bool each : {false, true}) {
+        WideTempDir dir;
+        fs::create_directory(dir.Path / "sub");
+        PutFile(dir.Path / "sub" / "LOGO.ANS", Screen);
+        const std::string drive = NameOf(fs::absolute(dir.Path)).substr(0, 2);
+        ASSERT_EQ(drive[1], ':');
+        const std::vector<std::string> words = each ? std::vector<std::string>{"--each", "sub", "--to", drive}
+                                                    : std::vector<std::string>{"sub/logo.ans", drive};
+        const WinRun r = RunWindowsProgram(BuiltProgram("tintcode"), words, dir.Path);
+        EXPECT_EQ(r.Status, 0u) << r.Out;
+        EXPECT_NE(r.Out.find("converted to " + UpperName(drive) + "LOGO.BBS\r\n"), std::string::npos) << r.Out;
+        EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{"LOGO.BBS", "sub"})) << r.Out;
+        EXPECT_EQ(Names(dir.Path / "sub"), std::vector<std::string>{"LOGO.ANS"}) << r.Out;
+    }
+}
+
 TEST(WindowsPrograms, ReservedNamesTrailingDotsAndReadOnlyFilesRefused) {
     WideTempDir dir;
     PutFile(dir.Path / "LOGO.ANS", Screen);

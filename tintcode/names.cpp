@@ -15,7 +15,7 @@ bool EndsInSeparator(std::string_view name) { return !name.empty() && EndsFolder
 
 std::string FolderPrefix(std::string_view dir) {
     std::string name(dir);
-    if (EndsInSeparator(name)) return name;
+    if (EndsInSeparator(name) || IsDriveAlone(name)) return name;
     std::size_t last = name.size();
     while (last > 0 && !EndsFolderPart(name[last - 1])) --last;
     return name += last > 0 ? name[last - 1] : '/';

@@ -16,8 +16,9 @@ std::string_view LastPart(std::string_view name);
 // Whether a name ends in a separator: it names a folder, not a file.
 bool EndsInSeparator(std::string_view name);
 // A folder's name ready to have a file's name put after it: as it is when
-// it ends in a separator, else with the last separator it holds added, so
-// that the user's own is kept ('/' when it holds none).
+// it ends in a separator or is a drive alone (D:), else with the last
+// separator it holds added, so that the user's own is kept ('/' when it
+// holds none).
 std::string FolderPrefix(std::string_view dir);
 // Whether the last part of a name has a screen file's extension, which a
 // display file never replaces and a folder's listing takes.

@@ -486,6 +486,8 @@ bool Own(uid_t owner) { return owner == geteuid() || owner == 0; }
 
 bool EndsFolderPart(char c) { return c == '/'; }
 
+bool IsDriveAlone(std::string_view) { return false; }
+
 void KeepFolderListings() { Keeping = true; }
 
 Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes how) {

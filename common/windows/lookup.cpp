@@ -128,6 +128,11 @@ Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, 
 
 bool EndsFolderPart(char c) { return win::IsSeparator(c); }
 
+bool IsDriveAlone(std::string_view name) {
+    return name.size() == 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
 void KeepFolderListings() {}  // the system finds each name itself
 
 FileQuery KindOf(const Place& p) {
