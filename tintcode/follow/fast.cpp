@@ -116,9 +116,9 @@ static SeqMemoSet& SetOf(Converter& c, const MemoKey& k) {
         // The way that holds it picked with no branch: which way a
         // sequence is in follows no pattern.
         static_assert(MemoWays == 2, "two ways");
-        const SeqMemoSet& set = SetOf(c, {key, 0});
-        const SeqMemo& way = set.Way[set.Way[0].Key[0] != key ? 1 : 0];
-        return way.Key[0] == key ? &way : nullptr;
+        const SeqMemo* const first = SetOf(c, {key, 0}).Way;
+        const SeqMemo* const way = first + static_cast<std::size_t>(first->Key[0] != key);
+        return way->Key[0] == key ? way : nullptr;
     }
     return FindLongMemo(c, h);
 }
