@@ -342,6 +342,14 @@ TEST(WindowsPrograms, ADriveAloneIsItsCurrentFolder) {
         EXPECT_NE(r.Out.find("converted to " + UpperName(drive) + "LOGO.BBS\r\n"), std::string::npos) << r.Out;
         EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{"LOGO.BBS", "sub"})) << r.Out;
         EXPECT_EQ(Names(dir.Path / "sub"), std::vector<std::string>{"LOGO.ANS"}) << r.Out;
+        // and the screens listed there are named in it too
+        const WinRun listed = RunWindowsProgram(BuiltProgram("tintcode"), {"--each", drive}, dir.Path / "sub");
+        EXPECT_EQ(listed.Status, 0u) << listed.Out;
+        EXPECT_NE(listed.Out.find(UpperName(drive) + "LOGO.ANS successfully converted to " + UpperName(drive) +
+                                  "LOGO.BBS\r\n"),
+                  std::string::npos)
+            << listed.Out;
+        EXPECT_EQ(Names(dir.Path / "sub"), (std::vector<std::string>{"LOGO.ANS", "LOGO.BBS"})) << listed.Out;
     }
 }
 
