@@ -335,15 +335,18 @@ struct Listed {
 };
 
 // The regular files of a folder, in no order, hidden ones (a leading full
-// stop) left out. Shared: the folder is one others may write to; then an
-// entry whose owner is not trusted there is left out too, and the file a
-// later open finds must be the one listed (Id).
+// stop) left out, and those whose names wanted refuses (when given): such
+// an entry is not even looked at, so that a folder full of other files or
+// of links to anywhere costs its listing alone. Shared: the folder is one
+// others may write to; then an entry whose owner is not trusted there is
+// left out too, and the file a later open finds must be the one listed
+// (Id).
 struct Listing {
     std::vector<Listed> Entries;
     bool Shared = false;
     Failure Why;  // the folder could not be read
 };
-Listing ListFolder(std::string_view name);
+Listing ListFolder(std::string_view name, bool (*wanted)(std::string_view name) = nullptr);
 
 // ---- The display file put in place whole --------------------------------
 

@@ -139,6 +139,14 @@ TEST(Room, AListingGivesTheRegularFilesThatAreNotHidden) {
     }
 
     EXPECT_EQ(Reason(ListFolder(dir / "NONE").Why), "No such file or directory");
+
+    // Only the names wanted are listed.
+    Put(dir / "B.TXT", "b");
+    const Listing ans = ListFolder(dir.Path.string(), [](std::string_view n) { return n.ends_with(".ANS"); });
+    ASSERT_TRUE(ans.Why.Ok()) << Reason(ans.Why);
+    ASSERT_EQ(ans.Entries.size(), 1u);
+    EXPECT_EQ(ans.Entries[0].Name, "A.ANS");
+    EXPECT_EQ(ListFolder(dir.Path.string()).Entries.size(), 2u);
 }
 
 // Reads at an offset leave the position where it was; a read at the end

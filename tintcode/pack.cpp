@@ -64,7 +64,8 @@ static EachFile FailedName(std::string_view name, const Failure& why) {
 // is not trusted is passed over, and the file opened later must be the
 // one listed.
 static void ListScreens(std::string_view name, std::vector<EachFile>& files) {
-    const Listing listing = ListFolder(name);
+    // Only a screen's name is looked at further.
+    const Listing listing = ListFolder(name, IsScreenName);
     if (!listing.Why.Ok()) {
         files.push_back(FailedName(name, listing.Why));
         return;
@@ -72,7 +73,6 @@ static void ListScreens(std::string_view name, std::vector<EachFile>& files) {
     const std::size_t first = files.size();
     const std::string folder = FolderPrefix(name);
     for (const Listed& entry : listing.Entries) {
-        if (!IsScreenName(entry.Name)) continue;
         EachFile f;
         f.Typed = folder + entry.Name;
         f.Listed = listing.Shared;

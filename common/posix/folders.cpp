@@ -48,7 +48,7 @@ FolderLookup CheckFolder(std::string_view name, FolderUse use) {
     return folder;
 }
 
-Listing ListFolder(std::string_view name) {
+Listing ListFolder(std::string_view name, bool (*wanted)(std::string_view name)) {
     Listing l;
     Opened o = OpenFolder(name, FolderUse::Read, nullptr);
     l.Why = o.Why;
@@ -63,7 +63,8 @@ Listing ListFolder(std::string_view name) {
     l.Shared = Shared(ds);
     while (const dirent* e = readdir(d)) {
         struct stat st, ls;
-        if (e->d_name[0] == '.' || fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (e->d_name[0] == '.' || (wanted != nullptr && !wanted(e->d_name))) continue;
+        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
         // In a folder others may write to, an entry whose owner is not
         // trusted there is passed over.
         if (l.Shared && (fstatat(dirfd(d), e->d_name, &ls, AT_SYMLINK_NOFOLLOW) != 0 || !OwnerTrusted(ls.st_uid, ds)))

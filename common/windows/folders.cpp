@@ -1,5 +1,6 @@
 // Folders found as names are, and listed with FindFirstFileExW, on Windows.
 #include <cerrno>
+#include <utility>
 
 #include "winroom.h"
 
@@ -29,7 +30,7 @@ FolderLookup CheckFolder(std::string_view name, FolderUse use) {
     return folder;
 }
 
-Listing ListFolder(std::string_view name) {
+Listing ListFolder(std::string_view name, bool (*wanted)(std::string_view name)) {
     Listing l;
     const FolderLookup folder = CheckFolder(name, FolderUse::Read);
     if (!folder.Why.Ok()) {
@@ -54,7 +55,8 @@ Listing ListFolder(std::string_view name) {
         if (found.cFileName[0] == L'.' ||
             (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0)
             continue;
-        l.Entries.push_back(Listed{win::Utf8(found.cFileName), {}});
+        std::string entry = win::Utf8(found.cFileName);
+        if (wanted == nullptr || wanted(entry)) l.Entries.push_back(Listed{std::move(entry), {}});
     } while (FindNextFileW(find, &found) != 0);
     const DWORD err = GetLastError();
     FindClose(find);
