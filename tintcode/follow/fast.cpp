@@ -396,7 +396,7 @@ template <bool Utf8, typename Scan>
         bool looked = false;
         bool waits = false;
         while (stops != 0) {
-            const char* const s = base + static_cast<unsigned>(__builtin_ctzll(stops));
+            const char* const s = base + static_cast<std::size_t>(std::countr_zero(stops));
             CopyText(Src, s, p.Dst);
             drawn |= static_cast<std::size_t>(s - Src);
             Src = s;
