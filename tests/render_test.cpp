@@ -61,6 +61,9 @@ std::string Repeat(const std::string& s, int n) {
     for (int i = 0; i < n; ++i) r += s;
     return r;
 }
+// Bytes that draw nothing, enough of them after a case for the drawing
+// loop to take all that comes before them.
+const std::string FastTail = Repeat(E + "[s", 11);
 
 }  // namespace
 
@@ -566,12 +569,11 @@ TEST(Render, LateWrapHint) {
         {Repeat(full + E + "[0m" + E + "[A" + E + "[B\r\n", 3), Repeat(full + " \n", 3), ""},
         // the same with the sequences remembered from before, and bytes after
         // that draw nothing
-        {E + "[0m" + E + "[1C" + E + "[1D" + Repeat(full + E + "[0m\r\n", 3) + Repeat(E + "[s", 6),
-         Repeat(full + " \n", 3), Hint},
-        {E + "[1C" + E + "[1D" + Repeat(full + E + "[1C\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},
-        {Repeat(full + E + "[5G\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), ""},  // one it does not hold
-        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},                   // text comes between
-        {Repeat(full + "\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), Hint},       // drawn by the fast loop
+        {E + "[0m" + E + "[1C" + E + "[1D" + Repeat(full + E + "[0m\r\n", 3) + FastTail, Repeat(full + " \n", 3), Hint},
+        {E + "[1C" + E + "[1D" + Repeat(full + E + "[1C\r\n", 3) + FastTail, Repeat(full + " \n", 3), ""},
+        {Repeat(full + E + "[5G\r\n", 3) + FastTail, Repeat(full + " \n", 3), ""},  // one it does not hold
+        {Repeat(full + E + "[0mabc\r\n", 4), Repeat(full + "abc\n", 4), ""},        // text comes between
+        {Repeat(full + "\r\n", 3) + FastTail, Repeat(full + " \n", 3), Hint},       // drawn by the fast loop
         {Repeat(std::string(79, '#') + "\r\n", 3), Repeat(std::string(79, '#') + "\n", 3), ""},
         {Repeat(full + "\r\n", 2) + std::string(79, '#') + "\x01\r\n",
          Repeat(full + " \n", 2) + std::string(79, '#') + "\x01 \n", Hint},
@@ -579,7 +581,7 @@ TEST(Render, LateWrapHint) {
     for (const auto& c : cases) Check(c);
     Check({Repeat(full + "\r\n", 3), Repeat(full, 3), ""}, {.Columns = 80, .Rows = 25, .LateWrap = true});
     // the fast loop on a grid of one row, where each wrap scrolls
-    Check({Repeat(full + "\r\n", 3) + Repeat(E + "[s", 6), Repeat(full + " \n", 3), Hint}, {.Columns = 80, .Rows = 1});
+    Check({Repeat(full + "\r\n", 3) + FastTail, Repeat(full + " \n", 3), Hint}, {.Columns = 80, .Rows = 1});
     // A break followed, before anything is drawn, by a cursor up or a
     // positioning does not count: the art undoes the wrap's row itself.
     const std::string up = E + "[A";
@@ -643,10 +645,9 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         // the screen's own text, not what is drawn: a control byte or a
         // sequence between two bytes ends a character
         {"\xC4\n\xB0", "\xC4\n\xB0", ""},
-        {"\xC4\n\xB0" + Repeat(E + "[s", 6), "\xC4\n\xB0", ""},  // with bytes enough after it for the fast paths
-        {"ab\xC4" + E + "[0m" + E + "[0m\xB0" + Repeat(E + "[s", 6), "ab\xC4\xB0", ""},
-        {"ab\xE2\x95\x90" + E + "[0m" + E + "[0m\xE2\x95\x90" + Repeat(E + "[s", 6), "ab\xE2\x95\x90\xE2\x95\x90",
-         Note},
+        {"\xC4\n\xB0" + FastTail, "\xC4\n\xB0", ""},  // with bytes enough after it for the fast paths
+        {"ab\xC4" + E + "[0m" + E + "[0m\xB0" + FastTail, "ab\xC4\xB0", ""},
+        {"ab\xE2\x95\x90" + E + "[0m" + E + "[0m\xE2\x95\x90" + FastTail, "ab\xE2\x95\x90\xE2\x95\x90", Note},
         {"\xC4\xB0", "\xC4\xB0", Note},
         {"\xC4" + E + "[D" + E + "[C\xB0", "\xC4\xB0", ""},
         {"\xC4\b\xB0", "\xB0", ""},
@@ -655,7 +656,7 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
         {"\xE2\x95\x90\r\n\xE2\x95\x90\r\n", "\xE2\x95\x90\n\xE2\x95\x90\n", Note},
         // a carriage return acts in a drawing, and ends a character as --utf8 reads it
         {"\xE2\r\x95\x90", "\x95\x90", ""},
-        {"\xC3\r\xA9" + Repeat(E + "[s", 6), "\xA9", ""},
+        {"\xC3\r\xA9" + FastTail, "\xA9", ""},
     };
     for (const auto& c : cases) Check(c);
 }
@@ -668,7 +669,7 @@ TEST(Render, AScreenThatLooksLikeUtf8IsSaidToBeOne) {
 // more than sixteen bytes that draw nothing, so that what it checks is
 // read with bytes to spare, as in a whole screen.
 TEST(Render, WhereTheFastPathsTurn) {
-    const std::string tail = Repeat(E + "[s", 6);
+    const std::string tail = FastTail;
     const std::string a38(38, 'a'), q60(60, 'q'), x20(20, 'x');
     const struct {
         Case c;

@@ -869,6 +869,10 @@ template <bool Ascii>
 
 [[gnu::noinline]] static bool WholeCsi(Renderer& r, const unsigned char*& p, const unsigned char* end);
 
+// What a step of DrawLane may read from where it begins: sixteen bytes of
+// text, and after fifteen of them the eighteen of an ESC [ and a memo's key.
+inline constexpr std::ptrdiff_t LaneView = 15 + 18;
+
 // A carriage return or line feed: right after a character in the last
 // column (the cursor at a wrap's edge) it is counted for the late-wrap
 // hint, and the cursor is no longer where a move left it.
@@ -890,8 +894,8 @@ template <bool Ascii>
 }
 
 // Text, carriage returns, line feeds and ESC [ sequences, one after
-// another from p while p is before safe, eighteen bytes from each step in
-// view (a memo's key). Each step takes the text before the next byte below
+// another from p while p is before safe, LaneView bytes from each step in
+// view. Each step takes the text before the next byte below
 // 0x20 (at most sixteen bytes, stored whole) and that byte; the choice is
 // a length, not a branch. A sequence the memo holds is carried out on the
 // locals; another by WholeCsi on the renderer, the locals stored before
@@ -1033,9 +1037,9 @@ std::size_t RenderBlock(Renderer& r, std::string_view in) {
     while (p < end && !Waiting(r)) {
         if (r.State == DrawState::Ground && fast) {
             const unsigned char* const from = p;
-            // Eighteen bytes from each step may be read; the last few go
+            // LaneView bytes from each step may be read; the last few go
             // through the steps below.
-            const unsigned char* const safe = end - p > 18 ? end - 18 : p;
+            const unsigned char* const safe = end - p > LaneView ? end - LaneView : p;
             p = utf8 ? DrawLane<true>(r, p, safe, end) : DrawLane<false>(r, p, safe, end);
             if (r.W.Flushing == Flush::Clear) {  // a sequence in it cleared the screen
                 if (!FlushStep(r)) break;
