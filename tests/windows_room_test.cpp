@@ -353,6 +353,21 @@ TEST(WindowsPrograms, ADriveAloneIsItsCurrentFolder) {
     }
 }
 
+TEST(WindowsPrograms, WildcardsAreExpandedAsAShellWould) {
+    // No shell on Windows expands them: the program does, in the folder
+    // named too; a pattern that matches nothing stays a name.
+    WideTempDir dir;
+    fs::create_directory(dir.Path / "art");
+    for (const char* name : {"a.ans", "B.ANS", "art/c.ans", "art/d.txt"}) PutFile(dir.Path / name, Screen);
+    const WinRun r = RunWindowsProgram(BuiltProgram("tintcode"), {"--each", "*.ans", "art\\*"}, dir.Path);
+    EXPECT_EQ(r.Status, 0u) << r.Out;
+    EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{"A.BBS", "B.ANS", "B.BBS", "a.ans", "art"})) << r.Out;
+    EXPECT_EQ(Names(dir.Path / "art"), (std::vector<std::string>{"C.BBS", "D.BBS", "c.ans", "d.txt"})) << r.Out;
+    const WinRun none = RunWindowsProgram(BuiltProgram("tintcode"), {"--each", "z*.ans"}, dir.Path);
+    EXPECT_EQ(none.Status, 1u) << none.Out;
+    EXPECT_NE(none.Out.find("error opening file Z*.ANS"), std::string::npos) << none.Out;
+}
+
 TEST(WindowsPrograms, ReservedNamesTrailingDotsAndReadOnlyFilesRefused) {
     WideTempDir dir;
     PutFile(dir.Path / "LOGO.ANS", Screen);

@@ -15,9 +15,12 @@ namespace fs = std::filesystem;
 std::filesystem::path PathOf(const std::string& utf8) { return fs::path(tint::win::Wide(utf8)); }
 std::string NameOf(const std::filesystem::path& p) { return tint::win::Utf8(p.native()); }
 
-// One word of a command line as the C runtime reads it back: quoted, with
-// the backslashes before a quote doubled.
+// One word of a command line as the C runtime reads it back: as it is
+// when it has no space, tab or quote, as a console's shell passes such a
+// word (a * in it is then the program's to expand), else quoted, with the
+// backslashes before a quote doubled.
 static std::wstring Quoted(const std::wstring& word) {
+    if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
     std::wstring q = L"\"";
     std::size_t slashes = 0;
     for (const wchar_t c : word) {

@@ -99,7 +99,9 @@ void TakeCommandLine(int& argc, char**& argv) {
     wchar_t** wide = nullptr;
     wchar_t** env = nullptr;
     StartupInfo info{0};
-    if (__wgetmainargs(&n, &wide, &env, 0, &info) != 0 || wide == nullptr) return;
+    // No shell on Windows expands * and ?: the C runtime does (glob 1), a
+    // word that matches nothing left as it is.
+    if (__wgetmainargs(&n, &wide, &env, 1, &info) != 0 || wide == nullptr) return;
     // Kept for the whole run, as argv is.
     static std::vector<std::string> words;
     static std::vector<char*> pointers;
