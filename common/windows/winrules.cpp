@@ -117,7 +117,11 @@ bool Reserved(std::string_view part) {
     std::string up;
     for (char c : base) up += Upper(c);
     if (up == "CON" || up == "PRN" || up == "AUX" || up == "NUL") return true;
-    return up.size() == 4 && (up.starts_with("COM") || up.starts_with("LPT")) && up[3] >= '1' && up[3] <= '9';
+    if (!up.starts_with("COM") && !up.starts_with("LPT")) return false;
+    const std::string_view digit = std::string_view(up).substr(3);
+    // 1 to 9, and the superscript digits that Windows takes for 1 to 3
+    return (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') || digit == "\xC2\xB9" || digit == "\xC2\xB2" ||
+           digit == "\xC2\xB3";
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ int ErrorCode(unsigned long code);
 std::string Reason(int err);
 
 // Why Windows cannot give a file the name: one of its parts is a device
-// name Windows keeps (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any
-// extension and in any case) or ends in a dot or a space, which Windows
-// drops, or holds a colon, which Windows reads as naming a stream of
+// name Windows keeps (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, and COM or
+// LPT with a superscript 1, 2 or 3, with any extension and in any case)
+// or ends in a dot or a space, which Windows drops, or holds a colon, which Windows reads as naming a stream of
 // another file (ab:c is the stream c of ab). Empty when the name may be
 // used. "." and ".." are folder steps, and a drive ("C:", after a \\?\ or
 // \\.\ if any) is no part.
