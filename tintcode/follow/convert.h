@@ -106,9 +106,10 @@ inline constexpr std::size_t MemoKeyBytes = 16;
 // The most warnings a remembered sequence gives.
 inline constexpr unsigned MemoWarnings = 2;
 enum class MemoKind : unsigned char {
-    Color,    // a colour sequence that gave no warning: Keep and Set
-    Forward,  // a cursor forward: Spaces its spaces, the colour kept
-    Warned,   // a sequence the colour parser read, with its warnings
+    Color,        // a colour sequence that gave no warning: Keep and Set
+    Forward,      // a cursor forward: Spaces its spaces (sixteen at most), the colour kept
+    LongForward,  // one of more than sixteen: for the fast route's general step
+    Warned,       // a sequence the colour parser read, with its warnings
 };
 struct SeqMemo {
     std::uint64_t Key[2];  // the bytes after the bracket, final byte included, zeros after

@@ -154,7 +154,7 @@ static SeqMemo ForwardMemo(const Fixed& f, unsigned length) {
     SeqMemo m{};
     m.Keep = 0xFF | BoldAttr;
     m.Length = static_cast<unsigned char>(length);
-    m.Kind = MemoKind::Forward;
+    m.Kind = num > 16 ? MemoKind::LongForward : MemoKind::Forward;
     m.Lead = ColorCodeSize;
     m.Spaces = static_cast<std::uint16_t>(num > 0 ? num : 0);
     m.Codes = 2;
@@ -296,8 +296,10 @@ alignas(16) static const
 // colour after it, as AppendColorCode and CursorForward write them, each
 // code noted. Which of the two a sequence is follows no pattern, so
 // nothing here branches on it; a forward of more than sixteen spaces is
-// rare. The memo's fields are read before the first store, which could
-// otherwise alias them.
+// rare, and taken only where Long is set (the block's loop leaves a
+// LongForward to the general step). The memo's fields are read before the
+// first store, which could otherwise alias them.
+template <bool Long>
 [[gnu::always_inline]] inline void PutRemembered(WritePos& p, unsigned& attr, const SeqMemo& m, std::size_t& drawn,
                                                  std::uint64_t* moved) {
     const unsigned lead = m.Lead, spaces = m.Spaces, codes = m.Codes;
@@ -305,7 +307,7 @@ alignas(16) static const
     FormatColorCode(DefaultColor, p.Dst);
     char* const at = p.Dst + lead;
     std::memcpy(at, SixteenSpaces, 16);
-    if (spaces > 16) [[unlikely]]
+    if (Long && spaces > 16) [[unlikely]]
         for (unsigned i = 16; i < spaces; i += 16) std::memcpy(at + i, SixteenSpaces, 16);
     char* const code = at + spaces;
     const std::uint64_t start = static_cast<std::uint64_t>(p.Dst - p.Base);
@@ -340,7 +342,8 @@ alignas(16) static const
 // block (ESC and the bytes below 0x20, and with UTF-8 those of 0x80-0xFF)
 // are found at once, and the steps go from stop to stop by their bits:
 // the text before each is copied, and a remembered colour or cursor
-// forward, a line feed or a carriage return is taken there. None of these
+// forward (of sixteen spaces at most), a line feed or a carriage return is
+// taken there. None of these
 // holds a stop after its first byte, so the next bit is the next stop.
 // Any other stop is taken by the general step below, after which the bits
 // of the bytes it consumed are cleared; the bytes after the last block
@@ -391,7 +394,8 @@ template <bool Utf8, typename Scan>
     bool stopped = true;
     for (;;) {
         // A remembered sequence the block's loop found, for the general
-        // step: one that warned, or none (miss).
+        // step: one that warned, a forward of more than sixteen spaces, or
+        // none (miss).
         const SeqMemo* found = nullptr;
         bool looked = false;
         bool waits = false;
@@ -402,12 +406,12 @@ template <bool Utf8, typename Scan>
             Src = s;
             if (OpensSeq(s)) {
                 const SeqMemo* const m = FindMemo(c, s + 2);
-                if (m == nullptr || m->Kind == MemoKind::Warned) [[unlikely]] {
+                if (m == nullptr || m->Kind >= MemoKind::LongForward) [[unlikely]] {
                     found = m;
                     looked = true;
                     break;
                 }
-                PutRemembered(p, Attr, *m, drawn, moved);
+                PutRemembered<false>(p, Attr, *m, drawn, moved);
                 Src += m->Length;
                 if (p.Dst > limit) [[unlikely]] {
                     PutWritePos(c.Pend, p);
@@ -466,7 +470,7 @@ template <bool Utf8, typename Scan>
             // such sequences are kept.
             if (const SeqMemo* const m = looked ? found : FindMemo(c, h)) {
                 if (m->Kind != MemoKind::Warned) {
-                    PutRemembered(p, Attr, *m, drawn, moved);
+                    PutRemembered<true>(p, Attr, *m, drawn, moved);
                     Src += m->Length;
                     if (p.Dst > limit) {
                         PutWritePos(c.Pend, p);
