@@ -91,50 +91,70 @@ TEST(WindowsConsole, AViewLeavesTheConsoleAsItFoundIt) {
     }
 }
 
-TEST(WindowsConsole, ARunStoppedByCtrlCLeavesTheOldFileAndTheConsole) {
+BOOL WINAPI TakeTheEvent(DWORD) { return TRUE; }
+
+TEST(WindowsConsole, ARunStoppedByCtrlCEndsWith130AndLeavesTheOldFileAndTheConsole) {
     NEEDS_A_CONSOLE();
-    WideTempDir dir;
-    PutFile(dir.Path / "LOGO.BBS", "old");
-    const ConsoleState before = ConsoleOfItsOwn();
-    // tintcode reads its screen from a pipe that the test holds open: the
-    // run waits at its temporary file until Ctrl-C stops it.
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE in = nullptr, feed = nullptr;
-    ASSERT_TRUE(CreatePipe(&in, &feed, &inherit, 0));
-    SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    std::wstring line = L"tintcode.exe - LOGO.BBS";
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(BuiltProgram("tintcode").c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                               dir.Path.c_str(), &si, &pi));
-    CloseHandle(in);
-    DWORD put = 0;
-    WriteFile(feed, "new\r\n", 5, &put, nullptr);
-    // Until its temporary file is there.
-    for (int i = 0; i < 3000 && Names(dir.Path).size() < 2; ++i) Sleep(10);
-    EXPECT_EQ(Names(dir.Path).size(), 2u) << "no temporary file after 30 seconds";
-    // Ctrl-C on the console: to every program on it, the test aside, which
-    // ignores it from here on (it may come late). Wine does not deliver
+    // Each program reads from a pipe that the test holds open, so the run
+    // waits: tintcode at its temporary file, tintview with its output in a
+    // file (no console of its to put back), until Ctrl-C stops it.
+    const struct {
+        const char* Program;
+        const wchar_t* Line;
+        std::size_t Ready;  // the folder's entries once it waits
+    } rows[] = {
+        {"tintcode", L"tintcode.exe - LOGO.BBS", 2},
+        {"tintview", L"tintview.exe -", 1},
+    };
+    // Ctrl-C goes to every program on the console, the test too, whose
+    // handler takes it (it may come late): a handler, not the ignoring
+    // that the programs started later would inherit. Wine does not deliver
     // Ctrl-Break to a process group of its own.
-    SetConsoleCtrlHandler(nullptr, TRUE);
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
-    if (!ended) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(feed);
-    DWORD status = 0;
-    GetExitCodeProcess(pi.hProcess, &status);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(status, 130u);
-    EXPECT_EQ(GetFile(dir.Path / "LOGO.BBS"), "old");
-    EXPECT_EQ(Names(dir.Path), std::vector<std::string>{"LOGO.BBS"});
-    EXPECT_EQ(Now(), before);
+    SetConsoleCtrlHandler(TakeTheEvent, TRUE);
+    for (const auto& row : rows) {
+        WideTempDir dir;
+        PutFile(dir.Path / "LOGO.BBS", "old");
+        const ConsoleState before = ConsoleOfItsOwn();
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE in = nullptr, feed = nullptr;
+        ASSERT_TRUE(CreatePipe(&in, &feed, &inherit, 0));
+        SetHandleInformation(feed, HANDLE_FLAG_INHERIT, 0);
+        HANDLE out = CreateFileW((dir.Path / "view.out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE);
+        const bool view = std::string_view(row.Program) == "tintview";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = in;
+        si.hStdOutput = view ? out : GetStdHandle(STD_OUTPUT_HANDLE);
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring line = row.Line;
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(CreateProcessW(BuiltProgram(row.Program).c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                   dir.Path.c_str(), &si, &pi));
+        CloseHandle(in);
+        CloseHandle(out);
+        DWORD put = 0;
+        WriteFile(feed, "new\r\n", 5, &put, nullptr);
+        // Until its temporary file is there; a view, until it has started.
+        for (int i = 0; i < 3000 && Names(dir.Path).size() < row.Ready + 1; ++i) Sleep(10);
+        if (view) Sleep(500);
+        EXPECT_EQ(Names(dir.Path).size(), row.Ready + 1) << row.Program << ": not waiting after 30 seconds";
+        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+        const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
+        if (!ended) TerminateProcess(pi.hProcess, 1);
+        CloseHandle(feed);
+        DWORD status = 0;
+        GetExitCodeProcess(pi.hProcess, &status);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        EXPECT_TRUE(ended) << row.Program;
+        EXPECT_EQ(status, 130u) << row.Program;
+        EXPECT_EQ(GetFile(dir.Path / "LOGO.BBS"), "old") << row.Program;
+        EXPECT_EQ(Names(dir.Path), (std::vector<std::string>{"LOGO.BBS", "view.out"})) << row.Program;
+        EXPECT_EQ(Now(), before) << row.Program;
+    }
 }
 
 }  // namespace

@@ -61,19 +61,20 @@ void TidyAndEnd(UINT status) {
 
 }  // namespace win
 
+void win::CatchEndingEvents() {
+    (void)TheGate();
+    if (MainThread != nullptr) return;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
 void TidyOnEndingEvents(void (*tidy)(), WriteEvents writes) {
     (void)writes;  // a write that cannot be made fails on Windows; WritesEnd decides
-    (void)TheGate();
-    if (MainThread == nullptr) {
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS);
-    }
+    win::CatchEndingEvents();
     if (TidyCount == MostTidies) return;
     Tidies[TidyCount] = tidy;
     InterlockedIncrement(&TidyCount);
-    static bool caught = false;
-    if (!caught) SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-    caught = true;
 }
 
 void BlockEvents(EventMask& m) {

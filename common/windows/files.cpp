@@ -82,6 +82,8 @@ unsigned OpenStandardStreams() {
         // The bytes as they are: no CR added before a line feed.
         (void)_setmode(fd, _O_BINARY);
     }
+    // Ctrl-C ends every run with 130, whether or not it has a tidy function.
+    win::CatchEndingEvents();
     return closed;
 }
 

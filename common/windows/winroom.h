@@ -46,6 +46,12 @@ Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool repl
 bool WritesEndRun();
 inline constexpr UINT BrokenPipeStatus = 128 + 13;
 
+// From here on Ctrl-C, Ctrl-Break and the console closed end the run with
+// status 130, as a shell on Linux has a run that SIGINT ended, with no
+// tidy function yet (the default handler's status is another); called as
+// the standard streams are made safe, and by TidyOnEndingEvents.
+void CatchEndingEvents();
+
 // Runs the tidy functions of TidyOnEndingEvents, the last given first,
 // with the other threads stopped, then ends the process with status.
 [[noreturn]] void TidyAndEnd(UINT status);
