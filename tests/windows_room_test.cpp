@@ -82,7 +82,8 @@ TEST(WindowsCommit, AFileHeldOpenIsTriedForAWhileThenRefused) {
         // to remove.
         Holder board(target, FILE_SHARE_READ);
         const auto start = std::chrono::steady_clock::now();
-        const Failure why = win::CommitTmp(Long(tmp), Long(target), true, FILE_ATTRIBUTE_ARCHIVE, 300);
+        const Failure why =
+            win::CommitTmp(Long(tmp), Long(target), true, FILE_ATTRIBUTE_ARCHIVE, std::chrono::milliseconds(300));
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
         EXPECT_FALSE(why.Ok());
         EXPECT_FALSE(Reason(why).empty());
@@ -97,7 +98,8 @@ TEST(WindowsCommit, AFileHeldOpenIsTriedForAWhileThenRefused) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         board.reset();
     });
-    const Failure why = win::CommitTmp(Long(tmp), Long(target), true, FILE_ATTRIBUTE_ARCHIVE, 3000);
+    const Failure why =
+        win::CommitTmp(Long(tmp), Long(target), true, FILE_ATTRIBUTE_ARCHIVE, std::chrono::milliseconds(3000));
     lets_go.join();
     EXPECT_TRUE(why.Ok()) << Reason(why);
     EXPECT_EQ(GetFile(target), "new text");

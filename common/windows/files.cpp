@@ -139,6 +139,8 @@ Moved ReadSome(int fd, char* into, std::size_t most) {
     return err == ERROR_BROKEN_PIPE || err == ERROR_HANDLE_EOF ? Moved{0, 0} : Moved{0, win::ErrorCode(err)};
 }
 
+// The signature is the interface's; a count and an offset are one type here.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters)
 Moved ReadAt(int fd, char* into, std::size_t most, std::uint64_t offset) {
     const HANDLE h = HandleOf(fd);
     if (h == INVALID_HANDLE_VALUE) return Moved{0, EBADF};

@@ -76,8 +76,9 @@ static std::wstring NameOnDisk(const std::wstring& path) {
     return found.cFileName;
 }
 
-Failure FindFile(std::string_view typed, std::string_view upper, Extension ext, Place& p, Backslashes) {
-    (void)upper;  // the file system ignores case: the name typed finds the file
+// The file system ignores case: the name typed finds the file, and its
+// name in capitals is not needed.
+Failure FindFile(std::string_view typed, std::string_view /*upper*/, Extension ext, Place& p, Backslashes) {
     p = Place{};
     if (const std::string_view no = win::NameRefusal(typed); !no.empty()) {
         return Failure{0, no};

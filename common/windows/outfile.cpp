@@ -150,7 +150,8 @@ static bool HeldFromRemoval(const std::wstring& target) {
     return h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
 }
 
-Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool replaces, DWORD attributes, DWORD retryMs) {
+Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool replaces, DWORD attributes,
+                  std::chrono::milliseconds retry) {
     const ULONGLONG start = GetTickCount64();
     for (;;) {
         const bool held = replaces && HeldFromRemoval(target);
@@ -169,7 +170,7 @@ Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool repl
         // Another program holds the display file open, not letting it be
         // replaced (a board showing it): tried again for a while.
         if ((err != ERROR_SHARING_VIOLATION && err != ERROR_LOCK_VIOLATION && err != ERROR_UNABLE_TO_REMOVE_REPLACED) ||
-            GetTickCount64() - start >= retryMs)
+            GetTickCount64() - start >= static_cast<ULONGLONG>(retry.count()))
             return Failure{ErrorCode(err), {}};
         Sleep(50);
     }

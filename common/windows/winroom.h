@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -28,17 +29,17 @@ inline Failure LastFailure() { return Failure{ErrorCode(GetLastError()), {}}; }
 
 // How long a commit goes on trying while another program holds the
 // display file open without letting it be replaced (a board showing it).
-inline constexpr DWORD CommitRetryMs = 1000;
+inline constexpr std::chrono::milliseconds CommitRetry{1000};
 
 // Puts the temporary file tmp in place of target, whole: ReplaceFileW for
 // a file already there (it keeps the old file's security descriptor),
 // MoveFileExW for a new one. Both names are full (\\?\ form): Wine's
 // ReplaceFileW fails on relative ones. The replaced file's attributes are
 // given to the new one here, as Wine's ReplaceFileW drops some (hidden).
-// A sharing violation is tried again for up to retryMs. On failure tmp is
+// A sharing violation is tried again for up to retry. On failure tmp is
 // still there and target as it was.
 Failure CommitTmp(const std::wstring& tmp, const std::wstring& target, bool replaces, DWORD attributes,
-                  DWORD retryMs = CommitRetryMs);
+                  std::chrono::milliseconds retry = CommitRetry);
 
 // Whether a write into a pipe whose reader has gone ends the run
 // (WritesEnd), as it ends cat on Linux; it ends with this status, the one
