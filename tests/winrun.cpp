@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "windows/quote.h"
 #include "windows/winrules.h"
 
 namespace fs = std::filesystem;
@@ -15,25 +16,12 @@ namespace fs = std::filesystem;
 std::filesystem::path PathOf(const std::string& utf8) { return fs::path(tint::win::Wide(utf8)); }
 std::string NameOf(const std::filesystem::path& p) { return tint::win::Utf8(p.native()); }
 
-// One word of a command line as the C runtime reads it back: as it is
-// when it has no space, tab or quote, as a console's shell passes such a
-// word (a * in it is then the program's to expand), else quoted, with the
-// backslashes before a quote doubled.
+// One word of a command line as a console's shell passes it: as it is
+// when it has no space, tab or quote (a * in it is then the program's to
+// expand), else quoted.
 static std::wstring Quoted(const std::wstring& word) {
     if (!word.empty() && word.find_first_of(L" \t\"") == std::wstring::npos) return word;
-    std::wstring q = L"\"";
-    std::size_t slashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        q.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-        slashes = 0;
-        q += c;
-    }
-    q.append(2 * slashes, L'\\');
-    return q + L"\"";
+    return QuotedWord(word);
 }
 
 static void Drain(HANDLE h, std::string& into) {

@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "quote.h"
 #include "windows/winrules.h"
 
 namespace fs = std::filesystem;
@@ -37,31 +38,13 @@ RunResult Collect(const Started& s) {
     return r;
 }
 
-// One word of a command line as the C runtime and CommandLineToArgvW read
-// it back: quoted, the backslashes before a quote doubled.
-static std::wstring Quoted(const std::wstring& word) {
-    std::wstring q = L"\"";
-    std::size_t slashes = 0;
-    for (const wchar_t c : word) {
-        if (c == L'\\') {
-            ++slashes;
-            continue;
-        }
-        q.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
-        slashes = 0;
-        q += c;
-    }
-    q.append(2 * slashes, L'\\');
-    return q + L"\"";
-}
-
 Started StartProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
                      const RunOptions& options) {
     // The build names the programs as this machine's names, which Wine
     // takes on its drive of the root.
     const std::wstring exe = fs::absolute(fs::path(tint::win::Wide(program))).native();
-    std::wstring line = Quoted(exe);
-    for (const std::string& a : args) line += L" " + Quoted(tint::win::Wide(a));
+    std::wstring line = QuotedWord(exe);
+    for (const std::string& a : args) line += L" " + QuotedWord(tint::win::Wide(a));
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE outRead, outWrite, errRead, errWrite;
     if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return {};
